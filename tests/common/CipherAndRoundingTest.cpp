@@ -1,0 +1,65 @@
+#include "common/Rounding.h"
+#include "common/TCriptografa.h"
+
+#include <gtest/gtest.h>
+
+TEST(TCriptografa, RoundTripsTextsUpToCode255)
+{
+    for (const QString& text : {QString("12345"), QString("Ação São Paulo ç"), QString("a"), QString("DEMO 1234 ~!")}) {
+        const QString hex = EncryptText(text);
+        EXPECT_EQ(hex.size(), text.size() * 2) << text.toStdString();
+        EXPECT_EQ(hex, hex.toUpper());
+        EXPECT_EQ(DecryptText(hex), text) << text.toStdString();
+    }
+}
+
+TEST(TCriptografa, KnownValuesAndKeyPositions)
+{
+    // "1" at position 1 uses key[1] = '0' (48) + 1 = 49; 49 XOR 49 = 0: the result holds a NUL.
+    TCriptografa cipher;
+    const QString bin = cipher.TextToCriptoBin("1");
+    ASSERT_EQ(bin.size(), 1);
+    EXPECT_EQ(bin.at(0).unicode(), 0);
+    EXPECT_EQ(cipher.TextToCriptoHex("1"), "00");
+    EXPECT_EQ(cipher.CriptoHexToText("00"), "1");
+    // A NUL inside a longer text survives the round trip.
+    const QString withNul = QString("A1") + QChar(0) + "B";
+    EXPECT_EQ(DecryptText(EncryptText(withNul)), withNul);
+    // A one-character key uses that character at every position: byte = ('7' + i) % 256.
+    TCriptografa single("7");
+    EXPECT_EQ(single.TextToCriptoBin(QString(2, QChar(0))), QString() + QChar(55 + 1) + QChar(55 + 2));
+}
+
+TEST(TCriptografa, HexDecodingEdgeCases)
+{
+    const QString hex = EncryptText("AB");
+    // An odd last digit is ignored; lower case reads as upper case.
+    EXPECT_EQ(DecryptText(hex.left(3)), DecryptText(hex.left(2)));
+    EXPECT_EQ(DecryptText(hex.toLower()), "AB");
+    EXPECT_EQ(EncryptText(""), "");
+    EXPECT_EQ(DecryptText(""), "");
+    // A character above 255 loses its high byte.
+    EXPECT_EQ(DecryptText(EncryptText(QString(QChar(0x0141)))), QString(QChar(0x41)));
+}
+
+TEST(Rounding, HalvesAwayFromZeroOnTheExactBinaryValue)
+{
+    struct Case
+    {
+        double x;
+        int n;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.125, 2, "0.13"},     {5.125, 2, "5.13"},      {-0.125, 2, "-0.13"},  {2.5, 0, "3"},
+        {-2.5, 0, "-3"},        {1.005, 2, "1.00"},      {0.285, 2, "0.28"},    {1.015, 2, "1.01"},
+        {1234.5, 2, "1234.50"}, {0.0, 4, "0.0000"},      {-0.0001, 2, "0.00"},  {85.5, 4, "85.5000"},
+        {1e15, 2, "1000000000000000.00"}, {0.49999999999999994, 0, "0"}, {99.995, 2, "100.00"},
+        {12.34567, 4, "12.3457"}, {3.0, 0, "3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FixedDecimalText(c.x, c.n).toStdString(), c.text) << c.x << " n=" << c.n;
+    EXPECT_EQ(RoundTo(0.125, 2), 0.13);
+    EXPECT_EQ(RoundTo(1.005, 2), 1.0);
+    EXPECT_EQ(RoundTo(-2.5, 0), -3.0);
+}

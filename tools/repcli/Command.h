@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <vector>
+
+namespace repcli {
+
+// One command group of the support command line ("version", "cipher", "db", ...).
+struct CommandGroup
+{
+    QString name;
+    QString usage; // one or more usage lines, shown by "repcli help"
+    std::function<int(const QStringList& args)> run;
+};
+
+std::vector<CommandGroup>& Registry();
+
+// Registers a group at static-initialisation time: `static repcli::Registration r{{...}};`.
+struct Registration
+{
+    explicit Registration(CommandGroup group) { Registry().push_back(std::move(group)); }
+};
+
+QTextStream& out();
+QTextStream& err();
+
+// Options of the form "--name value" (or "--flag") after the positional arguments.
+class Options
+{
+public:
+    explicit Options(const QStringList& args);
+    bool has(const QString& name) const;
+    QString value(const QString& name, const QString& fallback = {}) const;
+    const QStringList& positional() const { return m_positional; }
+
+private:
+    QStringList m_positional;
+    QList<QPair<QString, QString>> m_options;
+};
+
+// Prints "repcli: MESSAGE" to stderr and returns the exit code for a usage error (2).
+int usageError(const QString& message);
+
+} // namespace repcli

@@ -1,0 +1,89 @@
+#include "Command.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+namespace repcli {
+
+std::vector<CommandGroup>& Registry()
+{
+    static std::vector<CommandGroup> groups;
+    return groups;
+}
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+Options::Options(const QStringList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg.startsWith("--")) {
+            const QString name = arg.mid(2);
+            const bool hasValue = i + 1 < args.size() && !args[i + 1].startsWith("--");
+            m_options.append({name, hasValue ? args[++i] : QString()});
+        } else {
+            m_positional.append(arg);
+        }
+    }
+}
+
+bool Options::has(const QString& name) const
+{
+    return std::any_of(m_options.begin(), m_options.end(), [&](const auto& o) { return o.first == name; });
+}
+
+QString Options::value(const QString& name, const QString& fallback) const
+{
+    for (const auto& o : m_options)
+        if (o.first == name)
+            return o.second;
+    return fallback;
+}
+
+int usageError(const QString& message)
+{
+    err() << "repcli: " << message << Qt::endl;
+    return 2;
+}
+
+static int printHelp()
+{
+    auto groups = Registry();
+    std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    out() << "uso: repcli COMANDO [ARGUMENTOS]\n";
+    for (const auto& g : groups)
+        out() << g.usage << '\n';
+    out().flush();
+    return 0;
+}
+
+} // namespace repcli
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == "help" || args.first() == "--help")
+        return repcli::printHelp();
+    const QString name = args.takeFirst();
+    for (const auto& group : repcli::Registry()) {
+        if (group.name == name) {
+            const int rc = group.run(args);
+            repcli::out().flush();
+            repcli::err().flush();
+            return rc;
+        }
+    }
+    return repcli::usageError(QString("comando desconhecido: %1 (veja \"repcli help\")").arg(name));
+}
