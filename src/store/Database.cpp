@@ -1,0 +1,508 @@
+#include "store/Database.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcStore, "rep.store")
+
+namespace store {
+
+namespace {
+
+QString engineMessage(sqlite3* db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+[[noreturn]] void throwEngine(sqlite3* db, int rc)
+{
+    throw DbError(engineMessage(db, rc), db ? sqlite3_extended_errcode(db) : rc);
+}
+
+QString normalisedColumn(const QString& name)
+{
+    return name.toUpper();
+}
+
+} // namespace
+
+DbError::DbError(const QString& message, int code) : std::runtime_error(message.toStdString()), m_code(code)
+{
+}
+
+// ---- Rows
+
+int Rows::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Rows::value(int row, const QString& column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        throw DbError(QString("coluna inexistente: %1").arg(column), SQLITE_ERROR);
+    return rows.at(row).at(index);
+}
+
+QString Rows::text(int row, const QString& column) const
+{
+    const QVariant v = value(row, column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+double Rows::number(int row, const QString& column) const
+{
+    const QVariant v = value(row, column);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// ---- Statement
+
+Statement::Statement(sqlite3_stmt* stmt, sqlite3* db) : m_stmt(stmt), m_db(db) {}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(std::exchange(other.m_db, nullptr)),
+      m_columns(std::move(other.m_columns))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_columns = std::move(other.m_columns);
+    }
+    return *this;
+}
+
+void Statement::fail(int rc) const
+{
+    throwEngine(m_db, rc);
+}
+
+int Statement::parameterIndex(const QString& name) const
+{
+    if (!m_stmt)
+        throw DbError("comando não preparado", SQLITE_MISUSE);
+    const int index = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+    if (index == 0)
+        throw DbError(QString("parâmetro inexistente: %1").arg(name), SQLITE_RANGE);
+    return index;
+}
+
+bool Statement::hasParameter(const QString& name) const
+{
+    return m_stmt && sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData()) != 0;
+}
+
+Statement& Statement::bind(const QString& name, const QString& value)
+{
+    if (value.isEmpty())
+        return bindNull(name);
+    const QByteArray utf8 = value.toUtf8();
+    const int rc =
+        sqlite3_bind_text(m_stmt, parameterIndex(name), utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
+}
+
+Statement& Statement::bind(const QString& name, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, parameterIndex(name), value);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
+}
+
+Statement& Statement::bind(const QString& name, double value)
+{
+    const int rc = sqlite3_bind_double(m_stmt, parameterIndex(name), value);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindNull(const QString& name)
+{
+    const int rc = sqlite3_bind_null(m_stmt, parameterIndex(name));
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
+}
+
+Statement& Statement::bind(const QString& name, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return bindNull(name);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return bind(name, value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return bind(name, qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(name, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isEmpty())
+            return bindNull(name);
+        const int rc = sqlite3_bind_blob(m_stmt, parameterIndex(name), bytes.constData(), int(bytes.size()),
+                                         SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        return *this;
+    }
+    default:
+        return bind(name, value.toString());
+    }
+}
+
+Statement& Statement::bindAll(const Params& params)
+{
+    for (const auto& [name, value] : params)
+        bind(name, value);
+    return *this;
+}
+
+bool Statement::step()
+{
+    if (!m_stmt)
+        throw DbError("comando não preparado", SQLITE_MISUSE);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    fail(rc);
+}
+
+void Statement::execute()
+{
+    while (step()) {
+    }
+    reset();
+}
+
+void Statement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+void Statement::clearBindings()
+{
+    if (m_stmt)
+        sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
+}
+
+bool Statement::hasColumn(const QString& name) const
+{
+    if (m_columns.isEmpty())
+        for (int i = 0; i < columnCount(); ++i)
+            m_columns.insert(normalisedColumn(columnName(i)), i);
+    return m_columns.contains(normalisedColumn(name));
+}
+
+int Statement::columnIndex(const QString& name) const
+{
+    if (!hasColumn(name))
+        throw DbError(QString("coluna inexistente: %1").arg(name), SQLITE_ERROR);
+    return m_columns.value(normalisedColumn(name));
+}
+
+bool Statement::isNull(const QString& column) const
+{
+    return sqlite3_column_type(m_stmt, columnIndex(column)) == SQLITE_NULL;
+}
+
+QString Statement::text(const QString& column) const
+{
+    const int index = columnIndex(column);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    if (!data)
+        return {};
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, index));
+}
+
+double Statement::number(const QString& column) const
+{
+    return sqlite3_column_double(m_stmt, columnIndex(column));
+}
+
+qint64 Statement::integer(const QString& column) const
+{
+    return sqlite3_column_int64(m_stmt, columnIndex(column));
+}
+
+QVariant Statement::value(const QString& column) const
+{
+    return value(columnIndex(column));
+}
+
+QVariant Statement::value(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, index));
+    case SQLITE_TEXT: {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+        return QVariant(QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, index)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, index));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, index)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Rows Statement::fetchAll()
+{
+    Rows result;
+    const int count = columnCount();
+    for (int i = 0; i < count; ++i)
+        result.columns.append(columnName(i));
+    while (step()) {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(value(i));
+        result.rows.append(std::move(row));
+    }
+    reset();
+    return result;
+}
+
+// ---- Database
+
+Database::~Database()
+{
+    close();
+}
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+{
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+Database Database::open(const QString& path, OpenMode mode)
+{
+    int flags = 0;
+    switch (mode) {
+    case OpenMode::ReadWrite:
+        flags = SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::Create:
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadOnly:
+        flags = SQLITE_OPEN_READONLY;
+        break;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = engineMessage(db, rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        throw DbError(message, code);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return Database(db, path);
+}
+
+void Database::close()
+{
+    // close_v2 defers the close until statements still alive are finalised.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void Database::requireOpen() const
+{
+    if (!m_db)
+        throw DbError("banco de dados não aberto", SQLITE_MISUSE);
+}
+
+void Database::exec(const QString& sql)
+{
+    requireOpen();
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : engineMessage(m_db, rc);
+        sqlite3_free(error);
+        throw DbError(message, sqlite3_extended_errcode(m_db));
+    }
+}
+
+Statement Database::prepare(const QString& sql)
+{
+    requireOpen();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throwEngine(m_db, rc);
+    }
+    return Statement(stmt, m_db);
+}
+
+int Database::run(const QString& sql, const Params& params)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    statement.execute();
+    return changes();
+}
+
+Rows Database::select(const QString& sql, const Params& params)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.fetchAll();
+}
+
+QVariant Database::scalar(const QString& sql, const Params& params)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.step() ? statement.value(0) : QVariant();
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void Database::StartTransaction()
+{
+    requireOpen();
+    if (inTransaction()) {
+        qCWarning(lcStore) << "transaction still open on" << m_path
+                           << "- rolled back before starting a new one";
+        exec("ROLLBACK");
+    }
+    exec("BEGIN");
+}
+
+void Database::CommitTransaction()
+{
+    if (inTransaction())
+        exec("COMMIT");
+}
+
+void Database::RollbackTransaction()
+{
+    if (inTransaction())
+        exec("ROLLBACK");
+}
+
+int Database::userVersion()
+{
+    return scalar("PRAGMA user_version").toInt();
+}
+
+void Database::setUserVersion(int version)
+{
+    // PRAGMA takes no bound parameters; the value is an integer, so the text is safe.
+    exec(QString("PRAGMA user_version = %1").arg(version));
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    requireOpen();
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :NAME COLLATE NOCASE",
+                  {{":NAME", table}})
+        .isValid();
+}
+
+// ---- Transaction
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_db.StartTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.RollbackTransaction();
+    } catch (const DbError& e) {
+        qCWarning(lcStore) << "rollback failed:" << e.what();
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.CommitTransaction();
+    m_done = true;
+}
+
+} // namespace store

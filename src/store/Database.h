@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QLoggingCategory>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace store {
+
+// An engine error; what() is the engine's own message (sqlite3_errmsg).
+class DbError : public std::runtime_error
+{
+public:
+    DbError(const QString& message, int code);
+    int code() const { return m_code; }               // extended result code
+    int primaryCode() const { return m_code & 0xff; } // SQLITE_CORRUPT, SQLITE_BUSY, ...
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    int m_code;
+};
+
+// Named parameters for the convenience calls: {{":CODIGO", code}, {":NOME", name}}.
+using Params = QList<QPair<QString, QVariant>>;
+
+// A whole result read at once: column names and rows of values (NULL is an invalid QVariant).
+struct Rows
+{
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    int size() const { return int(rows.size()); }
+    bool isEmpty() const { return rows.isEmpty(); }
+    int columnIndex(const QString& name) const; // case-insensitive; -1 when absent
+    QVariant value(int row, const QString& column) const;
+    QString text(int row, const QString& column) const;  // NULL -> empty
+    double number(int row, const QString& column) const; // NULL -> 0
+};
+
+// A prepared statement. Move-only; finalised on destruction.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(sqlite3_stmt* stmt, sqlite3* db);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds a named parameter (":NAME", "@NAME" or "$NAME"). An empty text is bound as NULL,
+    // as is a null/invalid QVariant. Throws DbError for an unknown name.
+    Statement& bind(const QString& name, const QString& value);
+    Statement& bind(const QString& name, const char* value) { return bind(name, QString::fromUtf8(value)); }
+    Statement& bind(const QString& name, int value) { return bind(name, qint64(value)); }
+    Statement& bind(const QString& name, qint64 value);
+    Statement& bind(const QString& name, double value);
+    Statement& bind(const QString& name, const QVariant& value);
+    Statement& bindNull(const QString& name);
+    Statement& bindAll(const Params& params);
+    bool hasParameter(const QString& name) const;
+
+    // Advances one row: true when a row is available, false when done.
+    bool step();
+    // Runs a statement without result rows to completion and resets it (bindings kept).
+    void execute();
+    void reset();         // ready to run again, bindings kept
+    void clearBindings(); // every parameter back to NULL
+
+    int columnCount() const;
+    QString columnName(int index) const;
+    int columnIndex(const QString& name) const; // case-insensitive; throws DbError when absent
+    bool hasColumn(const QString& name) const;
+
+    // Readers of the current row.
+    bool isNull(const QString& column) const;
+    QString text(const QString& column) const;   // NULL -> empty
+    double number(const QString& column) const;  // NULL -> 0
+    qint64 integer(const QString& column) const; // NULL -> 0
+    QVariant value(const QString& column) const; // by stored type; NULL -> invalid QVariant
+    QVariant value(int index) const;
+
+    // Steps through every remaining row.
+    Rows fetchAll();
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    int parameterIndex(const QString& name) const;
+    [[noreturn]] void fail(int rc) const;
+
+    sqlite3_stmt* m_stmt = nullptr;
+    sqlite3* m_db = nullptr;
+    mutable QHash<QString, int> m_columns; // upper-cased name -> index, filled on first use
+};
+
+// One connection to a database file. Move-only; closed on destruction.
+// A connection belongs to one thread: a worker opens its own.
+class Database
+{
+public:
+    enum class OpenMode
+    {
+        ReadWrite, // the file must exist
+        Create,    // created when missing (tools, tests)
+        ReadOnly,
+    };
+
+    Database() = default;
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    static Database open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    void close();
+
+    // Runs one or more statements without parameters or results.
+    void exec(const QString& sql);
+    void RunSql(const QString& sql) { exec(sql); }
+
+    Statement prepare(const QString& sql);
+
+    // Convenience: prepare, bind, run. run() returns the number of changed rows.
+    int run(const QString& sql, const Params& params = {});
+    Rows select(const QString& sql, const Params& params = {});
+    // First column of the first row; an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+
+    // Starting while a transaction is open rolls the open one back (with a warning in the log).
+    // Commit and rollback act only when a transaction is open.
+    void StartTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool inTransaction() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+    void setBusyTimeout(int milliseconds);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool tableExists(const QString& table);
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    explicit Database(sqlite3* db, const QString& path) : m_db(db), m_path(path) {}
+    void requireOpen() const;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// Rolls back on destruction unless commit() was called.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+} // namespace store

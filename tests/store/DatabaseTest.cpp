@@ -1,0 +1,170 @@
+#include "store/Database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using store::Database;
+using store::DbError;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = Database::open(path(), Database::OpenMode::Create);
+        db.exec("CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, NOME text(20), VALOR numeric(15,2))");
+    }
+    QString path() const { return dir.filePath("t.db"); }
+    int count() { return db.scalar("SELECT COUNT(*) FROM T").toInt(); }
+
+    QTemporaryDir dir;
+    Database db;
+};
+
+} // namespace
+
+TEST_F(DatabaseTest, ReadWriteNeverCreatesTheFile)
+{
+    const QString missing = dir.filePath("missing.db");
+    try {
+        Database::open(missing);
+        FAIL() << "opened a missing file";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_CANTOPEN);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_NO_THROW(Database::open(path()));
+}
+
+TEST_F(DatabaseTest, BindsNamedValuesAndEmptyTextAsNull)
+{
+    auto insert = db.prepare("INSERT INTO T (NOME, VALOR) VALUES (:NOME, :VALOR)");
+    insert.bind(":NOME", QString("Ação")).bind(":VALOR", 12.5).execute();
+    insert.bind(":NOME", QString("")).bind(":VALOR", QVariant()).execute();
+    insert.bind(":NOME", QVariant(QString())).bind(":VALOR", QVariant(7)).execute();
+
+    auto select = db.prepare("SELECT ID, NOME, VALOR FROM T ORDER BY ID");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.text("nome"), "Ação"); // names are case-insensitive
+    EXPECT_DOUBLE_EQ(select.number("VALOR"), 12.5);
+    ASSERT_TRUE(select.step());
+    EXPECT_TRUE(select.isNull("NOME"));
+    EXPECT_TRUE(select.isNull("VALOR"));
+    EXPECT_EQ(select.text("NOME"), QString());
+    EXPECT_EQ(select.number("VALOR"), 0.0);
+    EXPECT_FALSE(select.value("NOME").isValid());
+    ASSERT_TRUE(select.step());
+    EXPECT_TRUE(select.isNull("NOME"));
+    EXPECT_EQ(select.integer("VALOR"), 7);
+    EXPECT_FALSE(select.step());
+
+    EXPECT_THROW(select.text("NAO_EXISTE"), DbError);
+    EXPECT_THROW(insert.bind(":NAO_EXISTE", 1), DbError);
+}
+
+TEST_F(DatabaseTest, FetchAllReturnsNamesAndTypedValues)
+{
+    db.run("INSERT INTO T (NOME, VALOR) VALUES (:N, :V)", {{":N", "a"}, {":V", 1.25}});
+    db.run("INSERT INTO T (NOME, VALOR) VALUES (:N, :V)", {{":N", "b"}, {":V", QVariant()}});
+    const store::Rows rows =
+        db.select("SELECT NOME, VALOR FROM T WHERE ID > :MIN ORDER BY ID", {{":MIN", 0}});
+    EXPECT_EQ(rows.columns, QStringList({"NOME", "VALOR"}));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.text(0, "NOME"), "a");
+    EXPECT_DOUBLE_EQ(rows.number(0, "valor"), 1.25);
+    EXPECT_EQ(rows.number(1, "VALOR"), 0.0);
+    EXPECT_FALSE(rows.value(1, "VALOR").isValid());
+    EXPECT_EQ(db.lastInsertRowId(), 2);
+}
+
+TEST_F(DatabaseTest, ErrorsCarryTheEngineMessage)
+{
+    try {
+        db.exec("INSERT INTO NAO_EXISTE VALUES (1)");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: NAO_EXISTE"), std::string::npos) << e.what();
+    }
+    try {
+        db.prepare("SELEC 1");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("syntax error"), std::string::npos) << e.what();
+    }
+    db.exec("CREATE TABLE U (K text PRIMARY KEY)");
+    db.run("INSERT INTO U VALUES ('x')");
+    try {
+        db.run("INSERT INTO U VALUES ('x')");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_CONSTRAINT);
+        EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(DatabaseTest, StartingATransactionRollsBackTheOpenOne)
+{
+    db.StartTransaction();
+    EXPECT_TRUE(db.inTransaction());
+    db.run("INSERT INTO T (NOME) VALUES ('perdido')");
+    db.StartTransaction(); // the first insert is rolled back
+    db.run("INSERT INTO T (NOME) VALUES ('mantido')");
+    db.CommitTransaction();
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.select("SELECT NOME FROM T").text(0, "NOME"), "mantido");
+    EXPECT_EQ(count(), 1);
+
+    // Commit and rollback without an open transaction do nothing.
+    EXPECT_NO_THROW(db.CommitTransaction());
+    EXPECT_NO_THROW(db.RollbackTransaction());
+}
+
+TEST_F(DatabaseTest, TransactionGuardRollsBackUnlessCommitted)
+{
+    {
+        store::Transaction t(db);
+        db.run("INSERT INTO T (NOME) VALUES ('x')");
+    }
+    EXPECT_EQ(count(), 0);
+    {
+        store::Transaction t(db);
+        db.run("INSERT INTO T (NOME) VALUES ('y')");
+        t.commit();
+    }
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(DatabaseTest, UserVersionAndMoves)
+{
+    EXPECT_EQ(db.userVersion(), 0);
+    db.setUserVersion(83);
+    Database moved = std::move(db);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_THROW(db.exec("SELECT 1"), DbError);
+    EXPECT_EQ(moved.userVersion(), 83);
+    moved.close();
+    EXPECT_EQ(Database::open(path()).userVersion(), 83);
+}
+
+TEST_F(DatabaseTest, AnotherConnectionWaitsWithBusyTimeout)
+{
+    Database other = Database::open(path());
+    other.setBusyTimeout(50);
+    db.StartTransaction();
+    db.run("INSERT INTO T (NOME) VALUES ('x')");
+    try {
+        other.run("INSERT INTO T (NOME) VALUES ('y')");
+        FAIL() << "write went through a held lock";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_BUSY);
+    }
+    db.CommitTransaction();
+    other.run("INSERT INTO T (NOME) VALUES ('y')");
+    EXPECT_EQ(count(), 2);
+}
