@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+class QJsonValue;
+
+// JSON text as the server link writes it: compact, ASCII only. Characters below 32 and
+// above 127 are written as \uXXXX escapes (one per UTF-16 unit); numbers in C form.
+
+void AppendJsonString(QByteArray& out, QStringView text);
+// Shortest text that reads back as the same double; NaN and infinities throw ServerError.
+void AppendJsonNumber(QByteArray& out, double value);
+void AppendJsonInteger(QByteArray& out, qint64 value);
+void AppendJsonValue(QByteArray& out, const QJsonValue& value);
+QByteArray ToAsciiJson(const QJsonValue& value);
