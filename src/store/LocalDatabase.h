@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <QString>
+
+namespace store {
+
+// What happened when the program's database was opened at start.
+struct LocalDatabaseResult
+{
+    enum class Kind
+    {
+        Ok,            // open and at the current schema version
+        Missing,       // DADOS.FRM does not exist: the program must end
+        UpgradeFailed, // the upgrade was rolled back: the program must end
+        Corrupt,       // the file is damaged: it needs the repair
+    };
+    Kind kind = Kind::Ok;
+    QString message; // the Portuguese text to show when kind is not Ok
+    Database db;     // open when kind is Ok
+    int fromVersion = 0;
+    int toVersion = 0;
+};
+
+// The start sequence of the local database: checks that AppDir/DADOS.FRM exists, compacts it
+// (VACUUM), connects and upgrades the schema in one transaction. Shows nothing: the caller
+// shows the message and ends the program.
+LocalDatabaseResult OpenLocalDatabase(const QString& appDir);
+
+// Busy timeout of the program's connections, so a worker's short write does not fail a read.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+} // namespace store

@@ -1,0 +1,73 @@
+#include "Command.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+namespace {
+
+using store::Database;
+using store::DbError;
+
+int create(const repcli::Options& options)
+{
+    const QString file = options.positional().value(1);
+    bool ok = true;
+    const int version = options.value("version", QString::number(store::kCurrentSchemaVersion)).toInt(&ok);
+    if (!ok || version < store::kBaseSchemaVersion || version > store::kCurrentSchemaVersion)
+        return repcli::usageError(QString("versão inválida (use de %1 a %2)")
+                                      .arg(store::kBaseSchemaVersion)
+                                      .arg(store::kCurrentSchemaVersion));
+    store::CreateDatabase(file, version);
+    repcli::out() << "criado " << file << " na versão " << version << Qt::endl;
+    return 0;
+}
+
+int upgrade(const QString& file)
+{
+    Database db = Database::open(file);
+    const store::UpgradeResult result = store::UpgradeSchema(db);
+    repcli::out() << "versão " << result.fromVersion << " -> " << result.toVersion << Qt::endl;
+    return 0;
+}
+
+int info(const QString& file)
+{
+    Database db = Database::open(file, Database::OpenMode::ReadOnly);
+    repcli::out() << "versão " << db.userVersion() << Qt::endl;
+    const store::Rows tables = db.select("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    for (int i = 0; i < tables.size(); ++i) {
+        const QString name = tables.text(i, "name");
+        const QString quoted = '"' + QString(name).replace('"', "\"\"") + '"';
+        const qint64 rows = db.scalar("SELECT COUNT(*) FROM " + quoted).toLongLong();
+        repcli::out() << name << '\t' << rows << '\n';
+    }
+    repcli::out().flush();
+    return 0;
+}
+
+int runDb(const QStringList& args)
+{
+    const repcli::Options options(args);
+    const QStringList& pos = options.positional();
+    const QString action = pos.value(0);
+    if (pos.size() != 2 || (action != "create" && action != "upgrade" && action != "info"))
+        return repcli::usageError("uso: repcli db create|upgrade|info ARQUIVO [--version 1|83]");
+    try {
+        if (action == "create")
+            return create(options);
+        if (action == "upgrade")
+            return upgrade(pos[1]);
+        return info(pos[1]);
+    } catch (const DbError& e) {
+        repcli::err() << e.message() << Qt::endl;
+        return 1;
+    }
+}
+
+const repcli::Registration db{{"db",
+                               "  repcli db create ARQUIVO [--version 1|83]\n"
+                               "  repcli db upgrade ARQUIVO\n"
+                               "  repcli db info ARQUIVO",
+                               runDb}};
+
+} // namespace
