@@ -1,0 +1,15 @@
+#pragma once
+
+#include <curl/curl.h>
+#include <memory>
+
+// One libcurl easy handle, owned by one call; global initialisation happens once per process.
+struct CurlEasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+// A fresh handle with the options every request of the program shares (no signals, so it is safe
+// on worker threads). Null only when libcurl cannot allocate one.
+CurlEasy NewCurlEasy();
