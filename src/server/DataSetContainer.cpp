@@ -1,5 +1,6 @@
 #include "DataSetContainer.h"
 
+#include "FieldText.h"
 #include "JsonText.h"
 #include "ServerError.h"
 
@@ -28,6 +29,10 @@ constexpr TypeName kTypeNames[] = {
     {FieldType::Boolean, "Boolean"},       {FieldType::Date, "Date"},
     {FieldType::DateTime, "DateTime"},
 };
+
+} // namespace
+
+namespace fieldtext {
 
 bool isIntegerType(FieldType type)
 {
@@ -84,7 +89,7 @@ void appendPadded(QByteArray& out, int value, int width)
         buffer[i] = char('0' + value % 10);
         value /= 10;
     }
-    out.append(buffer, width);
+    out.append(QByteArrayView(buffer, width));
 }
 
 void appendWireDate(QByteArray& out, QDate date)
@@ -120,12 +125,14 @@ QString numberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-[[noreturn]] void malformed(const QString& detail)
+void malformed(const QString& detail)
 {
     throw ServerError(QStringLiteral("Conjunto de dados inválido recebido do servidor: %1").arg(detail));
 }
 
-} // namespace
+} // namespace fieldtext
+
+using namespace fieldtext;
 
 QString FieldTypeName(FieldType type)
 {
@@ -374,6 +381,21 @@ void DataSet::setText(qsizetype row, int column, QStringView text)
     cell.text.offset = quint32(m_texts.size());
     cell.text.length = quint32(text.size());
     m_texts.append(text);
+}
+
+void DataSet::setTextUtf8(qsizetype row, int column, const char* utf8, qsizetype length)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (!ascii)
+        return setText(row, column, QString::fromUtf8(utf8, length));
+    if (qsizetype(m_texts.size()) + length > qsizetype(std::numeric_limits<quint32>::max()))
+        throw ServerError(QStringLiteral("Conjunto de dados %1 grande demais").arg(m_name));
+    Cell& cell = writableCell(row, column);
+    cell.text.offset = quint32(m_texts.size());
+    cell.text.length = quint32(length);
+    m_texts.append(QLatin1StringView(utf8, length));
 }
 
 void DataSet::setInteger(qsizetype row, int column, qint64 value)
@@ -631,167 +653,6 @@ QByteArray DataSetContainer::toJson() const
     }
     out.append("]}");
     return out;
-}
-
-// ---- DataSetContainer: JSON reading
-
-namespace {
-
-void readField(DataSet& set, qsizetype row, int column, const QJsonValue& value)
-{
-    const FieldType type = set.column(column).type;
-    const auto invalid = [&]() {
-        const QString shown = value.isString() ? value.toString() : QString::fromUtf8(ToAsciiJson(value));
-        throw ServerError(QStringLiteral("Valor \"%1\" inválido para o campo %2 (%3) de %4")
-                              .arg(shown, set.column(column).name, FieldTypeName(type), set.name()));
-    };
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return; // rows start NULL
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        invalid();
-    default:
-        break;
-    }
-    switch (type) {
-    case FieldType::AnsiString:
-    case FieldType::WideString:
-    case FieldType::WideMemo:
-        if (value.isString())
-            set.setText(row, column, value.toString());
-        else if (value.isDouble())
-            set.setText(row, column, numberText(value.toDouble()));
-        else
-            set.setText(row, column, value.toBool() ? u"True" : u"False");
-        return;
-    case FieldType::Int32:
-    case FieldType::Int64: {
-        double number = 0;
-        if (value.isDouble())
-            number = value.toDouble();
-        else if (!value.isString() || !parseDouble(value.toString(), &number))
-            invalid();
-        if (std::trunc(number) != number || std::abs(number) >= 9.2e18)
-            invalid();
-        const qint64 integer = value.isDouble() ? value.toInteger(qint64(number)) : qint64(number);
-        if (type == FieldType::Int32 && (integer < INT32_MIN || integer > INT32_MAX))
-            invalid();
-        set.setInteger(row, column, integer);
-        return;
-    }
-    case FieldType::Double:
-    case FieldType::Currency:
-    case FieldType::FmtBCD: {
-        double number = 0;
-        if (value.isDouble())
-            number = value.toDouble();
-        else if (!value.isString() || !parseDouble(value.toString(), &number))
-            invalid();
-        set.setDouble(row, column, number);
-        return;
-    }
-    case FieldType::Boolean: {
-        bool flag = false;
-        if (value.isBool())
-            flag = value.toBool();
-        else if (value.isDouble())
-            flag = value.toDouble() != 0;
-        else if (!parseBool(value.toString(), &flag))
-            invalid();
-        set.setBool(row, column, flag);
-        return;
-    }
-    case FieldType::Date: {
-        const QDate date = value.isString() ? parseDate(value.toString()) : QDate();
-        if (!date.isValid())
-            invalid();
-        set.setDate(row, column, date);
-        return;
-    }
-    case FieldType::DateTime: {
-        const QDateTime dateTime = value.isString() ? parseDateTime(value.toString()) : QDateTime();
-        if (!dateTime.isValid())
-            invalid();
-        set.setDateTime(row, column, dateTime);
-        return;
-    }
-    }
-}
-
-QJsonObject requireObject(const QJsonValue& value, const QString& what)
-{
-    if (!value.isObject())
-        malformed(QStringLiteral("%1 ausente").arg(what));
-    return value.toObject();
-}
-
-QJsonArray requireArray(const QJsonValue& value, const QString& what)
-{
-    if (!value.isArray())
-        malformed(QStringLiteral("%1 ausente").arg(what));
-    return value.toArray();
-}
-
-DataSet readDataSet(const QJsonObject& entry)
-{
-    const QJsonObject fdbs = requireObject(entry.value(u"FDBS"), QStringLiteral("FDBS"));
-    const QJsonObject manager = requireObject(fdbs.value(u"Manager"), QStringLiteral("Manager"));
-    const QJsonArray tables = requireArray(manager.value(u"TableList"), QStringLiteral("TableList"));
-    if (tables.size() != 1)
-        malformed(QStringLiteral("TableList com %1 tabelas").arg(tables.size()));
-    const QJsonObject table = requireObject(tables.at(0), QStringLiteral("Table"));
-    QString name = entry.value(u"name").toString();
-    if (name.isEmpty())
-        name = table.value(u"Name").toString();
-
-    DataSet set(name);
-    const QJsonArray columns = requireArray(table.value(u"ColumnList"), QStringLiteral("ColumnList"));
-    std::vector<QString> keys;
-    for (const QJsonValue& columnValue : columns) {
-        const QJsonObject column = requireObject(columnValue, QStringLiteral("Column"));
-        const QString columnName = column.value(u"Name").toString();
-        const QString typeName = column.value(u"DataType").toString();
-        FieldType type;
-        if (!FieldTypeFromName(typeName, &type))
-            malformed(QStringLiteral("tipo \"%1\" do campo %2 desconhecido").arg(typeName, columnName));
-        set.addColumn(columnName, type, column.value(u"Size").toInt());
-        keys.push_back(columnName);
-    }
-
-    const QJsonArray rows = requireArray(table.value(u"RowList"), QStringLiteral("RowList"));
-    set.reserveRows(rows.size());
-    for (const QJsonValue& rowValue : rows) {
-        const QJsonObject original =
-            requireObject(rowValue.toObject().value(u"Original"), QStringLiteral("Original da linha"));
-        const qsizetype row = set.appendRow();
-        for (int c = 0; c < set.columnCount(); ++c)
-            readField(set, row, c, original.value(keys[c]));
-    }
-    return set;
-}
-
-} // namespace
-
-DataSetContainer DataSetContainer::fromJsonObject(const QJsonObject& object)
-{
-    const QJsonArray sets = requireArray(object.value(u"FDJSONDataSets"), QStringLiteral("FDJSONDataSets"));
-    DataSetContainer container;
-    for (const QJsonValue& entry : sets)
-        container.add(readDataSet(requireObject(entry, QStringLiteral("dataset"))));
-    return container;
-}
-
-DataSetContainer DataSetContainer::fromJson(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        malformed(QStringLiteral("%1 na posição %2").arg(error.errorString()).arg(error.offset));
-    if (!document.isObject())
-        malformed(QStringLiteral("o texto não é um objeto JSON"));
-    return fromJsonObject(document.object());
 }
 
 const DataSet& RequireSingle(const DataSetContainer& container, const QString& message)

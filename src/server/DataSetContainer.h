@@ -106,6 +106,7 @@ public:
 
     // Typed setters that skip conversion (the column's type must match the setter's kind).
     void setText(qsizetype row, int column, QStringView text);
+    void setTextUtf8(qsizetype row, int column, const char* utf8, qsizetype length);
     void setInteger(qsizetype row, int column, qint64 value);
     void setDouble(qsizetype row, int column, double value);
     void setBool(qsizetype row, int column, bool value);
@@ -171,6 +172,8 @@ public:
     // Reads the JSON form; a malformed container throws ServerError.
     static DataSetContainer fromJson(const QByteArray& json);
     static DataSetContainer fromJsonObject(const QJsonObject& object);
+    // True when a JSON object is a container: its member "FDJSONDataSets".
+    static bool isContainerObject(const QJsonObject& object);
 
 private:
     std::vector<DataSet> m_sets;

@@ -1,8 +1,10 @@
 #include "server/DataSetContainer.h"
 
+#include "server/JsonItems.h"
 #include "server/ServerError.h"
 
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -190,7 +192,7 @@ TEST(DataSetContainerCodec, MalformedAnswersAreRefusedWithAClearMessage)
         {"unknown type", one("Blob", "1"), "Blob"},
         {"not JSON", "{\"FDJSONDataSets\":[", "inválido"},
         {"no dataset list", R"({"result":[]})", "FDJSONDataSets"},
-        {"dataset without table", R"({"FDJSONDataSets":[{"name":"T","FDBS":{}}]})", "Manager"},
+        {"dataset without table", R"({"FDJSONDataSets":[{"name":"T","FDBS":{}}]})", "TableList"},
     };
     for (const Case& c : cases) {
         try {
@@ -288,6 +290,56 @@ TEST(DataSetContainerCodec, HundredThousandRowsRoundTrip)
     EXPECT_EQ(decoded.at(0).field(rows - 1, "PR_DESCRI").asString(),
               QStringLiteral("JUNTA DO CABEÇOTE 99999"));
     EXPECT_TRUE(decoded.at(0).field(7, "PR_QTDPRO1").isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataSetContainerCodec, RowsMayListMembersInAnyOrderAndCase)
+{
+    const QByteArray json = R"({"FDJSONDataSets":[{"name":"T","FDBS":{"Version":15,"Manager":{"TableList":[{
+        "class":"Table","Name":"T",
+        "ColumnList":[{"class":"Column","Name":"A","DataType":"Int32"},{"class":"Column","Name":"B","DataType":"AnsiString"}],
+        "RowList":[{"RowID":0,"Original":{"A":1,"B":"um"}},
+                   {"RowID":1,"Original":{"B":"dois","A":2}},
+                   {"RowID":2,"Original":{"b":"três","EXTRA":9}}]}]}}}]})";
+    const DataSet set = DataSetContainer::fromJson(json).at(0);
+    ASSERT_EQ(set.rowCount(), 3);
+    EXPECT_EQ(set.field(1, "A").asInt(), 2);
+    EXPECT_EQ(set.field(1, "B").asString(), "dois");
+    EXPECT_EQ(set.field(2, "B").asString(), QString::fromUtf8("três"));
+    EXPECT_TRUE(set.field(2, "A").isNull());
+    EXPECT_FALSE(set.hasColumn("EXTRA"));
+}
+
+TEST(DataSetContainerCodec, ArrayMemberKeepsPlainValuesAndReadsContainers)
+{
+    DataSetContainer inner;
+    DataSet& set = inner.add("Itens");
+    set.addColumn("CODIGO", FieldType::AnsiString, 20);
+    set.set(set.appendRow(), 0, "A-1");
+    const QByteArray json =
+        R"({"other":{"result":[0]},"result":["texto",12,1.5,true,null,{"Mensagem":"ok","n":[1,2]},[3],)" +
+        inner.toJson() + "]}";
+
+    const auto items = ReadJsonArrayMember(json, "result");
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(items->size(), 8u);
+    EXPECT_EQ((*items)[0].json.toString(), "texto");
+    EXPECT_EQ((*items)[1].json.toInteger(), 12);
+    EXPECT_EQ((*items)[2].json.toDouble(), 1.5);
+    EXPECT_TRUE((*items)[3].json.toBool());
+    EXPECT_TRUE((*items)[4].json.isNull());
+    EXPECT_EQ((*items)[5].json.toObject().value("Mensagem").toString(), "ok");
+    EXPECT_EQ((*items)[5].json.toObject().value("n").toArray().size(), 2);
+    EXPECT_EQ((*items)[6].json.toArray().at(0).toInt(), 3);
+    ASSERT_TRUE((*items)[7].isContainer());
+    EXPECT_TRUE(*(*items)[7].container == inner);
+    EXPECT_FALSE((*items)[5].isContainer());
+
+    EXPECT_FALSE(ReadJsonArrayMember(R"({"error":"x"})", "result").has_value());
+    EXPECT_THROW(ReadJsonArrayMember(R"({"result":[1,)", "result"), ServerError);
 }
 
 } // namespace
