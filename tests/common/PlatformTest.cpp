@@ -37,7 +37,8 @@ private:
 
 QString GuardChild()
 {
-    return testsupport::BuiltExecutable("tests/common/guardchild/common_guard_child");
+    // Built next to this test, whatever the environment says about the build folder.
+    return QCoreApplication::applicationDirPath() + "/guardchild/common_guard_child";
 }
 
 // Runs the second process to completion; its exit code: 0 acquired, 3 already running.
@@ -45,7 +46,8 @@ int RunGuardChild(const QString& name)
 {
     QProcess child;
     child.start(GuardChild(), {name});
-    EXPECT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(child.waitForFinished(10000))
+        << child.program().toStdString() << ": " << child.errorString().toStdString();
     return child.exitCode();
 }
 
