@@ -1,4 +1,8 @@
+#include "store/Database.h"
+#include "store/Schema.h"
+
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +83,87 @@ TEST(RepcliPrice, RejectsBadInput)
     for (const Case& c : cases) {
         const CliResult r = repcli(QStringList{"price"} + c.args);
         EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+}
+
+TEST(RepcliProducts, ListsPricesOfTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("DADOS.FRM");
+    store::CreateDatabase(path, store::kCurrentSchemaVersion);
+    {
+        store::Database db = store::Database::open(path);
+        const QString insertProduct = "INSERT INTO TB_PRODUTO (CODIGO, DESCRICAO, DESCRICAO_BUSCA, PRECO, "
+                                      "PROMOCAO, DESCONTO01, DESCONTO02, "
+                                      "ESTOQUE, LIBERADO) VALUES (:C, :D, :B, :P, :PR, 10, 5, :E, 'S')";
+        const QVariantList rows[] = {
+            {"A1", "FILTRO OLEO", "FILTRO OLEO GOL", 100.0, 0.0, 30.0},
+            {"A2", "FILTRO AR\tGOL", "FILTRO AR GOL", 15.05, 0.0, 9.0},
+            {"B1", "VELA", "VELA IGNICAO GOL", 10.0, 9.0, 0.0},
+        };
+        for (const QVariantList& r : rows)
+            db.run(insertProduct,
+                   {{":C", r[0]}, {":D", r[1]}, {":B", r[2]}, {":P", r[3]}, {":PR", r[4]}, {":E", r[5]}});
+        db.run("INSERT INTO TB_NEGOCIADO (CLIENTE, PRODUTO, VALOR) VALUES ('12', 'A1', 80)");
+        db.run("INSERT INTO TB_EMPRESA (DECIMAISARRED, DESCONTOPROMOCAO, MOSTRAESTOQUEREAL) VALUES (2, 'N', "
+               "'N')");
+        db.run("INSERT INTO TB_USUARIO (PERCPRECO) VALUES (10)");
+    }
+    const char* header =
+        "CODIGO\tDESCRICAO\tPRECO\tPRECO_NEGOCIADO\tLiquido\tLiquidoPromocao\tPercPreco\tInfEstoque\n";
+    struct Case
+    {
+        QStringList args;
+        QString expected;
+    };
+    // 15.05 less 10 % is 13.54 (binary value below the half), less 5 % 12.86; PercPreco is not rounded
+    // and prints in full precision. A tab inside a description becomes a blank.
+    const Case cases[] = {
+        {{},
+         QString(header) + "A1\tFILTRO OLEO\t100\t0\t85.5\t0\t94.05\tAbaixo de 50\n" +
+             "A2\tFILTRO AR GOL\t15.05\t0\t12.86\t0\t14.145999999999999\tAbaixo de 10\n" +
+             "B1\tVELA\t10\t0\t9\t9\t9.9\tNão disponível\n"},
+        {{"--customer", "12", "--state", "pr", "--branch", "1", "--search", "filtro gol"},
+         QString(header) + "A1\tFILTRO OLEO\t80\t80\t68.4\t0\t75.24000000000001\tAbaixo de 50\n" +
+             "A2\tFILTRO AR GOL\t15.05\t0\t12.86\t0\t14.145999999999999\tAbaixo de 10\n"},
+        {{"--search", "%IGNICAO%"}, QString(header) + "B1\tVELA\t10\t0\t9\t9\t9.9\tNão disponível\n"},
+        {{"--search", "inexistente"}, QString(header)},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = repcli(QStringList{"products", "--db", path} + c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.expected.toStdString()) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(RepcliProducts, RejectsBadInput)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("nada.frm");
+    const QString plain = dir.filePath("vazio.frm");
+    {
+        store::Database db = store::Database::open(plain, store::Database::OpenMode::Create);
+        db.exec("CREATE TABLE X (A)");
+    }
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "uso:"},
+        {{"--db", missing}, 2, "arquivo não encontrado"},
+        {{"--db", plain, "--customer", "ABC"}, 2, "código de cliente não numérico"},
+        {{"--db", plain, "--branch", "x"}, 2, "filial inválida"},
+        {{"--db", plain}, 1, "erro ao ler os produtos: no such table"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = repcli(QStringList{"products"} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }

@@ -1,6 +1,9 @@
 #include "Command.h"
+#include "common/SqlText.h"
 #include "orders/TDadosItemPedido.h"
+#include "store/ProductFields.h"
 
+#include <QFileInfo>
 #include <charconv>
 #include <optional>
 
@@ -134,6 +137,79 @@ int runPrice(const QStringList& args)
     return 0;
 }
 
+const char* const kProductsUsage = "  repcli products --db ARQUIVO [--state UF] [--customer CODIGO] "
+                                   "[--branch N] [--search PALAVRAS] [--sql]";
+
+// A text field on one line of the tab-separated output.
+QString oneLine(QString text)
+{
+    text.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
+    return text;
+}
+
+QString numberField(const QVariant& value)
+{
+    return value.isNull() ? QString() : shortest(value.toDouble());
+}
+
+int runProducts(const QStringList& args)
+{
+    const repcli::Options options(args);
+    const QString file = options.value("db");
+    if (file.isEmpty() || !options.positional().isEmpty())
+        return repcli::usageError(QString("uso:\n%1").arg(kProductsUsage));
+    if (!QFileInfo(file).isFile())
+        return repcli::usageError(QString("arquivo não encontrado: %1").arg(file));
+
+    store::ProductQueryParams params;
+    params.estado = options.value("state").trimmed().toUpper();
+    params.cliente = options.value("customer").trimmed();
+    if (!params.cliente.isEmpty()) {
+        bool ok = false;
+        params.idCliente = params.cliente.toDouble(&ok);
+        if (!ok)
+            return repcli::usageError(
+                QString("--customer: código de cliente não numérico \"%1\"").arg(params.cliente));
+    }
+    if (options.has("branch")) {
+        bool ok = false;
+        params.idFilial = options.value("branch").toInt(&ok);
+        if (!ok)
+            return repcli::usageError(
+                QString("--branch: filial inválida \"%1\"").arg(options.value("branch")));
+    }
+    store::QueryParts query = store::ProdutosQuery();
+    query.addCondition(BuildWordsFilter("TB_PRODUTO.DESCRICAO_BUSCA", options.value("search")));
+    if (options.has("sql")) {
+        repcli::out() << query.text() << ';' << Qt::endl;
+        return 0;
+    }
+
+    try {
+        store::Database db = store::Database::open(file, store::Database::OpenMode::ReadOnly);
+        const store::ProductFieldSettings settings = store::ReadProductFieldSettings(db);
+        const store::ProductRows rows = store::LoadProducts(db, query, params, settings);
+        QTextStream& out = repcli::out();
+        out << "CODIGO\tDESCRICAO\tPRECO\tPRECO_NEGOCIADO\tLiquido\tLiquidoPromocao\tPercPreco\tInfEstoque\n";
+        for (int i = 0; i < rows.size(); ++i) {
+            out << oneLine(rows.value(i, "CODIGO").toString()) << '\t'
+                << oneLine(rows.value(i, "DESCRICAO").toString()) << '\t'
+                << numberField(rows.value(i, "PRECO")) << '\t'
+                << numberField(rows.value(i, "PRECO_NEGOCIADO")) << '\t'
+                << numberField(rows.value(i, "Liquido")) << '\t'
+                << numberField(rows.value(i, "LiquidoPromocao")) << '\t'
+                << numberField(rows.value(i, "PercPreco")) << '\t' << rows.value(i, "InfEstoque").toString()
+                << '\n';
+        }
+        out.flush();
+    } catch (const store::DbError& e) {
+        repcli::err() << "repcli: erro ao ler os produtos: " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 const repcli::Registration price{{"price", kPriceUsage, runPrice}};
+const repcli::Registration products{{"products", kProductsUsage, runProducts}};
 
 } // namespace

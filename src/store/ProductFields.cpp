@@ -1,0 +1,285 @@
+#include "ProductFields.h"
+
+#include "common/AppContext.h"
+#include "common/Numbers.h"
+#include "common/Rounding.h"
+
+#include <array>
+
+namespace store {
+
+namespace {
+
+// A row being read: the values of the current statement row under the result's column index.
+class ValuesView : public ColumnValues
+{
+public:
+    ValuesView(const ResultColumns& columns, const QVariantList& values)
+        : m_columns(columns), m_values(values)
+    {
+    }
+    QVariant value(const QString& column) const override
+    {
+        const int index = m_columns.indexOf(column);
+        return index < 0 ? QVariant() : m_values[index];
+    }
+
+private:
+    const ResultColumns& m_columns;
+    const QVariantList& m_values;
+};
+
+// DESCONTO01 ... DESCONTO07 of a row.
+std::array<double, 7> productDiscounts(const ColumnValues& row)
+{
+    static const QString names[] = {"DESCONTO01", "DESCONTO02", "DESCONTO03", "DESCONTO04",
+                                    "DESCONTO05", "DESCONTO06", "DESCONTO07"};
+    std::array<double, 7> discounts{};
+    for (size_t i = 0; i < discounts.size(); ++i)
+        discounts[i] = row.number(names[i]);
+    return discounts;
+}
+
+bool isTrimmed(const QString& text, const char* letter)
+{
+    return text.trimmed() == QLatin1String(letter);
+}
+
+// Stock bands of the "N" rule; a fractional stock between two bands has no text.
+QString stockBand(double estoque)
+{
+    if (estoque <= 9)
+        return "Abaixo de 10";
+    if (estoque >= 10 && estoque <= 25)
+        return "Acima de 10";
+    if (estoque >= 26 && estoque <= 50)
+        return "Abaixo de 50";
+    if (estoque >= 51)
+        return "Acima de 50";
+    return QString();
+}
+
+QString packageStockText(double estoque, double embalagem, const QString& unidade)
+{
+    const double package = embalagem > 0 ? embalagem : 1;
+    const double packages = RoundTo(estoque / package, 0);
+    if (packages == 0)
+        return "Não disponível";
+    if (packages <= 10)
+        return FormatNumber(2, false, false, estoque) + ' ' + unidade;
+    return "Mais de " + FormatNumber(2, false, false, 10 * package) + ' ' + unidade;
+}
+
+// The text after the first "-" of a description (80 characters at most, trimmed), or the whole text.
+QString descriptionAfterDash(const QString& descricao)
+{
+    const qsizetype dash = descricao.indexOf('-');
+    return dash < 0 ? descricao : descricao.mid(dash + 1, 80).trimmed();
+}
+
+template <typename Derived, typename Derive> TypedRows<Derived> loadRows(Statement& statement, Derive derive)
+{
+    TypedRows<Derived> result;
+    QStringList names;
+    const int count = statement.columnCount();
+    for (int i = 0; i < count; ++i)
+        names << statement.columnName(i);
+    result.columns = ResultColumns(names);
+    while (statement.step()) {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(statement.value(i));
+        result.derived.push_back(derive(ValuesView(result.columns, row)));
+        result.values.append(std::move(row));
+    }
+    return result;
+}
+
+} // namespace
+
+ProductFieldSettings ProductFieldSettings::FromApp(const AppContext& app)
+{
+    ProductFieldSettings s;
+    s.roundingDecimals = app.RoundingDecimals;
+    s.descontoPromocao = app.DescontoPromocaoFlag;
+    s.pricePercentage = app.PricePercentage;
+    s.mostraEstoqueReal = app.MostraEstoqueReal;
+    return s;
+}
+
+ProductFieldSettings ReadProductFieldSettings(Database& db)
+{
+    ProductFieldSettings s;
+    if (db.tableExists("TB_EMPRESA")) {
+        const Rows company = db.select("SELECT DECIMAISARRED, DESCONTOPROMOCAO, MOSTRAESTOQUEREAL FROM "
+                                       "TB_EMPRESA ORDER BY rowid LIMIT 1");
+        if (!company.isEmpty()) {
+            if (!company.value(0, "DECIMAISARRED").isNull())
+                s.roundingDecimals = int(company.number(0, "DECIMAISARRED"));
+            s.descontoPromocao = isTrimmed(company.text(0, "DESCONTOPROMOCAO"), "S");
+            if (!company.text(0, "MOSTRAESTOQUEREAL").trimmed().isEmpty())
+                s.mostraEstoqueReal = company.text(0, "MOSTRAESTOQUEREAL").trimmed();
+        }
+    }
+    if (db.tableExists("TB_USUARIO")) {
+        const QVariant percentage = db.scalar("SELECT PERCPRECO FROM TB_USUARIO ORDER BY rowid LIMIT 1");
+        if (!percentage.isNull())
+            s.pricePercentage = percentage.toDouble();
+    }
+    return s;
+}
+
+double ApplyProductDiscounts(double value, std::span<const double> discounts, int decimals)
+{
+    for (const double d : discounts) {
+        if (d <= 0)
+            continue;
+        // Evaluated in the 80-bit type and stored to double before rounding, like every discount step.
+        const long double v = value;
+        value = RoundTo(static_cast<double>(v * (100 - static_cast<long double>(d)) / 100), decimals);
+    }
+    return value;
+}
+
+QString StockText(const QString& mostraEstoqueReal, const QString& liberado, double estoque, double embalagem,
+                  const QString& unidade)
+{
+    if (isTrimmed(liberado, "N"))
+        return "Não liberado";
+    if (estoque <= 0)
+        return "Não disponível";
+    const QString mode = mostraEstoqueReal.trimmed();
+    if (mode == QLatin1String("S"))
+        return FormatNumber(2, true, false, estoque);
+    if (mode == QLatin1String("N"))
+        return stockBand(estoque);
+    if (mode == QLatin1String("M"))
+        return packageStockText(estoque, embalagem, unidade.trimmed());
+    return "Disponível";
+}
+
+std::optional<double> RaisedPrice(double liquido, double pricePercentage)
+{
+    if (pricePercentage <= 0)
+        return std::nullopt;
+    return liquido + liquido * pricePercentage / 100;
+}
+
+std::optional<QVariant> ProductDerived::field(const QString& name) const
+{
+    if (name == QLatin1String("Liquido"))
+        return Liquido;
+    if (name == QLatin1String("LiquidoPromocao"))
+        return LiquidoPromocao;
+    if (name == QLatin1String("PercPreco"))
+        return PercPreco ? QVariant(*PercPreco) : QVariant();
+    if (name == QLatin1String("InfEstoque"))
+        return InfEstoque;
+    return std::nullopt;
+}
+
+ProductDerived DeriveProductFields(const ColumnValues& row, const ProductFieldSettings& settings)
+{
+    ProductDerived d;
+    const double promocao = row.number("PROMOCAO");
+    const auto discounts = productDiscounts(row);
+    if (promocao <= 0) {
+        d.Liquido = ApplyProductDiscounts(row.number("PRECO"), discounts, settings.roundingDecimals);
+    } else {
+        d.Liquido = promocao;
+        d.LiquidoPromocao = RoundTo(promocao, 4);
+        if (settings.descontoPromocao) {
+            d.Liquido = ApplyProductDiscounts(d.Liquido, discounts, settings.roundingDecimals);
+            d.LiquidoPromocao =
+                ApplyProductDiscounts(d.LiquidoPromocao, discounts, settings.roundingDecimals);
+        }
+    }
+    d.Liquido = RoundTo(d.Liquido, 4);
+    d.LiquidoPromocao = RoundTo(d.LiquidoPromocao, 4);
+    d.InfEstoque = StockText(settings.mostraEstoqueReal, row.text("LIBERADO"), row.number("ESTOQUE"),
+                             row.number("EMBALAGEM"), row.text("UNIDADE"));
+    d.PercPreco = RaisedPrice(d.Liquido, settings.pricePercentage);
+    return d;
+}
+
+std::optional<QVariant> PromotionItemDerived::field(const QString& name) const
+{
+    if (name == QLatin1String("Liquido"))
+        return Liquido;
+    if (name == QLatin1String("LiquidoTela"))
+        return LiquidoTela;
+    if (name == QLatin1String("IndiceFolder"))
+        return IndiceFolder;
+    return std::nullopt;
+}
+
+PromotionItemDerived DerivePromotionItemFields(const ColumnValues& row, const ProductFieldSettings& settings)
+{
+    PromotionItemDerived d;
+    const double promocao = row.number("PROMOCAO");
+    // A negative promotional price counts as no promotion, as everywhere else.
+    d.Liquido = promocao <= 0 ? row.number("PRECO") : promocao;
+    if (promocao <= 0 || settings.descontoPromocao)
+        d.Liquido = ApplyProductDiscounts(d.Liquido, productDiscounts(row), settings.roundingDecimals);
+    d.Liquido = RoundTo(d.Liquido, 4);
+    d.LiquidoTela = "R$ " + FormatNumber(2, false, false, d.Liquido);
+    d.IndiceFolder = descriptionAfterDash(row.text("DESCRICAO")) + ' ' + row.text("MONTADORA").trimmed() +
+                     ' ' + row.text("DESCRICAO_BUSCA");
+    return d;
+}
+
+std::optional<QVariant> OpenTitleDerived::field(const QString& name) const
+{
+    if (name == QLatin1String("Cliente"))
+        return Cliente;
+    if (name == QLatin1String("Atraso"))
+        return Atraso ? QVariant(*Atraso) : QVariant();
+    return std::nullopt;
+}
+
+OpenTitleDerived DeriveOpenTitleFields(const ColumnValues& row, const QDate& today)
+{
+    OpenTitleDerived d;
+    d.Cliente = row.text("CODIGOCLIENTE") + '-' + row.text("RAZAO");
+    const QDate due = QDate::fromString(NormalizeDate(row.text("VENCIMENTO"), today.year()), "dd/MM/yyyy");
+    if (due.isValid())
+        d.Atraso = due >= today ? 0 : int(due.daysTo(today));
+    return d;
+}
+
+ResultColumns::ResultColumns(QStringList names) : m_names(std::move(names))
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        m_index.insert(m_names[i].toUpper(), i);
+}
+
+ProductRows LoadProducts(Database& db, const QueryParts& query, const ProductQueryParams& params,
+                         const ProductFieldSettings& settings, const Params& extra)
+{
+    Statement statement = db.prepare(query.text());
+    BindProductParams(statement, params);
+    statement.bindAll(extra);
+    return loadRows<ProductDerived>(
+        statement, [&](const ColumnValues& row) { return DeriveProductFields(row, settings); });
+}
+
+PromotionItemRows LoadPromotionItems(Database& db, const ProductQueryParams& params, qint64 idPromocao,
+                                     const ProductFieldSettings& settings)
+{
+    Statement statement = db.prepare(ItensPromocaoQuery().text());
+    BindProductParams(statement, params);
+    statement.bind(":IDPROMOCAO", idPromocao);
+    return loadRows<PromotionItemDerived>(
+        statement, [&](const ColumnValues& row) { return DerivePromotionItemFields(row, settings); });
+}
+
+OpenTitleRows LoadOpenTitles(Database& db, const QueryParts& query, const QDate& today, const Params& extra)
+{
+    Statement statement = db.prepare(query.text());
+    statement.bindAll(extra);
+    return loadRows<OpenTitleDerived>(
+        statement, [&](const ColumnValues& row) { return DeriveOpenTitleFields(row, today); });
+}
+
+} // namespace store
