@@ -77,8 +77,9 @@ DialogButton ShowMessage(MessageKind kind, const QString& text, DialogButtons bu
     qCInfo(lcMessage).noquote() << KindName(kind) << text;
     if (Hook())
         return Hook()(kind, text, buttons);
-    if (!qApp || QThread::currentThread() != qApp->thread()) {
-        qCWarning(lcMessage) << "message box asked for outside the UI thread; not shown";
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
+        qCWarning(lcMessage) << "message box asked for without a UI thread; not shown";
         return EscapeAnswer(buttons);
     }
     return RunDialog(kind, text, buttons, parent);
