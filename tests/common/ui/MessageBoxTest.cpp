@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -98,4 +99,13 @@ TEST(MessageBox, RecorderInterceptsAndAnswers)
     // The outer recorder is back in charge once the inner one is gone.
     EXPECT_EQ(ShowMessage(MessageKind::Confirmation, "e", B::Yes | B::No), B::Yes);
     EXPECT_EQ(outer.texts(), QStringList({"e"}));
+}
+
+TEST(MessageBox, WorkerThreadNeverOpensADialog)
+{
+    using B = DialogButton;
+    B answer = B::None;
+    std::thread worker([&] { answer = ShowMessage(MessageKind::Confirmation, "No worker", B::Yes | B::No); });
+    worker.join();
+    EXPECT_EQ(answer, B::No);
 }
