@@ -33,11 +33,11 @@ LocalDatabaseResult failure(LocalDatabaseResult::Kind kind, const QString& messa
 
 // Compacts the file. Returns the error of a damaged file; any other failure (a locked file,
 // a full disk, a read-only folder) is logged and the start goes on without compaction.
-std::optional<DbError> compact(const QString& path)
+std::optional<DbError> compact(const QString& path, int busyTimeoutMs)
 {
     try {
         Database db = Database::open(path);
-        db.setBusyTimeout(kBusyTimeoutMs);
+        db.setBusyTimeout(busyTimeoutMs);
         db.exec("VACUUM");
     } catch (const DbError& e) {
         if (isDamaged(e))
@@ -49,20 +49,20 @@ std::optional<DbError> compact(const QString& path)
 
 } // namespace
 
-LocalDatabaseResult OpenLocalDatabase(const QString& appDir)
+LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs)
 {
     const QString path = QDir(appDir).filePath(QString::fromLatin1(kDatabaseFileName));
     if (!QFile::exists(path))
         return failure(LocalDatabaseResult::Kind::Missing, QString::fromUtf8(kMissingMessage));
 
-    if (const auto damage = compact(path))
+    if (const auto damage = compact(path, busyTimeoutMs))
         return failure(LocalDatabaseResult::Kind::Corrupt,
                        QString::fromUtf8(kCorruptMessage) + damage->message());
 
     LocalDatabaseResult result;
     try {
         result.db = Database::open(path);
-        result.db.setBusyTimeout(kBusyTimeoutMs);
+        result.db.setBusyTimeout(busyTimeoutMs);
         const UpgradeResult upgrade = UpgradeSchema(result.db);
         result.fromVersion = upgrade.fromVersion;
         result.toVersion = upgrade.toVersion;

@@ -23,12 +23,12 @@ struct LocalDatabaseResult
     int toVersion = 0;
 };
 
+// Busy timeout of the program's connections, so a worker's short write does not fail a read.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // The start sequence of the local database: checks that AppDir/DADOS.FRM exists, compacts it
 // (VACUUM), connects and upgrades the schema in one transaction. Shows nothing: the caller
 // shows the message and ends the program.
-LocalDatabaseResult OpenLocalDatabase(const QString& appDir);
-
-// Busy timeout of the program's connections, so a worker's short write does not fail a read.
-inline constexpr int kBusyTimeoutMs = 5000;
+LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs = kBusyTimeoutMs);
 
 } // namespace store
