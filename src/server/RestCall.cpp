@@ -1,0 +1,328 @@
+#include "RestCall.h"
+
+#include "JsonText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QUrl>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcServer, "rep.server")
+
+namespace {
+
+bool travelsInUrl(ParamType type)
+{
+    return type != ParamType::JsonObject && type != ParamType::JsonArray && type != ParamType::Container;
+}
+
+[[noreturn]] void wrongValue(const MethodDecl& method, const ParamDecl& param)
+{
+    throw ServerError(QStringLiteral("Parâmetro %1 de %2 com valor de tipo errado")
+                          .arg(QString::fromLatin1(param.name), QString::fromLatin1(method.name)));
+}
+
+// Text of a plain value in a URL segment: numbers in JSON form, "null" for no value.
+QByteArray segmentText(const MethodDecl& method, const ParamDecl& param, const InValue& value)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return "null";
+    QByteArray text;
+    switch (param.type) {
+    case ParamType::String:
+        if (!std::holds_alternative<QString>(value))
+            wrongValue(method, param);
+        return PercentEncodedSegment(std::get<QString>(value));
+    case ParamType::Double:
+        if (!std::holds_alternative<double>(value))
+            wrongValue(method, param);
+        AppendJsonNumber(text, std::get<double>(value));
+        return text;
+    case ParamType::Int32:
+        if (!std::holds_alternative<qint32>(value))
+            wrongValue(method, param);
+        AppendJsonInteger(text, std::get<qint32>(value));
+        return text;
+    case ParamType::Int64:
+        if (!std::holds_alternative<qint64>(value))
+            wrongValue(method, param);
+        AppendJsonInteger(text, std::get<qint64>(value));
+        return text;
+    case ParamType::Boolean:
+        if (!std::holds_alternative<bool>(value))
+            wrongValue(method, param);
+        return std::get<bool>(value) ? "true" : "false";
+    default:
+        wrongValue(method, param);
+    }
+}
+
+// JSON text of a value in the body.
+QByteArray bodyText(const MethodDecl& method, const ParamDecl& param, const InValue& value)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return "null";
+    QByteArray text;
+    switch (param.type) {
+    case ParamType::String:
+        if (!std::holds_alternative<QString>(value))
+            wrongValue(method, param);
+        AppendJsonString(text, std::get<QString>(value));
+        return text;
+    case ParamType::JsonObject:
+    case ParamType::JsonArray: {
+        const QJsonValue* json = std::get_if<QJsonValue>(&value);
+        if (!json || (param.type == ParamType::JsonObject ? !json->isObject() : !json->isArray()))
+            wrongValue(method, param);
+        return ToAsciiJson(*json);
+    }
+    case ParamType::Container: {
+        const DataSetContainer* const* container = std::get_if<const DataSetContainer*>(&value);
+        if (!container || !*container)
+            wrongValue(method, param);
+        return (*container)->toJson();
+    }
+    default:
+        return segmentText(method, param, value); // numbers and Booleans read the same in JSON
+    }
+}
+
+QByteArray hostText(const QString& host)
+{
+    if (host.contains(u':') && !host.startsWith(u'['))
+        return '[' + host.toUtf8() + ']'; // IPv6 literal
+    return QUrl::toPercentEncoding(host, "[]:");
+}
+
+void ensureCurlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer
+{
+    QByteArray body;
+    QByteArray reason; // reason phrase of the last status line
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<Transfer*>(user)->body.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // "HTTP/1.1 500 Internal Server Error": the phrase follows the second space.
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        transfer->reason = second < 0 ? QByteArray() : line.mid(second + 1).trimmed();
+    } else if (line.toLower().startsWith("content-length:")) {
+        bool ok = false;
+        const qint64 length = line.mid(15).trimmed().toLongLong(&ok);
+        if (ok && length > 0 && length < (qint64(1) << 31))
+            transfer->body.reserve(qsizetype(length));
+    }
+    return size * count;
+}
+
+// Portuguese summary of a network failure; the library's own detail follows it.
+QString networkFailureText(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Tempo de espera da resposta do servidor esgotado");
+    default:
+        return QStringLiteral("Falha na comunicação com o servidor");
+    }
+}
+
+QString statusText(long status, const QByteArray& reason)
+{
+    if (!reason.isEmpty())
+        return QString::fromUtf8(reason);
+    return QStringLiteral("HTTP %1").arg(status);
+}
+
+// Message of a non-2xx answer: the reason phrase, ":", a line break and the server's text.
+QString failureMessage(long status, const Transfer& transfer)
+{
+    const QString reason = statusText(status, transfer.reason);
+    const QJsonDocument document = QJsonDocument::fromJson(transfer.body);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        for (const char* member : {"error", "SessionExpired"}) {
+            const QJsonValue text = object.value(QLatin1StringView(member));
+            if (!text.isUndefined())
+                return reason + QStringLiteral(":\n") +
+                       (text.isString() ? text.toString() : QString::fromUtf8(ToAsciiJson(text)));
+        }
+    }
+    return reason;
+}
+
+} // namespace
+
+std::vector<ParamDecl> MethodDecl::inputs() const
+{
+    std::vector<ParamDecl> result;
+    for (const ParamDecl& p : params)
+        if (p.direction == ParamDirection::In || p.direction == ParamDirection::InOut)
+            result.push_back(p);
+    return result;
+}
+
+std::vector<ParamDecl> MethodDecl::outputs() const
+{
+    std::vector<ParamDecl> result;
+    for (const ParamDecl& p : params)
+        if (p.direction != ParamDirection::In)
+            result.push_back(p);
+    return result;
+}
+
+const std::vector<QByteArray>& RestHeaders()
+{
+    static const std::vector<QByteArray> headers = {
+        "Accept: application/JSON",
+        "Content-Type: text/plain;charset=UTF-8",
+        "If-Modified-Since: Mon, 1 Oct 1990 05:00:00 GMT",
+    };
+    return headers;
+}
+
+QByteArray PercentEncodedSegment(const QString& text)
+{
+    return QUrl::toPercentEncoding(text); // keeps only the unreserved characters
+}
+
+RestRequest BuildRestRequest(const RestConnection& connection, const MethodDecl& method,
+                             const std::vector<InValue>& inputs)
+{
+    const std::vector<ParamDecl> params = method.inputs();
+    if (params.size() != inputs.size())
+        throw ServerError(QStringLiteral("%1 recebeu %2 parâmetros, esperados %3")
+                              .arg(QString::fromLatin1(method.name))
+                              .arg(inputs.size())
+                              .arg(params.size()));
+
+    const bool post = method.verb == HttpVerb::Post;
+    const QByteArray name = post ? "%22" + QByteArray(method.name) + "%22" : QByteArray(method.name);
+    RestRequest request{method.verb, {}, {}};
+    request.url = "http://" + hostText(connection.host) + ':' + QByteArray::number(connection.port) +
+                  "/datasnap/rest/" + method.module + '/' + name + '/';
+
+    size_t first = 0; // first parameter that goes to the body
+    for (; first < params.size(); ++first) {
+        if (!travelsInUrl(params[first].type)) {
+            if (!post)
+                throw ServerError(
+                    QStringLiteral("%1 é GET e não pode enviar %2 no endereço")
+                        .arg(QString::fromLatin1(method.name), QString::fromLatin1(params[first].name)));
+            break;
+        }
+        request.url += segmentText(method, params[first], inputs[first]) + '/';
+    }
+
+    const size_t inBody = params.size() - first;
+    if (inBody == 1) {
+        request.body = bodyText(method, params[first], inputs[first]);
+    } else if (inBody > 1) {
+        request.body = "{\"_parameters\":[";
+        for (size_t i = first; i < params.size(); ++i) {
+            if (i > first)
+                request.body += ',';
+            request.body += bodyText(method, params[i], inputs[i]);
+        }
+        request.body += "]}";
+    }
+    return request;
+}
+
+std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const MethodDecl& method,
+                                      const std::vector<InValue>& inputs)
+{
+    const RestRequest request = BuildRestRequest(connection, method, inputs);
+    ensureCurlInitialised();
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle)
+        throw RestError(0, QStringLiteral("Falha na comunicação com o servidor (cliente HTTP indisponível)"));
+    curl_slist* list = nullptr;
+    for (const QByteArray& header : RestHeaders())
+        list = curl_slist_append(list, header.constData());
+    list = curl_slist_append(list, "Expect:"); // no 100-continue round trip before large bodies
+    std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+
+    Transfer transfer;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray user = connection.user.toUtf8();
+    const QByteArray password = connection.password.toUtf8();
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connection.connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(connection.inactivitySeconds));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (request.verb == HttpVerb::Post) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        const QString detail =
+            errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        qCWarning(lcServer) << method.name << "failed:" << detail;
+        throw RestError(0, networkFailureText(code) + QStringLiteral(" (") + detail + u')');
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 202) {
+        qCWarning(lcServer) << method.name << "answered" << status;
+        throw RestError(int(status), failureMessage(status, transfer));
+    }
+
+    std::optional<std::vector<JsonItem>> items = ReadJsonArrayMember(transfer.body, "result");
+    transfer.body = QByteArray(); // the text is no longer needed once read
+    if (!items)
+        throw ServerError(QStringLiteral("Resposta inválida do servidor para %1: \"result\" ausente")
+                              .arg(QString::fromLatin1(method.name)));
+    const size_t expected = method.outputs().size();
+    if (items->size() != expected)
+        throw ServerError(QStringLiteral("Resposta inválida do servidor para %1: %2 valores, esperados %3")
+                              .arg(QString::fromLatin1(method.name))
+                              .arg(items->size())
+                              .arg(expected));
+    return std::move(*items);
+}

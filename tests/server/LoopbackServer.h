@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/RestCall.h"
+
+#include <functional>
+#include <httplib.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small HTTP server on 127.0.0.1 for the server-link tests: it checks the Basic credentials
+// (401 otherwise), records every request and lets the test answer it.
+class LoopbackServer
+{
+public:
+    struct Request
+    {
+        std::string method;
+        std::string target; // raw, as sent
+        std::string body;
+        httplib::Headers headers;
+
+        std::string header(const char* name) const;
+    };
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit LoopbackServer(Handler handler, std::string user = "rest", std::string password = "rest");
+    ~LoopbackServer();
+
+    int port() const { return m_port; }
+    std::vector<Request> requests() const;
+    // Settings of a connection to this server with its credentials and short time-outs.
+    RestConnection connection() const;
+
+    // Sets {"result":ITEMS} as the answer.
+    static void answer(httplib::Response& response, const std::string& items);
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = -1;
+    mutable std::mutex m_mutex;
+    std::vector<Request> m_requests;
+};
