@@ -29,7 +29,8 @@ function(rep_ui_library name)
 endfunction()
 
 # rep_gtest(NAME [DEPS ...] [GUI]): one test executable from the .cpp files of the current folder.
-# Tests run with the offscreen platform and a forced online state, so they need no display.
+# The test main() sets the offscreen platform, a forced online state and no echo services,
+# so tests need no display and never leave the machine.
 function(rep_gtest name)
   cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -43,5 +44,5 @@ function(rep_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;REP_ONLINE=1;REP_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "REP_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -52,8 +52,8 @@ QStringList DefaultEchoUrls()
 {
     if (qEnvironmentVariableIsSet("REP_ECHO_URLS"))
         return qEnvironmentVariable("REP_ECHO_URLS").split(u',', Qt::SkipEmptyParts);
-    return {QStringLiteral("https://api.ipify.org"), QStringLiteral("https://checkip.amazonaws.com"),
-            QStringLiteral("https://icanhazip.com")};
+    // The deployment's list, a build setting (REP_ECHO_URLS in the CMake cache); empty by default.
+    return QStringLiteral(REP_DEFAULT_ECHO_URLS).split(u',', Qt::SkipEmptyParts);
 }
 
 namespace {

@@ -46,7 +46,7 @@ private:
 bool IsInternetConnected();
 
 // Address-echo services asked by ReadPublicAddress: REP_ECHO_URLS (comma-separated) when set,
-// even when empty; otherwise the built-in list.
+// even when empty; otherwise the deployment's list given at build time.
 QStringList DefaultEchoUrls();
 
 // Asks each echo service in turn (timeoutMs for each) and returns the first answer that,

@@ -5,6 +5,18 @@
 
 namespace testsupport {
 
+void PrepareTestEnvironment()
+{
+    const auto setDefault = [](const char* name, const QByteArray& value) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, value);
+    };
+    setDefault("QT_QPA_PLATFORM", "offscreen");
+    setDefault("REP_ONLINE", "1");
+    setDefault("REP_ECHO_URLS", "");
+    setDefault("REP_BUILD_DIR", REP_TEST_BUILD_DIR);
+}
+
 quint16 FreeTcpPort()
 {
     QTcpServer server;

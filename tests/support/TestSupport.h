@@ -4,6 +4,10 @@
 
 namespace testsupport {
 
+// Offscreen windows, a forced online state, no public address-echo service, and the build
+// folder known to the helpers below; a variable already set is kept.
+void PrepareTestEnvironment();
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 FreeTcpPort();
 
