@@ -1,0 +1,216 @@
+#include "DemoFiles.h"
+
+#include "store/Database.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QLoggingCategory>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <zip.h>
+
+Q_LOGGING_CATEGORY(lcFiles, "salesserver.files")
+
+namespace salesserver {
+
+QByteArray DemoPicture(const QString& title, const QString& subtitle, int width, int height, int hue)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(hue % 360, 90, 250));
+    gradient.setColorAt(1, QColor::fromHsv(hue % 360, 200, 170));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 3));
+    painter.drawEllipse(QPointF(width * 0.25, height * 0.5), height * 0.28, height * 0.28);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(qMax(10, height / 7));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(width / 2 - 10, 0, width / 2 + 5, height / 2), Qt::AlignCenter, title);
+    font.setPixelSize(qMax(8, height / 12));
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRect(4, height * 2 / 3, width - 8, height / 3), Qt::AlignCenter | Qt::TextWordWrap,
+                     subtitle);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 80);
+    return bytes;
+}
+
+FileStore::FileStore(const QString& folder, const QString& databasePath)
+    : m_folder(folder), m_databasePath(databasePath)
+{
+    QDir().mkpath(m_folder);
+}
+
+QString FileStore::filePath(const QString& name)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
+    if (!safe.match(name).hasMatch() || name.contains(QLatin1String("..")))
+        return {};
+    const QString path = QDir(m_folder).filePath(name);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (QFileInfo::exists(path))
+        return path;
+    return generate(name, path) ? path : QString();
+}
+
+bool FileStore::writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        qCWarning(lcFiles) << "não foi possível criar" << temporary << "erro" << error;
+        return false;
+    }
+    for (const auto& entry : entries) {
+        // The buffers stay alive in `entries` until zip_close writes them.
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.second.constData(), zip_uint64_t(entry.second.size()), 0);
+        if (!source ||
+            zip_file_add(archive, entry.first.toUtf8().constData(), source, ZIP_FL_OVERWRITE) < 0) {
+            if (source)
+                zip_source_free(source);
+            qCWarning(lcFiles) << "falha ao incluir" << entry.first << zip_strerror(archive);
+            zip_discard(archive);
+            QFile::remove(temporary);
+            return false;
+        }
+    }
+    if (zip_close(archive) < 0) {
+        qCWarning(lcFiles) << "falha ao gravar" << temporary << zip_strerror(archive);
+        zip_discard(archive);
+        QFile::remove(temporary);
+        return false;
+    }
+    QFile::remove(path);
+    return QFile::rename(temporary, path);
+}
+
+bool FileStore::generate(const QString& name, const QString& path)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    if (name == AdvertisingArchive()) {
+        const QStringList slides{QStringLiteral("OFERTAS DA SEMANA"), QStringLiteral("LINHA DE FREIOS"),
+                                 QStringLiteral("SUSPENSÃO COMPLETA")};
+        entries.append({QStringLiteral("fundo_principal.jpg"),
+                        DemoPicture(slides[0], QStringLiteral("Norvex Autopeças"), 800, 450, 20)});
+        entries.append(
+            {QStringLiteral("links.ini"),
+             QByteArrayLiteral("[IMAGEM1]\r\nTIPO=GRUPO\r\nVALOR=FREIOS\r\nESQUERDAX=0\r\nESQUERDAY=0\r\n"
+                               "DIREITAX=400\r\nDIREITAY=450\r\n")});
+        for (int i = 1; i < slides.size(); ++i) {
+            entries.append({QStringLiteral("fundo_principal%1.jpg").arg(i),
+                            DemoPicture(slides[i], QStringLiteral("Consulte o seu representante"), 800, 450,
+                                        20 + 90 * i)});
+            entries.append(
+                {QStringLiteral("links%1.ini").arg(i),
+                 QByteArrayLiteral("[IMAGEM1]\r\nTIPO=LINK\r\nVALOR=https://www.norvex.com.br/ofertas\r\n"
+                                   "ESQUERDAX=0\r\nESQUERDAY=300\r\nDIREITAX=800\r\nDIREITAY=450\r\n")});
+        }
+        entries.append({QStringLiteral("rodape_principal.jpg"),
+                        DemoPicture(QStringLiteral("NORVEX"), QString(), 800, 60, 210)});
+        return writeZip(path, entries);
+    }
+    if (name == UpdateArchive()) {
+        entries.append(
+            {QStringLiteral("LEIAME-ATUALIZACAO.txt"),
+             QByteArrayLiteral("Pacote de atualização de demonstração do servidor de referência.\r\n"
+                               "Substitua este arquivo pelo pacote real da nova versão.\r\n")});
+        return writeZip(path, entries);
+    }
+    // A product-picture archive listed in ARQUIVO_IMAGEM.
+    try {
+        store::Database db = store::Database::open(m_databasePath, store::Database::OpenMode::ReadOnly);
+        db.setBusyTimeout(30000);
+        const store::Rows range = db.select(
+            QStringLiteral("SELECT PR_ID_INICIAL, PR_ID_FINAL FROM ARQUIVO_IMAGEM WHERE NOME_ARQUIVO = :N"),
+            {{QStringLiteral(":N"), name}});
+        if (range.isEmpty())
+            return false;
+        const store::Rows products = db.select(
+            QStringLiteral(
+                "SELECT PR_NOME_IMAGEM, PR_DESCRI2, PR_ID FROM PRODUTO WHERE PR_ID BETWEEN :A AND :B AND "
+                "PR_NOME_IMAGEM IS NOT NULL ORDER BY PR_ID"),
+            {{QStringLiteral(":A"), range.value(0, QStringLiteral("PR_ID_INICIAL"))},
+             {QStringLiteral(":B"), range.value(0, QStringLiteral("PR_ID_FINAL"))}});
+        for (int r = 0; r < products.size(); ++r) {
+            const QString picture = products.text(r, QStringLiteral("PR_NOME_IMAGEM"));
+            entries.append({picture + QStringLiteral(".jpg"),
+                            DemoPicture(picture, products.text(r, QStringLiteral("PR_DESCRI2")), 240, 180,
+                                        int(products.number(r, QStringLiteral("PR_ID"))) * 37)});
+        }
+    } catch (const store::DbError& e) {
+        qCWarning(lcFiles) << "falha ao ler as imagens de" << name << e.message();
+        return false;
+    }
+    return writeZip(path, entries);
+}
+
+QByteArray FileStore::bankSlipPdf(const BankSlipData& slip)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        writer.setTitle(QStringLiteral("Boleto %1").arg(slip.document));
+        writer.setCreator(QStringLiteral("salesserver"));
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        painter.setFont(font);
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        int y = 40;
+        auto line = [&](const QString& label, const QString& value) {
+            painter.drawText(40, y, label);
+            painter.drawText(200, y, value);
+            y += 18;
+        };
+        font.setPixelSize(16);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(40, y, QStringLiteral("NORVEX DISTRIBUIDORA DE AUTOPEÇAS - SEGUNDA VIA DE BOLETO"));
+        y += 30;
+        font.setPixelSize(11);
+        font.setBold(false);
+        painter.setFont(font);
+        line(QStringLiteral("Documento:"), slip.document);
+        line(QStringLiteral("Controle:"), QString::number(slip.control));
+        line(QStringLiteral("Pagador:"), slip.customer);
+        line(QStringLiteral("CNPJ/CPF:"), slip.customerDocument);
+        line(QStringLiteral("Endereço:"), slip.address);
+        line(QStringLiteral("Emissão:"), slip.issued.toString(QStringLiteral("dd/MM/yyyy")));
+        line(QStringLiteral("Vencimento:"), slip.due.toString(QStringLiteral("dd/MM/yyyy")));
+        line(QStringLiteral("Valor:"), QStringLiteral("R$ ") + br.toString(slip.value, 'f', 2));
+        y += 10;
+        painter.drawRect(40, y, 515, 60);
+        // A demonstration bar pattern derived from the control number, not a bank's code.
+        qint64 seed = slip.control * 7919 + 17;
+        for (int x = 50; x < 540; x += 3) {
+            seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+            if (seed % 3 != 0)
+                painter.fillRect(x, y + 8, (seed % 2) + 1, 44, Qt::black);
+        }
+        painter.drawText(40, y + 80, QStringLiteral("Documento de demonstração, sem valor bancário."));
+    }
+    return bytes;
+}
+
+} // namespace salesserver

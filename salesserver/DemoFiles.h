@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <mutex>
+
+namespace salesserver {
+
+struct BankSlipData
+{
+    QString document;
+    QString customer;
+    QString customerDocument;
+    QString address;
+    QDate issued;
+    QDate due;
+    double value = 0;
+    qint64 control = 0;
+};
+
+// The files the program downloads from the distributor's file server: product-picture archives, the
+// advertising set, the application-update archive. A file placed in the folder by the operator is
+// served as it is; the demo archives are generated on first request (pictures drawn with QImage,
+// zipped with libzip) and kept. Generation is serialised; files are written under a temporary name
+// and renamed.
+class FileStore
+{
+public:
+    FileStore(const QString& folder, const QString& databasePath);
+
+    static QString AdvertisingArchive() { return QStringLiteral("imagens_fundorep.zip"); }
+    static QString UpdateArchive() { return QStringLiteral("atualizacao.zip"); }
+
+    // Full path of a served file, or empty when the name is unknown or unsafe.
+    QString filePath(const QString& name);
+
+    // A small PDF second copy of a bank slip.
+    QByteArray bankSlipPdf(const BankSlipData& slip);
+
+    const QString& folder() const { return m_folder; }
+
+private:
+    bool generate(const QString& name, const QString& path);
+    bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries);
+
+    QString m_folder;
+    QString m_databasePath;
+    std::mutex m_mutex;
+};
+
+// A JPEG picture of a product (or a slide) with its code written on it.
+QByteArray DemoPicture(const QString& title, const QString& subtitle, int width, int height, int hue);
+
+} // namespace salesserver

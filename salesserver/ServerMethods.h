@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ServerClock.h"
+#include "ServerOptions.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class DataSet;
+class DataSetContainer;
+
+namespace store {
+class Database;
+using Params = QList<QPair<QString, QVariant>>;
+} // namespace store
+
+namespace salesserver {
+
+class FileStore;
+
+// A refusal with its HTTP status; the text reaches the program's user.
+class MethodError : public std::runtime_error
+{
+public:
+    MethodError(int status, const QString& message)
+        : std::runtime_error(message.toStdString()), m_status(status), m_message(message)
+    {
+    }
+    int status() const { return m_status; }
+    const QString& message() const { return m_message; }
+
+private:
+    int m_status;
+    QString m_message;
+};
+
+// What one method call receives: the URL parameters (decoded), the body, and the server's state.
+struct CallContext
+{
+    QStringList params;
+    QByteArray body;
+    store::Database& db;
+    const ServerClock& clock;
+    const ServerOptions& options;
+    FileStore& files;
+    QString remoteAddress;
+
+    QString text(int index) const;  // a URL parameter; error 400 when missing
+    double number(int index) const; // a URL parameter read as a number; error 400 otherwise
+    int integer(int index) const;
+    QJsonArray bodyParameters() const;           // the body parameters in order (one or "_parameters")
+    QJsonObject bodyObject(int index = 0) const; // body parameter `index` as an object; 400 otherwise
+    QJsonArray bodyArray(int index = 0) const;
+    DataSetContainer bodyContainer(int index = 0) const;
+};
+
+// The elements of an answer's "result" array, each as JSON text.
+using ResultElements = std::vector<QByteArray>;
+
+struct ServerMethod
+{
+    QString name;
+    bool post;
+    std::function<ResultElements(CallContext&)> handler;
+};
+
+// Every method the program calls, by name.
+const std::vector<ServerMethod>& ServerMethodTable();
+const ServerMethod* FindServerMethod(QStringView name);
+
+// Helpers shared by the method groups.
+QByteArray JsonText(const QString& text);
+QByteArray JsonBool(bool value);
+QByteArray JsonNumber(double value);
+// Runs `sql` and returns a dataset shaped as dataset `index` of `method` in the shared field list;
+// the query must deliver every listed field under its name.
+DataSet QueryDataSet(store::Database& db, QStringView method, int index, const QString& sql,
+                     const store::Params& params = {});
+QByteArray ContainerJson(std::vector<DataSet> sets);
+
+// The groups of methods, registered by ServerMethodTable().
+void AddCatalogueMethods(std::vector<ServerMethod>& table);
+void AddOrderMethods(std::vector<ServerMethod>& table);
+void AddExchangeMethods(std::vector<ServerMethod>& table);
+void AddQueryMethods(std::vector<ServerMethod>& table);
+
+} // namespace salesserver
+
+namespace salesserver {
+
+// BEGIN IMMEDIATE ... COMMIT: a writer takes the write lock before reading, so that two requests that
+// store the same thing cannot both miss each other. Rolls back unless committed.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(store::Database& db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
+
+private:
+    store::Database& m_db;
+    bool m_open = true;
+};
+
+// One row of a received dataset as a JSON object (kept with what the server stores).
+QByteArray RowJson(const DataSet& set, qsizetype row);
+// The dataset's field, or a 400 error naming the field when the dataset lacks it.
+int RequiredColumn(const DataSet& set, const QString& name);
+
+} // namespace salesserver

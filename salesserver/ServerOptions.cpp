@@ -1,0 +1,83 @@
+#include "ServerOptions.h"
+
+#include "ServerClock.h"
+
+namespace salesserver {
+
+namespace {
+
+// METHOD=NUMBER pairs of --fail and --delay.
+bool parsePair(const QString& text, QHash<QString, int>* into, int minimum, int maximum)
+{
+    const int eq = int(text.indexOf(QLatin1Char('=')));
+    if (eq <= 0)
+        return false;
+    bool ok = false;
+    const int value = text.mid(eq + 1).toInt(&ok);
+    if (!ok || value < minimum || value > maximum)
+        return false;
+    into->insert(text.left(eq), value);
+    return true;
+}
+
+} // namespace
+
+QString ServerUsage()
+{
+    return QStringLiteral(
+        "uso: salesserver --db ARQUIVO --port PORTA [--bind 127.0.0.1] [--user U --password S]\n"
+        "                 [--seed demo --scale N] [--files PASTA] [--fail METODO=STATUS]\n"
+        "                 [--delay METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n");
+}
+
+QString ParseServerOptions(const QStringList& args, ServerOptions* options)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& name = args[i];
+        if (name == QLatin1String("--help") || name == QLatin1String("-h"))
+            return ServerUsage();
+        if (i + 1 >= args.size())
+            return QStringLiteral("Argumento sem valor: %1").arg(name);
+        const QString value = args[++i];
+        bool ok = true;
+        if (name == QLatin1String("--db")) {
+            options->databasePath = value;
+        } else if (name == QLatin1String("--files")) {
+            options->filesPath = value;
+        } else if (name == QLatin1String("--port")) {
+            const uint port = value.toUInt(&ok);
+            ok = ok && port > 0 && port < 65536;
+            options->port = quint16(port);
+        } else if (name == QLatin1String("--bind")) {
+            options->bind = value;
+        } else if (name == QLatin1String("--user")) {
+            options->user = value;
+        } else if (name == QLatin1String("--password")) {
+            options->password = value;
+        } else if (name == QLatin1String("--seed")) {
+            ok = value == QLatin1String("demo");
+            options->seed = value;
+        } else if (name == QLatin1String("--scale")) {
+            options->scale = value.toInt(&ok);
+            ok = ok && options->scale >= 1 && options->scale <= 1000;
+        } else if (name == QLatin1String("--now")) {
+            ok = ServerClock::ParseCommandLine(value).isValid();
+            options->now = value;
+        } else if (name == QLatin1String("--fail")) {
+            ok = parsePair(value, &options->failures, 400, 599);
+        } else if (name == QLatin1String("--delay")) {
+            ok = parsePair(value, &options->delays, 0, 3600000);
+        } else {
+            return QStringLiteral("Argumento desconhecido: %1\n%2").arg(name, ServerUsage());
+        }
+        if (!ok)
+            return QStringLiteral("Valor inválido para %1: %2").arg(name, value);
+    }
+    if (options->databasePath.isEmpty())
+        return QStringLiteral("Informe o banco de dados do servidor com --db ARQUIVO.\n") + ServerUsage();
+    if (options->filesPath.isEmpty())
+        options->filesPath = options->databasePath + QStringLiteral(".files");
+    return {};
+}
+
+} // namespace salesserver

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace salesserver {
+
+struct ServerOptions
+{
+    QString databasePath;
+    QString filesPath; // folder of the served files; defaults to "<database>.files"
+    quint16 port = 53160;
+    QString bind = QStringLiteral("127.0.0.1");
+    QString user = QStringLiteral("rest");
+    QString password = QStringLiteral("rest");
+    QString seed; // "demo" or empty
+    int scale = 1;
+    QString now;                  // "dd/mm/yyyy hh:nn:ss" or empty for the real clock
+    QHash<QString, int> failures; // method -> HTTP status to answer
+    QHash<QString, int> delays;   // method -> milliseconds to wait before answering
+};
+
+// Reads the command line (without the program name). Returns an empty text on success, else a
+// Portuguese message that names the bad argument.
+QString ParseServerOptions(const QStringList& args, ServerOptions* options);
+
+QString ServerUsage();
+
+} // namespace salesserver
