@@ -1,0 +1,146 @@
+#pragma once
+
+#include "server/DataSetContainer.h"
+#include "store/Database.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace datasync {
+
+// Values a conversion may need besides the answer row.
+struct ImportContext
+{
+    qsizetype rowNumber = 0; // position of the row in the answer, counting from 1
+    int companyCounter = 0;  // CONTADOR read by the server check
+};
+
+// How one answer field becomes one column value.
+enum class Conv
+{
+    Value,       // as it arrives: text, number or integer after the field's type; NULL stays NULL
+    Text,        // text, first `width` characters (0: whole)
+    TrimmedText, // first `width` characters, then trimmed
+    Number,      // double (NULL reads 0)
+    Integer,     // integer (NULL reads 0)
+    DateDmy,     // "dd/mm/yyyy"; NULL stays NULL
+    DateYmd,     // "yyyymmdd"; NULL stays NULL
+    Code,        // integer with leading zeros to `digits` digits
+    CodeOrNull,  // as Code, NULL when the field's text is blank
+    CodeName,    // Code of `field`, "-", `field2` trimmed, then first `width`
+    Constant,    // `constant` (an invalid QVariant binds NULL)
+    RowNumber,   // rowNumber of the context
+    Custom,      // `custom` over `field` (and `field2` when given)
+};
+
+// The fields a custom conversion reads, resolved once per answer.
+struct CustomArgs
+{
+    const DataSet& set;
+    qsizetype row;
+    int first;  // column index of `field`, -1 when none
+    int second; // column index of `field2`, -1 when none
+    const ImportContext& context;
+
+    FieldRef field() const { return set.field(row, first); }
+    FieldRef field2() const { return set.field(row, second); }
+};
+using CustomFn = QVariant (*)(const CustomArgs& args);
+
+// One column of a local table and the answer field that fills it.
+struct ColumnMap
+{
+    QString column;
+    Conv conv = Conv::Value;
+    QString field;
+    int width = 0;
+    QString field2;
+    int digits = 0;
+    QVariant constant;
+    CustomFn custom = nullptr;
+    bool optional = false; // the column is left out when the answer lacks the field
+};
+
+using Mapping = std::vector<ColumnMap>;
+
+// Builders that keep the mapping tables readable.
+ColumnMap Val(const QString& column, const QString& field);
+ColumnMap Txt(const QString& column, const QString& field, int width = 0);
+ColumnMap Trim(const QString& column, const QString& field, int width = 0);
+ColumnMap Num(const QString& column, const QString& field);
+ColumnMap Int(const QString& column, const QString& field);
+ColumnMap Dmy(const QString& column, const QString& field);
+ColumnMap Ymd(const QString& column, const QString& field);
+ColumnMap Code(const QString& column, const QString& field, int digits);
+ColumnMap CodeOrNull(const QString& column, const QString& field, int digits);
+ColumnMap CodeName(const QString& column, const QString& codeField, int digits, const QString& nameField,
+                   int width);
+ColumnMap Const(const QString& column, const QVariant& value);
+ColumnMap RowNo(const QString& column);
+ColumnMap Fn(const QString& column, CustomFn custom, const QString& field, const QString& field2 = {});
+ColumnMap Optional(ColumnMap map);
+
+// What a step writes for each answer row: an INSERT of `columns`, an UPDATE of `columns` on the
+// rows whose `keys` match, or a DELETE of the rows whose `keys` match.
+struct TableWrite
+{
+    enum class Kind
+    {
+        Insert,
+        Update,
+        Delete
+    };
+    QString table;
+    Kind kind = Kind::Insert;
+    Mapping columns;
+    Mapping keys;
+};
+
+// The statement of one TableWrite, prepared once for one answer dataset and executed once per
+// row. Fields are looked up when it is built: a required field missing from the answer throws
+// ServerError naming it, before any row is written.
+class MappedWrite
+{
+public:
+    MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set);
+    void write(qsizetype row, const ImportContext& context);
+    const QStringList& columns() const { return m_columns; }
+
+private:
+    struct Bound
+    {
+        const ColumnMap* map;
+        int first;
+        int second;
+    };
+    bool addBound(const ColumnMap& map);
+    void bindValue(int parameter, const Bound& bound, qsizetype row, const ImportContext& context);
+
+    store::Statement m_statement;
+    const DataSet& m_set;
+    std::vector<Bound> m_bound;
+    QStringList m_columns;
+};
+
+// Progress of a load: rows written so far.
+using RowProgress = std::function<void(qsizetype done)>;
+// Rows a step skips (for example notices without text).
+using RowFilter = std::function<bool(const DataSet& set, qsizetype row)>;
+
+// Writes every row of `set` (those the filter accepts) through one prepared statement, in answer
+// order, inside the caller's transaction. Returns the number of rows written.
+qsizetype LoadRows(store::Database& db, const TableWrite& write, const DataSet& set, ImportContext context,
+                   const RowProgress& progress = {}, const RowFilter& filter = {});
+
+// The value a mapping gives for one row, as it would be bound (tests and diagnostics).
+QVariant MappedValue(const ColumnMap& map, const DataSet& set, qsizetype row, const ImportContext& context);
+
+// Text helpers of the conversions.
+QString LeftText(QStringView text, int width); // first `width` characters; 0 keeps all
+QString CodeText(qint64 value, int digits);    // leading zeros to `digits`
+QString DateDmyText(QDate date);               // "dd/mm/yyyy"
+QString DateYmdText(QDate date);               // "yyyymmdd"
+
+} // namespace datasync

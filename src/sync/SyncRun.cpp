@@ -1,0 +1,627 @@
+#include "sync/SyncRun.h"
+
+#include "common/Platform.h"
+#include "server/ConnectionLog.h"
+#include "server/DownloadFields.h"
+#include "server/ServerError.h"
+#include "sync/CustomerCodes.h"
+#include "sync/ImportTables.h"
+#include "sync/LocalDataSets.h"
+#include "sync/SyncSteps.h"
+
+Q_LOGGING_CATEGORY(lcSync, "rep.sync")
+
+namespace datasync {
+
+namespace {
+
+const QString kProductStep = QStringLiteral("AtualizaProdutoJSON");
+const QString kOffersStep = QStringLiteral("AtualizaOfertasJSON");
+const QString kNoticesUploadStep = QStringLiteral("InsereAvisoComprasJSON");
+const QString kMessagesStep = QStringLiteral("AtualizaComunicacaoJSON");
+const QString kAnswersStep = QStringLiteral("AtualizaRespostasJSON");
+const QString kRepricingStep = QStringLiteral("AtualizaPedidosEmAberto");
+
+// The message of an error as the program shows it.
+QString ErrorMessage(const std::exception& error)
+{
+    if (const auto* server = dynamic_cast<const ServerError*>(&error))
+        return server->message();
+    if (const auto* db = dynamic_cast<const store::DbError*>(&error))
+        return db->message();
+    return QString::fromUtf8(error.what());
+}
+
+// Dataset `index` of an answer; an answer without it fails as an empty answer does.
+const DataSet& AnswerSet(const DataSetContainer& answer, int index)
+{
+    if (answer.count() <= index)
+        throw ServerError(QStringLiteral("Nenhum retorno recebido do servidor"));
+    return answer.at(index);
+}
+
+void ResetSequence(store::Database& db, const QString& table)
+{
+    db.run(QStringLiteral("update sqlite_sequence set SEQ=0 where NAME=:NAME"),
+           {{QStringLiteral(":NAME"), table}});
+}
+
+void DeleteRows(store::Database& db, const TableStep& step)
+{
+    db.exec(QStringLiteral("DELETE FROM %1").arg(step.table));
+    if (step.resetSequence)
+        ResetSequence(db, step.table);
+}
+
+// The time parts of a stored mark "dd/mm/yyyy hh:nn:ss.zzz"; false when the mark is too short
+// or a part is not a number.
+struct MarkTime
+{
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int milliseconds = 0;
+};
+
+bool ReadMarkTime(const QString& mark, MarkTime* time)
+{
+    if (mark.size() < 23)
+        return false;
+    bool ok[4] = {};
+    time->hours = mark.mid(11, 2).toInt(&ok[0]);
+    time->minutes = mark.mid(14, 2).toInt(&ok[1]);
+    time->seconds = mark.mid(17, 2).toInt(&ok[2]);
+    time->milliseconds = mark.mid(20, 3).toInt(&ok[3]);
+    return ok[0] && ok[1] && ok[2] && ok[3];
+}
+
+bool IsDeletion(const DataSet& set, qsizetype row)
+{
+    return set.field(row, "PR_DESCRI").asString().trimmed() == QLatin1String("EXCLUIR");
+}
+
+// The tables erased when the server asks for the local data to be erased, in this order.
+const QStringList& ErasedTables()
+{
+    static const QStringList tables{"TB_ACESSO",
+                                    "TB_ANOTACOES_CLIENTE",
+                                    "TB_ARQUIVO_IMAGENS",
+                                    "TB_AVISO",
+                                    "TB_AVISO_PRODUTOS",
+                                    "TB_CLIENTE",
+                                    "TB_CODIGOS_FATURAMENTO",
+                                    "TB_CODIGO_ORIGINAL",
+                                    "TB_COMPRA_OFERTAS",
+                                    "TB_CONCORRENTES",
+                                    "TB_DESCONTO_AV",
+                                    "TB_DOCUMENTOS_ABERTOS",
+                                    "TB_EMPRESA",
+                                    "TB_ESTADO",
+                                    "TB_FORNECEDOR_PRODUTO",
+                                    "TB_HISTORICO_PEDIDOS",
+                                    "TB_ITENS_CONCORRENTES",
+                                    "TB_ITENS_OFERTAS",
+                                    "TB_ITENS_PROMOCAO",
+                                    "TB_MARCAS",
+                                    "TB_OFERTAS",
+                                    "TB_PRAZO",
+                                    "TB_PRODUTO",
+                                    "TB_PROMOCAO",
+                                    "TB_PROTOCOLOS",
+                                    "TB_TRANSPORTADORA",
+                                    "TB_ULTIMASVENDAS",
+                                    "TB_USUARIO",
+                                    "TB_VENDAS",
+                                    "TB_TRANSPORTADORA_CLIENTE",
+                                    "TB_ESTOQUES_FILIAIS",
+                                    "TB_FILIAIS",
+                                    "TB_VERSOES"};
+    return tables;
+}
+
+bool VersionDiffers(const AppContext& app)
+{
+    const QString expected = app.ServerVersion.trimmed();
+    return !expected.isEmpty() && expected != QLatin1String(kProgramVersion);
+}
+
+} // namespace
+
+void DeletarDadosDeTodasTabelas(store::Database& db)
+{
+    store::Transaction transaction(db);
+    for (const QString& table : ErasedTables())
+        db.exec(QStringLiteral("DELETE FROM %1").arg(table));
+    transaction.commit();
+}
+
+QString SyncBlockedReason(const AppContext& app)
+{
+    if (app.ImagesUpdateRunning)
+        return QStringLiteral("Atualização de imagens em processo. Aguarde a finalização.");
+    if (app.OpenOrdersUpdateRunning)
+        return QStringLiteral("Atualização dos pedidos em aberto em processo. Aguarde a finalização.");
+    return {};
+}
+
+SyncRun::SyncRun(store::Database& db, AppContext& app, TClientModule& server, ISyncObserver& observer,
+                 IOpenOrderRepricer* repricer, SyncOptions options)
+    : m_db(db), m_app(app), m_server(server), m_observer(observer), m_repricer(repricer), m_options(options)
+{
+}
+
+void SyncRun::log(const QString& line)
+{
+    qCInfo(lcSync).noquote() << line;
+    m_observer.logLine(line);
+}
+
+void SyncRun::fail(const QString& line)
+{
+    m_failed = true;
+    qCWarning(lcSync).noquote() << line;
+    m_observer.logLine(line);
+}
+
+void SyncRun::progress(const QString& step, qint64 done, qint64 total)
+{
+    m_observer.progress(step, done, total);
+}
+
+// A throttled progress for the rows of one answer.
+RowProgress SyncRun::rowProgress(const QString& step, qint64 total)
+{
+    const qint64 every = std::max<qint64>(1, total / 200);
+    return [this, step, total, every](qsizetype done) {
+        if (done == total || done % every == 0)
+            progress(step, done, total);
+    };
+}
+
+bool SyncRun::connectForStep()
+{
+    if (m_server.Connect(m_app.PreferredServer))
+        return true;
+    fail(ConnectionFailureText());
+    return false;
+}
+
+SyncOutcome SyncRun::Execute()
+{
+    m_failed = false;
+    m_customersCommitted = false;
+    m_mark.clear();
+
+    QStringList checkLog;
+    const bool verified = m_server.VerificaServidor(m_db, m_app, &checkLog);
+    for (const QString& line : std::as_const(checkLog))
+        log(line);
+    if (!verified) {
+        m_failed = true;
+    } else {
+        try {
+            if (authenticate()) {
+                if (m_app.EraseNotebookData == QLatin1String("T"))
+                    eraseLocalData();
+                else if (!VersionDiffers(m_app))
+                    runSteps();
+            }
+        } catch (const std::exception& error) {
+            fail(ErrorMessage(error));
+        }
+    }
+    TrimWorkingSet();
+
+    SyncOutcome outcome;
+    outcome.failed = m_failed;
+    outcome.eraseLocalData = m_app.EraseNotebookData == QLatin1String("T");
+    outcome.versionDiffers = VersionDiffers(m_app);
+    if (!m_failed && !outcome.eraseLocalData && !outcome.versionDiffers)
+        outcome.mark = m_mark;
+    return outcome;
+}
+
+bool SyncRun::authenticate()
+{
+    QString message;
+    const DataSetContainer answer = m_server.GetSMClient().AutenticaUsuarioJSON(
+        m_app.Login, m_app.Password, m_app.SystemType.NomeCurto, m_app.SystemType.NomeLongo, message);
+    const DataSet& user = RequireSingle(answer);
+    if (user.isEmpty()) {
+        // Never go on as seller 0.
+        fail(QStringLiteral("Usuário não localizado."));
+        return false;
+    }
+    m_app.SellerCode = user.field(0, "CODIGO").asDouble();
+    m_db.run(QStringLiteral("UPDATE TB_USUARIO SET CODIGO = :CODIGO"),
+             {{QStringLiteral(":CODIGO"), qint64(m_app.SellerCode)}});
+    m_user.name = user.field(0, "NOME").asString();
+    m_user.email = user.field(0, "EMAIL").asString();
+    m_user.supervisor = user.field(0, "SUPERVISOR").asString();
+    m_user.state = user.field(0, "ESTADO").asString();
+    m_app.EraseNotebookData = user.field(0, "APAGA_INF_NOTEBOOK").asString();
+    return true;
+}
+
+void SyncRun::eraseLocalData()
+{
+    try {
+        DeletarDadosDeTodasTabelas(m_db);
+    } catch (const std::exception& error) {
+        log(ErrorMessage(error));
+    }
+}
+
+void SyncRun::runStep(const QString& name)
+{
+    if (name == kProductStep)
+        AtualizaProdutoJSON();
+    else if (name == kOffersStep)
+        AtualizaOfertasJSON();
+    else if (name == kNoticesUploadStep)
+        InsereAvisoComprasJSON();
+    else if (name == kMessagesStep)
+        AtualizaComunicacaoJSON();
+    else if (name == kAnswersStep)
+        AtualizaRespostasJSON();
+    else
+        RunTableStep(Step(name));
+}
+
+void SyncRun::runSteps()
+{
+    for (const QString& name : RunOrder()) {
+        if (m_failed)
+            break;
+        runStep(name);
+    }
+    runAlwaysDeletes();
+    for (const QString& name : LateSteps()) {
+        if (m_failed)
+            break;
+        RunTableStep(Step(name));
+    }
+    RemapCustomerCodes();
+    if (!m_failed)
+        AtualizaPedidosEmAberto();
+    if (!m_failed)
+        RecordSuccessfulRun();
+}
+
+// Tables no step fills, and the products left without any price.
+void SyncRun::runAlwaysDeletes()
+{
+    try {
+        store::Transaction transaction(m_db);
+        m_db.exec(QStringLiteral("DELETE FROM TB_FILIAIS; DELETE FROM TB_ESTOQUES_FILIAIS; "
+                                 "DELETE FROM TB_NEGOCIADO_FILIAIS;"));
+        RemoveProdutoSemPreco(m_db);
+        m_db.exec(QStringLiteral("DELETE FROM TB_PRAZOSCLIENTE"));
+        transaction.commit();
+    } catch (const std::exception& error) {
+        fail(ErrorMessage(error));
+    }
+}
+
+void RemoveProdutoSemPreco(store::Database& db)
+{
+    // A product is kept while any of the seven price tables (or the previous prices) gives it a price.
+    QStringList prices{QStringLiteral("PRECO"), QStringLiteral("PROMOCAO"), QStringLiteral("PRECO_ANTERIOR"),
+                       QStringLiteral("PROMOCAO_ANTERIOR")};
+    for (int table = 2; table <= 7; ++table)
+        prices << QStringLiteral("PRECO%1").arg(table) << QStringLiteral("PROMOCAO%1").arg(table);
+    QStringList conditions;
+    for (const QString& price : std::as_const(prices))
+        conditions << QStringLiteral("(COALESCE(%1,0) = 0)").arg(price);
+    db.exec(QStringLiteral("DELETE FROM TB_PRODUTO WHERE %1").arg(conditions.join(QStringLiteral(" AND "))));
+}
+
+void SyncRun::RunTableStep(const TableStep& step)
+{
+    if (!connectForStep())
+        return;
+    try {
+        store::Transaction transaction(m_db);
+        if (step.prepareSql)
+            m_db.exec(QString::fromLatin1(step.prepareSql));
+        if (step.strategy == Strategy::A)
+            DeleteRows(m_db, step);
+        if (!step.texts.start.isEmpty())
+            log(step.texts.start);
+        const DataSetContainer answer = step.fetch(m_server.GetSMClient(), StepRequest{m_app.SellerCode});
+        const DataSet& set = RequireSingle(answer);
+        progress(step.name, 0, set.rowCount());
+        if (step.strategy == Strategy::B)
+            DeleteRows(m_db, step);
+        if (!set.isEmpty()) {
+            if (!step.texts.count.isEmpty())
+                log(QString::number(set.rowCount()) + step.texts.count);
+            if (step.strategy == Strategy::C)
+                DeleteRows(m_db, step);
+            ImportContext context;
+            context.companyCounter = m_app.CompanyCounter;
+            RowFilter filter;
+            if (step.accept)
+                filter = step.accept;
+            LoadRows(m_db, step.write(), set, context, rowProgress(step.name, set.rowCount()), filter);
+        } else if (!step.texts.none.isEmpty()) {
+            log(step.texts.none);
+        }
+        StepScope scope{m_db, set, *this, m_app};
+        if (step.afterRows)
+            step.afterRows(scope);
+        transaction.commit();
+        if (!step.texts.end.isEmpty())
+            log(step.texts.end);
+        if (step.afterCommit)
+            step.afterCommit(scope);
+        if (step.trimAfter)
+            TrimWorkingSet();
+    } catch (const std::exception& error) {
+        fail(step.texts.error + ErrorMessage(error));
+    }
+}
+
+void SyncRun::AtualizaProdutoJSON()
+{
+    if (!connectForStep())
+        return;
+    try {
+        store::Transaction transaction(m_db);
+        // TB_NEGOCIADO stays: the negotiated-price step replaces it in its own transaction.
+        m_db.exec(QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_FILIAL = 'N', TEM_ESTOQUE_PADRAO = 'N'"));
+        progress(kProductStep, 0, 0);
+        QString mark = m_db.scalar(QStringLiteral("SELECT ATUALIZACAO FROM TB_USUARIO")).toString();
+        bool full = m_options.fullProductLoad || mark.trimmed().isEmpty();
+        MarkTime time;
+        if (!full && !ReadMarkTime(mark, &time)) {
+            log(QStringLiteral(
+                    "Data da última atualização incompleta (%1): os produtos serão carregados por completo")
+                    .arg(mark));
+            full = true;
+        }
+        if (full) {
+            m_db.exec(QStringLiteral("DELETE FROM TB_PRODUTO"));
+            ResetSequence(m_db, QStringLiteral("TB_PRODUTO"));
+            mark = QStringLiteral("INICIAL");
+            time = {};
+        }
+        log(QStringLiteral("Recebendo informações de produtos"));
+        QString start;
+        const DataSetContainer answer = m_server.GetSMClient().AtualizaProdutoJSON(
+            mark.left(10), m_app.SellerCode, m_app.SystemType.NomeLongo, time.hours, time.minutes,
+            time.seconds, time.milliseconds, start);
+        const DataSet& set = RequireSingle(answer);
+        progress(kProductStep, 0, set.rowCount());
+        if (!set.isEmpty()) {
+            log(QString::number(set.rowCount()) + QStringLiteral(" produtos para serem atualizados"));
+            if (!full)
+                LoadRows(m_db, tables::ProdutoExclusao(), set, {});
+            LoadRows(m_db, tables::Produto(), set, {}, rowProgress(kProductStep, set.rowCount()),
+                     [](const DataSet& s, qsizetype row) { return !IsDeletion(s, row); });
+        } else {
+            log(QStringLiteral("Nenhum produto encontrado"));
+            // An empty catalogue would make the repricing drop the lines of every open order.
+            if (full)
+                throw ServerError(
+                    QStringLiteral("A carga completa não trouxe produtos; o catálogo foi mantido."));
+        }
+        // Keep only the newest row of a code received twice.
+        m_db.exec(QStringLiteral(
+            "DELETE FROM TB_PRODUTO WHERE EXISTS (SELECT 1 FROM TB_PRODUTO NEWER WHERE "
+            "(NEWER.CODIGO = TB_PRODUTO.CODIGO) AND (NEWER.IDPRODUTO > TB_PRODUTO.IDPRODUTO))"));
+        m_db.exec(QStringLiteral("update tb_produto set aplicacao = '' where aplicacao is null"));
+        m_db.exec(QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_PADRAO = 'S' WHERE ESTOQUE > 0"));
+        transaction.commit();
+        m_mark = start;
+        TrimWorkingSet();
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Falha na atualização dos produtos, tente novamente. ") + ErrorMessage(error));
+    }
+}
+
+void SyncRun::AtualizaOfertasJSON()
+{
+    if (!connectForStep())
+        return;
+    try {
+        store::Transaction transaction(m_db);
+        // The quantities already bought are kept aside while the offers are replaced.
+        m_db.exec(QStringLiteral("DELETE FROM TB_COMPRA_OFERTAS; "
+                                 "INSERT INTO TB_COMPRA_OFERTAS (IDOFERTA,CODPRO,QTDECOMPRADA) SELECT "
+                                 "IDOFERTA,CODPRO,QTDECOMPRADA "
+                                 "FROM TB_ITENS_OFERTAS WHERE QTDECOMPRADA > 0; "
+                                 "DELETE FROM TB_OFERTAS; DELETE FROM TB_ITENS_OFERTAS;"));
+        log(QStringLiteral("Atualizando ofertas"));
+        const DataSetContainer answer =
+            m_server.GetSMClient().AtualizaOfertasJSON(m_app.SellerCode, m_app.SystemType.NomeLongo);
+        const DataSet& offers = AnswerSet(answer, 0);
+        progress(kOffersStep, 0, offers.rowCount());
+        if (!offers.isEmpty()) {
+            log(QString::number(offers.rowCount()) + QStringLiteral(" ofertas para serem atualizadas"));
+            LoadRows(m_db, tables::Ofertas(), offers, {}, rowProgress(kOffersStep, offers.rowCount()));
+        } else {
+            log(QStringLiteral("Nenhuma Oferta Encontrada"));
+        }
+        log(QStringLiteral("Fim da importação das ofertas"));
+        log(QStringLiteral("Atualizando itens das ofertas"));
+        const DataSet& items = AnswerSet(answer, 1);
+        progress(kOffersStep, 0, items.rowCount());
+        if (!items.isEmpty()) {
+            log(QString::number(items.rowCount()) +
+                QStringLiteral(" itens de ofertas para serem atualizadas"));
+            LoadRows(m_db, tables::ItensOfertas(), items, {}, rowProgress(kOffersStep, items.rowCount()));
+        } else {
+            log(QStringLiteral("Nenhum Item de Oferta Encontrada"));
+        }
+        // Only the same offer and product get their quantity back.
+        m_db.exec(QStringLiteral(
+            "UPDATE TB_ITENS_OFERTAS SET QTDECOMPRADA = (SELECT C.QTDECOMPRADA FROM TB_COMPRA_OFERTAS C "
+            "WHERE (C.IDOFERTA = TB_ITENS_OFERTAS.IDOFERTA) AND (C.CODPRO = TB_ITENS_OFERTAS.CODPRO)) "
+            "WHERE EXISTS (SELECT 1 FROM TB_COMPRA_OFERTAS C WHERE (C.IDOFERTA = TB_ITENS_OFERTAS.IDOFERTA) "
+            "AND (C.CODPRO = TB_ITENS_OFERTAS.CODPRO))"));
+        log(QStringLiteral("Fim da importação dos itens das ofertas"));
+        transaction.commit();
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Erro na importação das ofertas ") + ErrorMessage(error));
+    }
+}
+
+void SyncRun::InsereAvisoComprasJSON()
+{
+    log(QStringLiteral("Enviando avisos registrados"));
+    try {
+        DataSetContainer container;
+        container.add(
+            LocalDataSet(m_db, QStringLiteral("TB_AVISO_PRODUTOS"),
+                         QStringLiteral("SELECT IDAVISOPRODUTO, STATUSPRODUTO, CODIGO_PRODUTO, HISTORICO, "
+                                        "OBSERVACOES FROM TB_AVISO_PRODUTOS")));
+        const qsizetype rows = container.at(0).rowCount();
+        if (rows == 0) {
+            log(QStringLiteral("Nenhum aviso encontrado"));
+            return;
+        }
+        log(QString::number(rows) + QStringLiteral(" avisos para serem enviados"));
+        if (!m_server.GetSMClient().AtualizaAvisosProdutosJSON(m_app.SellerCode, m_app.ComputerName,
+                                                               container)) {
+            fail(QStringLiteral("Erro no envio dos avisos ") +
+                 QStringLiteral("O servidor não confirmou o recebimento dos avisos."));
+            return;
+        }
+        log(QStringLiteral("Fim do envio dos avisos"));
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Erro no envio dos avisos ") + ErrorMessage(error));
+    }
+}
+
+void SyncRun::AtualizaComunicacaoJSON()
+{
+    try {
+        DataSetContainer container;
+        container.add(
+            LocalDataSet(m_db, QStringLiteral("TB_COMUNICACAO"),
+                         QStringLiteral("SELECT ID, IDINTERNO, TIPO, DATA, HORA, DATABUSCA, DATA_ENVIO, "
+                                        "HORA_ENVIO, ASSUNTO, OBSERVACOES, USUARIO_RETORNO, STATUS FROM "
+                                        "TB_COMUNICACAO WHERE (STATUS = 'A') AND (TIPO = 'MENSAGEM') "
+                                        "ORDER BY ID")));
+        if (container.at(0).isEmpty())
+            return;
+        if (!connectForStep())
+            return;
+        store::Transaction transaction(m_db);
+        log(QStringLiteral("Atualizando comunicações"));
+        const DataSetContainer answer =
+            m_server.GetSMClient().RecebeComunicacaoJSON(m_app.SellerCode, container);
+        const DataSet& sent = RequireSingle(answer);
+        LoadRows(m_db, tables::ComunicacaoEnviada(), sent, {});
+        transaction.commit();
+        log(QStringLiteral("Fim do envio das comunicações."));
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Erro no envio das comunicações ") + ErrorMessage(error));
+    }
+}
+
+void SyncRun::AtualizaRespostasJSON()
+{
+    try {
+        DataSetContainer container;
+        container.add(LocalDataSet(
+            m_db, QStringLiteral("TB_COMUNICACAO"),
+            QStringLiteral(
+                "SELECT COMUNICACAO.ID, COMUNICACAO.IDINTERNO FROM (SELECT IDINTERNO, MAX(ID) AS "
+                "ULTIMAMENSAGEM FROM TB_COMUNICACAO GROUP BY IDINTERNO) SUB INNER JOIN TB_COMUNICACAO "
+                "COMUNICACAO ON (SUB.IDINTERNO = COMUNICACAO.IDINTERNO) AND (SUB.ULTIMAMENSAGEM = "
+                "COMUNICACAO.ID) WHERE (COMUNICACAO.TIPO = 'MENSAGEM') ORDER BY DATABUSCA DESC, HORA "
+                "DESC, ASSUNTO")));
+        if (container.at(0).isEmpty())
+            return;
+        if (!connectForStep())
+            return;
+        store::Transaction transaction(m_db);
+        log(QStringLiteral("Atualizando respostas"));
+        const DataSetContainer answer =
+            m_server.GetSMClient().RetornaComunicacaoJSON(m_app.SellerCode, container);
+        LoadRows(m_db, tables::Respostas(), RequireSingle(answer), {});
+        transaction.commit();
+        log(QStringLiteral("Fim do recebimento das respostas."));
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Erro no envio das respostas ") + ErrorMessage(error));
+    }
+}
+
+void SyncRun::RemapCustomerCodes()
+{
+    try {
+        if (!m_db.tableExists(QStringLiteral("CLIENTES_TEMP")))
+            return;
+        // Codes move only against customers this run committed; otherwise the snapshot waits for the next
+        // run.
+        if (!m_customersCommitted)
+            return;
+        for (const QString& line : RemapOrderCustomerCodes(m_db))
+            log(line);
+    } catch (const std::exception& error) {
+        fail(ErrorMessage(error));
+    }
+}
+
+void SyncRun::AtualizaPedidosEmAberto()
+{
+    const store::Rows orders = m_db.select(
+        QStringLiteral("SELECT TB_PEDIDO.IDPEDIDO FROM TB_PEDIDO WHERE (TB_PEDIDO.STATUS_PEDIDO = 'Aberto') "
+                       "ORDER BY TB_PEDIDO.IDPEDIDO"));
+    if (orders.isEmpty())
+        return;
+    const QString failure = QStringLiteral("Falha na atualização dos pedidos ainda não transmitidos: ");
+    log(QStringLiteral("Atualizando pedidos ainda não transmitidos"));
+    if (!m_repricer) {
+        log(failure + QStringLiteral("o recálculo dos pedidos não está disponível nesta versão; "
+                                     "%1 pedido(s) em aberto mantêm os preços anteriores.")
+                          .arg(orders.size()));
+        return;
+    }
+    try {
+        for (int i = 0; i < orders.size(); ++i) {
+            m_repricer->repriceOrder(m_db, orders.rows[i][0].toLongLong(), m_mark);
+            progress(kRepricingStep, i + 1, orders.size());
+        }
+        log(QStringLiteral("Fim da atualização dos pedidos ainda não transmitidos"));
+    } catch (const std::exception& error) {
+        m_db.RollbackTransaction();
+        log(failure + ErrorMessage(error));
+    }
+}
+
+void SyncRun::RecordSuccessfulRun()
+{
+    try {
+        store::Transaction transaction(m_db);
+        m_db.run(
+            QStringLiteral("UPDATE TB_USUARIO SET ACESSOS = 0, ATUALIZACAO = :ATUALIZACAO, EMAIL = :EMAIL, "
+                           "NOME = :NOME, SUPERVISOR = :SUPERVISOR, UF = :UF"),
+            {{QStringLiteral(":ATUALIZACAO"), m_mark},
+             {QStringLiteral(":EMAIL"), m_user.email.left(100)},
+             {QStringLiteral(":NOME"), m_user.name},
+             {QStringLiteral(":SUPERVISOR"), m_user.supervisor},
+             {QStringLiteral(":UF"), m_user.state}});
+        m_db.exec(QStringLiteral("DELETE FROM TB_AVISO_PRODUTOS"));
+        ResetSequence(m_db, QStringLiteral("TB_AVISO_PRODUTOS"));
+        m_db.exec(QStringLiteral("DELETE FROM TB_CONSULTAS"));
+        transaction.commit();
+    } catch (const std::exception& error) {
+        fail(ErrorMessage(error));
+        return;
+    }
+    m_app.LastUpdate = m_mark;
+    if (const std::optional<QString> address = ReadPublicAddress())
+        m_app.PublicAddress = *address;
+    try {
+        GravaDadosConexao(m_server.GetSMClient(), m_app, m_app.SellerCode,
+                          ConnectionLogEvent::SyncCompleted());
+    } catch (const std::exception& error) {
+        // The data are in place; only the server's record of the run is missing.
+        log(QStringLiteral("Falha no registro da conexão: ") + ErrorMessage(error));
+    }
+}
+
+} // namespace datasync

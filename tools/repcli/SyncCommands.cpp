@@ -1,0 +1,112 @@
+#include "Command.h"
+#include "common/AppContext.h"
+#include "common/Platform.h"
+#include "common/TCriptografa.h"
+#include "server/ServerEndpoints.h"
+#include "store/LocalDatabase.h"
+#include "store/Schema.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+// Prints each log line as the run writes it.
+class PrintingObserver : public datasync::ISyncObserver
+{
+public:
+    void logLine(const QString& line) override { repcli::out() << line << Qt::endl; }
+    void progress(const QString&, qint64, qint64) override {}
+};
+
+// The representative of the database: login, password and seller code of TB_USUARIO.
+bool LoadUser(store::Database& db, AppContext& app)
+{
+    const store::Rows user =
+        db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA, ATUALIZACAO FROM TB_USUARIO"));
+    if (user.isEmpty())
+        return false;
+    app.SellerCode = user.number(0, QStringLiteral("CODIGO"));
+    app.Login = user.text(0, QStringLiteral("LOGIN"));
+    app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
+    app.LastUpdate = user.text(0, QStringLiteral("ATUALIZACAO"));
+    return true;
+}
+
+void LoadStation(AppContext& app)
+{
+    app.ComputerName = ReadComputerName();
+    app.LocalAddress.clear();
+    try {
+        app.WindowsUser = ReadWindowsUser();
+    } catch (const std::exception&) {
+        app.WindowsUser.clear();
+    }
+    app.WindowsDomain = ReadWindowsDomain();
+}
+
+int runSync(const QStringList& args)
+{
+    const repcli::Options options(args);
+    const QString appDir = options.value(QStringLiteral("app-dir"));
+    if (appDir.isEmpty() || !options.positional().isEmpty())
+        return repcli::usageError(QStringLiteral("uso: repcli sync --app-dir PASTA [--full]"));
+    // The lines go to standard output once; the program's log category would repeat them.
+    QLoggingCategory::setFilterRules(QStringLiteral("rep.sync.info=false"));
+    AppContext& app = App();
+    app.SetAppDir(appDir);
+    if (!QFileInfo::exists(app.DatabasePath())) {
+        repcli::err() << "Arquivo de dados não encontrado: " << QDir::toNativeSeparators(app.DatabasePath())
+                      << Qt::endl;
+        return 1;
+    }
+    if (!IsInternetConnected()) {
+        repcli::err() << "Necessário conexão com a internet para realizar a atualização dos dados."
+                      << Qt::endl;
+        return 1;
+    }
+    try {
+        store::Database db = store::Database::open(app.DatabasePath());
+        db.setBusyTimeout(store::kBusyTimeoutMs);
+        if (db.userVersion() != store::kCurrentSchemaVersion) {
+            repcli::err() << "A base de dados está na versão " << db.userVersion()
+                          << "; atualize-a com repcli db upgrade." << Qt::endl;
+            return 1;
+        }
+        if (!LoadUser(db, app)) {
+            repcli::err() << "Nenhum usuário na base de dados: entre no sistema uma vez antes de sincronizar."
+                          << Qt::endl;
+            return 1;
+        }
+        LoadStation(app);
+        TClientModule module(LoadServerEndpoints(app.AppDir));
+        PrintingObserver observer;
+        datasync::SyncOptions syncOptions;
+        syncOptions.fullProductLoad = options.has(QStringLiteral("full"));
+        datasync::SyncRun run(db, app, module, observer, nullptr, syncOptions);
+        const datasync::SyncOutcome outcome = run.Execute();
+        if (outcome.eraseLocalData) {
+            repcli::out() << "Dados locais apagados a pedido do servidor." << Qt::endl;
+            return 1;
+        }
+        if (outcome.versionDiffers) {
+            repcli::out() << "Existe uma atualização do sistema disponível" << Qt::endl;
+            return 1;
+        }
+        if (outcome.failed) {
+            repcli::out() << "Falha na atualização. Tente novamente" << Qt::endl;
+            return 1;
+        }
+        repcli::out() << "Atualização finalizada." << Qt::endl;
+        return 0;
+    } catch (const std::exception& error) {
+        repcli::err() << QString::fromUtf8(error.what()) << Qt::endl;
+        return 1;
+    }
+}
+
+const repcli::Registration sync{{"sync", "  repcli sync --app-dir PASTA [--full]", runSync}};
+
+} // namespace
