@@ -44,10 +44,13 @@ ResultElements ProductNotices(CallContext& call)
     const int history = RequiredColumn(rows, QStringLiteral("HISTORICO"));
     const int notes = RequiredColumn(rows, QStringLiteral("OBSERVACOES"));
     WriteTransaction transaction(call.db);
-    // A notice sent again after a failed run is the same notice: stored once.
+    // A notice sent again after a failed run is the same notice: stored once (empty texts are kept as ''
+    // so that the unique index compares them).
     store::Statement insert = call.db.prepare(QStringLiteral(
         "INSERT OR IGNORE INTO AVISO_PRODUTO (VENDEDOR, ESTACAO, IDAVISOPRODUTO, STATUSPRODUTO, "
-        "CODIGO_PRODUTO, HISTORICO, OBSERVACOES, RECEBIDO_EM) VALUES (:V, :E, :I, :S, :P, :H, :O, :A)"));
+        "CODIGO_PRODUTO, HISTORICO, OBSERVACOES, RECEBIDO_EM) VALUES (:V, COALESCE(:E, ''), :I, COALESCE(:S, "
+        "''), "
+        "COALESCE(:P, ''), COALESCE(:H, ''), COALESCE(:O, ''), :A)"));
     for (qsizetype r = 0; r < rows.rowCount(); ++r) {
         insert.bind(QStringLiteral(":V"), call.integer(0)).bind(QStringLiteral(":E"), call.text(1));
         insert.bind(QStringLiteral(":I"), rows.field(r, id).asInt64());
