@@ -4,29 +4,163 @@
 #include "common/Numbers.h"
 #include "common/Rounding.h"
 
+#include <QByteArrayView>
 #include <array>
+#include <cstring>
+#include <sqlite3.h>
+#include <unordered_map>
 
 namespace store {
 
-namespace {
-
-// A row being read: the values of the current statement row under the result's column index.
-class ValuesView : public ColumnValues
+// Fills a CompactRows from a statement. Each column looks its values up in a table of the values
+// seen so far; a column whose values are mostly distinct (codes, descriptions) stops looking up.
+class CompactRowsReader
 {
 public:
-    ValuesView(const ResultColumns& columns, const QVariantList& values)
-        : m_columns(columns), m_values(values)
+    explicit CompactRowsReader(Statement& statement) : m_statement(statement.handle())
     {
+        QStringList names;
+        const int count = statement.columnCount();
+        for (int i = 0; i < count; ++i)
+            names << statement.columnName(i);
+        m_rows = CompactRows(names);
+        m_lookups.resize(size_t(count));
     }
-    QVariant value(const QString& column) const override
+
+    const CompactRows& rows() const { return m_rows; }
+    CompactRows take()
     {
-        const int index = m_columns.indexOf(column);
-        return index < 0 ? QVariant() : m_values[index];
+        m_lookups.clear();
+        m_rows.m_cells.shrink_to_fit();
+        return std::move(m_rows);
+    }
+
+    void appendCurrentRow()
+    {
+        for (int c = 0; c < m_rows.m_width; ++c)
+            m_rows.m_cells.push_back(cellIndex(c));
+        const size_t rowCount = m_rows.m_cells.size() / size_t(m_rows.m_width);
+        if (rowCount % 1024 == 0)
+            stopLookingUpDistinctColumns(rowCount);
     }
 
 private:
-    const ResultColumns& m_columns;
-    const QVariantList& m_values;
+    struct Lookup
+    {
+        bool active = true;
+        std::unordered_multimap<quint64, quint32> byHash;
+    };
+
+    quint32 cellIndex(int c)
+    {
+        const int type = sqlite3_column_type(m_statement, c);
+        if (type == SQLITE_NULL)
+            return 0;
+        quint64 key = 0;
+        QByteArrayView bytes;
+        switch (type) {
+        case SQLITE_INTEGER:
+            key = quint64(sqlite3_column_int64(m_statement, c)) * 3 + 1;
+            break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(m_statement, c);
+            std::memcpy(&key, &d, sizeof key);
+            key = key * 3 + 2;
+            break;
+        }
+        default:
+            bytes = QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_statement, c)),
+                                   sqlite3_column_bytes(m_statement, c));
+            key = qHash(bytes, 0) * 3 + (type == SQLITE_TEXT ? 0 : 1);
+        }
+        Lookup& lookup = m_lookups[size_t(c)];
+        std::vector<QVariant>& distinct = m_rows.m_distinct[size_t(c)];
+        if (lookup.active) {
+            const auto [first, last] = lookup.byHash.equal_range(key);
+            for (auto it = first; it != last; ++it)
+                if (sameValue(distinct[it->second], type, c, bytes))
+                    return it->second;
+        }
+        distinct.push_back(currentValue(type, c, bytes));
+        const auto index = quint32(distinct.size() - 1);
+        if (lookup.active)
+            lookup.byHash.emplace(key, index);
+        return index;
+    }
+
+    bool sameValue(const QVariant& stored, int type, int c, QByteArrayView bytes) const
+    {
+        switch (type) {
+        case SQLITE_INTEGER:
+            return stored.typeId() == QMetaType::LongLong &&
+                   stored.toLongLong() == sqlite3_column_int64(m_statement, c);
+        case SQLITE_FLOAT: {
+            if (stored.typeId() != QMetaType::Double)
+                return false;
+            const double a = stored.toDouble();
+            const double b = sqlite3_column_double(m_statement, c);
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }
+        case SQLITE_TEXT:
+            return stored.typeId() == QMetaType::QString &&
+                   QAnyStringView::equal(QAnyStringView(*static_cast<const QString*>(stored.constData())),
+                                         QUtf8StringView(bytes.data(), bytes.size()));
+        default:
+            return stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == bytes;
+        }
+    }
+
+    QVariant currentValue(int type, int c, QByteArrayView bytes) const
+    {
+        switch (type) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_statement, c)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_statement, c));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(bytes.data(), bytes.size()));
+        default:
+            return QVariant(bytes.toByteArray());
+        }
+    }
+
+    // A column whose values are more than half distinct gains nothing from the lookup.
+    void stopLookingUpDistinctColumns(size_t rowCount)
+    {
+        for (size_t c = 0; c < m_lookups.size(); ++c)
+            if (m_lookups[c].active && m_rows.m_distinct[c].size() > rowCount / 2) {
+                m_lookups[c].active = false;
+                m_lookups[c].byHash = {};
+            }
+    }
+
+    sqlite3_stmt* m_statement;
+    CompactRows m_rows;
+    std::vector<Lookup> m_lookups;
+};
+
+CompactRows::CompactRows(QStringList names)
+    : m_columns(std::move(names)), m_width(int(m_columns.names().size()))
+{
+    m_distinct.assign(size_t(m_width), std::vector<QVariant>{QVariant()});
+}
+
+namespace {
+
+// A row of a CompactRows being filled, as ColumnValues.
+class CompactRowView : public ColumnValues
+{
+public:
+    CompactRowView(const CompactRows& rows, int row) : m_rows(rows), m_row(row) {}
+    QVariant value(const QString& column) const override
+    {
+        const int index = m_rows.columns().indexOf(column);
+        return index < 0 ? QVariant() : m_rows.value(m_row, index);
+    }
+
+private:
+    const CompactRows& m_rows;
+    int m_row;
 };
 
 // DESCONTO01 ... DESCONTO07 of a row.
@@ -80,19 +214,12 @@ QString descriptionAfterDash(const QString& descricao)
 template <typename Derived, typename Derive> TypedRows<Derived> loadRows(Statement& statement, Derive derive)
 {
     TypedRows<Derived> result;
-    QStringList names;
-    const int count = statement.columnCount();
-    for (int i = 0; i < count; ++i)
-        names << statement.columnName(i);
-    result.columns = ResultColumns(names);
+    CompactRowsReader reader(statement);
     while (statement.step()) {
-        QVariantList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.append(statement.value(i));
-        result.derived.push_back(derive(ValuesView(result.columns, row)));
-        result.values.append(std::move(row));
+        reader.appendCurrentRow();
+        result.derived.push_back(derive(CompactRowView(reader.rows(), reader.rows().size() - 1)));
     }
+    result.values = reader.take();
     return result;
 }
 

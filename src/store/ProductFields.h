@@ -88,22 +88,44 @@ private:
     QHash<QString, int> m_index;
 };
 
+// Query values held compactly: each column keeps its distinct values once and each cell is an
+// index into them (a catalogue repeats flags, units, groups and tax columns on every row).
+class CompactRows
+{
+public:
+    CompactRows() = default;
+    explicit CompactRows(QStringList names);
+    const ResultColumns& columns() const { return m_columns; }
+    int size() const { return m_width == 0 ? 0 : int(m_cells.size() / size_t(m_width)); }
+    QVariant value(int row, int column) const
+    {
+        return m_distinct[size_t(column)][m_cells[size_t(row) * size_t(m_width) + size_t(column)]];
+    }
+
+private:
+    friend class CompactRowsReader;
+    ResultColumns m_columns;
+    int m_width = 0;
+    std::vector<quint32> m_cells;
+    std::vector<std::vector<QVariant>> m_distinct; // per column; index 0 is NULL
+};
+
 // Query rows with their derived fields computed once as they were read; a grid model shows
 // them without recomputing.
 template <typename Derived> struct TypedRows
 {
-    ResultColumns columns;
-    QList<QVariantList> values;
+    CompactRows values;
     std::vector<Derived> derived;
 
-    int size() const { return int(values.size()); }
+    int size() const { return values.size(); }
+    const ResultColumns& columns() const { return values.columns(); }
     // A derived field by its name, else the query column (NULL when absent).
     QVariant value(int row, const QString& name) const
     {
-        if (auto v = derived[row].field(name))
+        if (auto v = derived[size_t(row)].field(name))
             return *v;
-        const int index = columns.indexOf(name);
-        return index < 0 ? QVariant() : values[row][index];
+        const int index = values.columns().indexOf(name);
+        return index < 0 ? QVariant() : values.value(row, index);
     }
 };
 

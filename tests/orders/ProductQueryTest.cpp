@@ -434,3 +434,56 @@ TEST_F(ProductQueryFixture, OpenTitles)
     EXPECT_TRUE(atraso["N4"].isNull()); // not a date
     EXPECT_EQ(rows.value(1, "Cliente").toString(), "12-AUTO PECAS SUL");
 }
+
+TEST(CompactRows, HoldsExactlyWhatTheEngineReturns)
+{
+    QTemporaryDir dir;
+    Database db = Database::open(dir.filePath("t.db"), Database::OpenMode::Create);
+    db.exec("CREATE TABLE T (FLAG, CODE, N, R, MIXED, B)");
+    // 3000 rows: repeated flags, unique codes, few integers, reals that differ only in the last bit,
+    // 0.0 and -0.0, '' and NULL, text '1' beside integer 1, blobs.
+    Transaction tx(db);
+    Statement insert = db.prepare("INSERT INTO T VALUES (:FLAG, :CODE, :N, :R, :MIXED, :B)");
+    const double reals[] = {0.1 + 0.2, 0.3, 0.0, -0.0, 85.5, 1e300};
+    for (int i = 0; i < 3000; ++i) {
+        insert.bind(":FLAG", i % 7 == 0 ? QVariant() : QVariant(i % 2 ? "S" : "N"));
+        insert.bind(":CODE", QString("Peça %1").arg(i));
+        insert.bind(":N", qint64(i % 5));
+        insert.bind(":R", i % 11 == 0 ? 1000.0 + i : reals[i % 6]);
+        insert.bind(":MIXED", i % 3 == 0 ? QVariant(qint64(1)) : i % 3 == 1 ? QVariant("1") : QVariant(1.0));
+        insert.bind(":B", i % 4 == 0 ? QVariant(QByteArray("\0x", 2)) : QVariant());
+        insert.execute();
+    }
+    tx.commit();
+    db.exec("UPDATE T SET FLAG = '' WHERE rowid % 13 = 0"); // an empty text stored as such
+
+    QueryParts query;
+    query.columns = QStringList{"FLAG", "CODE", "N", "R", "MIXED", "B"};
+    query.from = "T";
+    query.ordering = "rowid";
+    const ProductRows rows = LoadProducts(db, query, {}, {});
+    const Rows plain = db.select(query.text());
+    ASSERT_EQ(rows.size(), 3000);
+    ASSERT_EQ(plain.size(), 3000);
+    int mismatches = 0;
+    for (int r = 0; r < plain.size(); ++r)
+        for (int c = 0; c < plain.columns.size(); ++c) {
+            const QVariant want = plain.rows[r][c];
+            const QVariant got = rows.value(r, plain.columns[c]);
+            const bool same =
+                want.isNull() ? got.isNull()
+                              : got.typeId() == want.typeId() &&
+                                    (want.typeId() == QMetaType::Double
+                                         ? std::signbit(got.toDouble()) == std::signbit(want.toDouble()) &&
+                                               got.toDouble() == want.toDouble()
+                                         : got == want);
+            if (!same && ++mismatches < 5)
+                ADD_FAILURE() << "row " << r << " column " << plain.columns[c].toStdString() << ": "
+                              << got.toString().toStdString() << " instead of "
+                              << want.toString().toStdString();
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(rows.value(1, "R").toDouble(), 0.3);
+    EXPECT_EQ(rows.value(0, "R").toDouble(), 1000.0);
+    EXPECT_NE(rows.value(6, "R").toDouble(), 0.3); // 0.1 + 0.2
+}
