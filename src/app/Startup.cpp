@@ -1,0 +1,250 @@
+#include "app/Startup.h"
+
+#include "app/AppLog.h"
+#include "app/AppStyle.h"
+#include "app/StartupRules.h"
+#include "app/TfrmAcesso.h"
+#include "app/TfrmPrincipal.h"
+#include "app/TfrmSplash.h"
+#include "common/AppContext.h"
+#include "common/Platform.h"
+#include "common/TCriptografa.h"
+#include "common/ui/MessageBox.h"
+#include "server/ServerEndpoints.h"
+#include "server/TClientModule.h"
+#include "store/LocalDatabase.h"
+#include "sync/ui/TfrmAtualizaSistema.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QScreen>
+#include <system_error>
+
+Q_LOGGING_CATEGORY(lcStartup, "rep.app.startup")
+
+namespace {
+
+// Name of the update archive and the path where the server's file area serves it.
+constexpr auto kUpdateArchiveName = EncipherLiteral("atualizacao.zip", "804263");
+constexpr auto kUpdateUrlTemplate = EncipherLiteral("http://%1:%2/files/%3", "804263");
+
+void waitProcessingEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QString readOrEmpty(QString (*reader)())
+{
+    try {
+        return reader();
+    } catch (const std::exception& e) {
+        qCWarning(lcStartup) << "machine data not read:" << e.what();
+        return {};
+    }
+}
+
+void readMachineData(AppContext& app)
+{
+    app.ComputerName = readOrEmpty(&ReadComputerName);
+    app.LocalAddress.clear();
+    app.PublicAddress = ReadPublicAddress().value_or(QString());
+    app.WindowsUser = readOrEmpty(&ReadWindowsUser);
+    app.WindowsDomain = readOrEmpty(&ReadWindowsDomain);
+}
+
+UpdateSource updateSourceFor(const ServerEndpoints& endpoints)
+{
+    const QString archive = DecryptText(QString::fromLatin1(kUpdateArchiveName.c_str()));
+    const QString url = DecryptText(QString::fromLatin1(kUpdateUrlTemplate.c_str()));
+    const QString port = DecryptText(endpoints.port);
+    return {archive, url.arg(DecryptText(endpoints.host1), port, archive),
+            url.arg(DecryptText(endpoints.host2), port, archive)};
+}
+
+} // namespace
+
+StartupOptions StartupOptions::FromCommandLine(const QStringList& arguments)
+{
+    StartupOptions options;
+    options.arguments = arguments;
+    options.executableDir = QCoreApplication::applicationDirPath();
+    options.guardName = ExecutableFileName();
+    return options;
+}
+
+ProgramSession::ProgramSession(StartupOptions options) : m_options(std::move(options))
+{
+    if (!m_options.launch)
+        m_options.launch = [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
+}
+
+ProgramSession::~ProgramSession() = default;
+
+bool ProgramSession::acquireGuard()
+{
+    m_guard = std::make_unique<SingleInstanceGuard>(m_options.guardName);
+    if (!m_guard->alreadyRunning())
+        return true;
+    qCWarning(lcStartup) << "second instance refused:" << m_options.guardName;
+    ShowMessage(MessageKind::Warning, QStringLiteral("O aplicativo já está aberto"));
+    m_guard.reset();
+    m_exitCode = 1;
+    return false;
+}
+
+bool ProgramSession::openDatabase()
+{
+    store::LocalDatabaseResult result = store::OpenLocalDatabase(App().AppDir);
+    if (result.kind != store::LocalDatabaseResult::Kind::Ok) {
+        qCWarning(lcStartup).noquote() << "database not opened:" << result.message;
+        ShowMessage(MessageKind::Error, result.message);
+        m_exitCode = 1;
+        return false;
+    }
+    if (result.fromVersion != result.toVersion)
+        qCInfo(lcStartup) << "database upgraded from version" << result.fromVersion << "to"
+                          << result.toVersion;
+    m_db = std::move(result.db);
+    return true;
+}
+
+bool ProgramSession::StartApplication()
+{
+    AppContext& app = App();
+    app.SetAppDir(
+        ResolveAppDir(m_options.arguments, qEnvironmentVariable("REP_APP_DIR"), m_options.executableDir));
+    InstallLogHandler(app.AppDir);
+    qCInfo(lcStartup) << "program" << kProgramVersion << "starting in" << app.AppDir;
+    if (!acquireGuard())
+        return false;
+
+    app.ImageExtension = QStringLiteral(".jpg");
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->show();
+    QCoreApplication::processEvents();
+    waitProcessingEvents(m_options.splashWaitMs);
+
+    app.ImagesUpdateRunning = false;
+    app.OpenOrdersUpdateRunning = false;
+    app.SystemType = TTipoSistema();
+    readMachineData(app);
+
+    if (!openDatabase())
+        return false;
+    m_server = std::make_unique<TClientModule>(LoadServerEndpoints(app.AppDir));
+
+    m_main = std::make_unique<TfrmPrincipal>(&m_db);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        InstallHintAdjuster(*application, m_main->WorkArea());
+    app.PreferredServer = 1;
+    m_main->SetIniciaAtualizacao(false);
+    splash.reset();
+
+    app.LastUpdate = ReadUserRow(m_db).lastUpdate;
+    if (!login())
+        return false;
+    loadContext();
+    m_main->MostraDataAtualizacao();
+    return true;
+}
+
+bool ProgramSession::login()
+{
+    App().LoginConfirmed = false;
+    TfrmAcesso window(m_db, *m_server, [this](TfrmAcesso& login) {
+        m_db.close();
+        OpenApplicationUpdate(&login);
+    });
+    m_login = &window;
+    window.exec();
+    m_login = nullptr;
+    if (m_endRequested || !App().LoginConfirmed) {
+        qCInfo(lcStartup) << "login not confirmed: the program ends";
+        return false;
+    }
+    return true;
+}
+
+void ProgramSession::loadContext()
+{
+    AppContext& app = App();
+    const UserRow user = ReadUserRow(m_db);
+    app.AccessLimit = ReadAccessLimit(m_db);
+    if (NeedsAutomaticSync(user.lastUpdate, user.accesses, app.AccessLimit, QDate::currentDate(),
+                           [] { return IsInternetConnected(); })) {
+        if (user.accesses > app.AccessLimit)
+            ShowMessage(
+                MessageKind::Information,
+                QStringLiteral("Número de acessos excedidos. Necessário atualização da base de dados. "));
+        app.Login = user.login;
+        app.Password = DecryptText(user.passwordCipher);
+        app.SellerCode = user.code;
+        m_main->SetIniciaAtualizacao(true);
+        qCInfo(lcStartup) << "a full synchronisation starts with the main window";
+    }
+    m_main->SetSideBarEnabled(true);
+    LoadUserContext(m_db, app);
+    LoadCompanyContext(m_db, app);
+    if (RenameOldSettingsFile(app.AppDir))
+        qCInfo(lcStartup) << "settings file renamed to" << kSettingsFileName;
+}
+
+void ProgramSession::OpenApplicationUpdate(QWidget* parent)
+{
+    TfrmAtualizaSistema window(
+        updateSourceFor(m_server->endpoints()), App().AppDir,
+        [this](bool restart) { EndProgram(restart, restart ? 0 : 1); }, parent);
+    if (m_main && m_main->isVisible()) {
+        window.adjustSize();
+        window.move(m_main->WorkAreaGlobalRect().center() - window.rect().center());
+    }
+    window.exec();
+}
+
+void ProgramSession::EndProgram(bool restart, int exitCode)
+{
+    m_endRequested = true;
+    m_exitCode = exitCode;
+    if (restart) {
+        m_guard.reset(); // the new program takes the guard
+        const QString program = QCoreApplication::applicationFilePath();
+        const QStringList arguments{QStringLiteral("--app-dir"), App().AppDir};
+        if (!m_options.launch(program, arguments))
+            qCWarning(lcStartup) << "the program could not be started again:" << program;
+    }
+    if (m_login)
+        m_login->done(QDialog::Rejected);
+    if (m_main)
+        m_main->hide();
+    if (m_eventLoopRunning)
+        QCoreApplication::exit(exitCode);
+}
+
+int ProgramSession::RunEventLoop()
+{
+    m_main->show();
+    m_eventLoopRunning = true;
+    const int code = QApplication::exec();
+    m_eventLoopRunning = false;
+    return m_endRequested ? m_exitCode : code;
+}
+
+int RunProgram(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Norvex - Sistema de representantes"));
+    ApplyLightTheme(application);
+    ProgramSession session(StartupOptions::FromCommandLine(QApplication::arguments()));
+    if (!session.StartApplication())
+        return session.exitCode();
+    return session.RunEventLoop();
+}

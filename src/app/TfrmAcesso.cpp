@@ -1,0 +1,241 @@
+#include "app/TfrmAcesso.h"
+
+#include "app/StartupRules.h"
+#include "app/TVerificaUsuario.h"
+#include "common/AppContext.h"
+#include "common/Platform.h"
+#include "common/ui/MessageBox.h"
+#include "store/Database.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace {
+
+// Typed letters become capitals.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The login picture: the distributor's name over its colours.
+class LoginPicture : public QWidget
+{
+public:
+    explicit LoginPicture(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("imgImagemLogin");
+        setFixedHeight(110);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, QColor(0x0b, 0x3d, 0x91));
+        gradient.setColorAt(1, QColor(0x1e, 0x6f, 0xd9));
+        painter.fillRect(rect(), gradient);
+        painter.fillRect(QRect(0, height() - 4, width(), 4), QColor(0xf2, 0xa9, 0x00));
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPointSize(18);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(0, 0, 0, -28), Qt::AlignCenter, QStringLiteral("NORVEX"));
+        font.setPointSize(10);
+        font.setBold(false);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        painter.setFont(font);
+        painter.drawText(rect().adjusted(0, 40, 0, 0), Qt::AlignCenter,
+                         QStringLiteral("Sistema de Representantes"));
+    }
+};
+
+QLineEdit* makeField(QWidget* parent, const char* name, int maxLength)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMaxLength(maxLength);
+    field->setAlignment(Qt::AlignCenter);
+    field->setValidator(new UpperCaseValidator(field));
+    field->setStyleSheet(
+        "QLineEdit { background: white; padding: 3px; } QLineEdit:focus { background: #ffffc8; }");
+    return field;
+}
+
+} // namespace
+
+TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener openUpdate, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_db(db), m_server(server),
+      m_openUpdate(std::move(openUpdate))
+{
+    setObjectName("TfrmAcesso");
+    setWindowTitle(QStringLiteral("Acesso ao Sistema"));
+    App().ServerVersion.clear();
+
+    m_status = new QLabel(QStringLiteral("Aguarde,  acessando o sistema...."), this);
+    m_status->setObjectName("lbStatus");
+    m_status->setAlignment(Qt::AlignCenter);
+    QFont statusFont = m_status->font();
+    statusFont.setBold(true);
+    m_status->setFont(statusFont);
+    m_status->setStyleSheet("color: #0b3d91;");
+    m_status->setVisible(false);
+
+    m_login = makeField(this, "edLogin", 20);
+    m_password = makeField(this, "edSenha", 5);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_login->installEventFilter(this);
+    m_password->installEventFilter(this);
+
+    m_animation = new QProgressBar(this);
+    m_animation->setObjectName("aniProgresso");
+    m_animation->setRange(0, 0);
+    m_animation->setTextVisible(false);
+    m_animation->setFixedHeight(10);
+    // Keeps its place while hidden, so the window does not jump.
+    QSizePolicy keepSpace = m_animation->sizePolicy();
+    keepSpace.setRetainSizeWhenHidden(true);
+    m_animation->setSizePolicy(keepSpace);
+    m_animation->setVisible(false);
+
+    m_access = new QPushButton(QStringLiteral("&Acessar"), this);
+    m_access->setObjectName("btAcessar");
+    m_quit = new QPushButton(QStringLiteral("&Sair"), this);
+    m_quit->setObjectName("btSair");
+    connect(m_access, &QPushButton::clicked, this, &TfrmAcesso::btAcessarClick);
+    connect(m_quit, &QPushButton::clicked, this, &TfrmAcesso::btSairClick);
+
+    auto* fields = new QGridLayout;
+    fields->setContentsMargins(24, 8, 24, 0);
+    fields->addWidget(new QLabel(QStringLiteral("Usuário"), this), 0, 0);
+    fields->addWidget(m_login, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Senha de Acesso"), this), 1, 0);
+    fields->addWidget(m_password, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 0, 24, 16);
+    buttons->addStretch();
+    buttons->addWidget(m_access);
+    buttons->addWidget(m_quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new LoginPicture(this));
+    layout->addWidget(m_status);
+    layout->addLayout(fields);
+    auto* animationRow = new QHBoxLayout;
+    animationRow->setContentsMargins(24, 4, 24, 4);
+    animationRow->addWidget(m_animation);
+    layout->addLayout(animationRow);
+    layout->addLayout(buttons);
+    setFixedSize(380, 300);
+}
+
+TfrmAcesso::~TfrmAcesso()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
+void TfrmAcesso::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    m_login->setText(ReadUserRow(m_db).login);
+    (m_login->text().trimmed().isEmpty() ? m_login : m_password)->setFocus();
+}
+
+bool TfrmAcesso::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in a field moves on as Tab does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAcesso::reject()
+{
+    if (m_quit->isEnabled())
+        btSairClick();
+}
+
+void TfrmAcesso::btSairClick()
+{
+    QDialog::reject();
+}
+
+void TfrmAcesso::setVerifying(bool verifying)
+{
+    m_status->setVisible(verifying);
+    m_animation->setVisible(verifying);
+    for (QWidget* control : {static_cast<QWidget*>(m_login), static_cast<QWidget*>(m_password),
+                             static_cast<QWidget*>(m_access), static_cast<QWidget*>(m_quit)})
+        control->setEnabled(!verifying);
+}
+
+void TfrmAcesso::btAcessarClick()
+{
+    if (m_worker)
+        return;
+    if (!IsInternetConnected() && !ReadUserRow(m_db).exists) {
+        ShowMessage(
+            MessageKind::Confirmation,
+            QStringLiteral("Necessário conexão com a internet para liberação do acesso e atualização da base "
+                           "de dados."),
+            DialogButton::Ok, this);
+        return;
+    }
+    App().Login = m_login->text();
+    App().Password = m_password->text();
+    setVerifying(true);
+    m_worker = new TVerificaUsuario(m_db.path(), m_server, App(), m_login->text(), m_password->text(), this);
+    connect(m_worker, &QThread::finished, this, &TfrmAcesso::verificationDone);
+    m_worker->start();
+}
+
+void TfrmAcesso::verificationDone()
+{
+    TakeLoginResult(m_worker->Context(), App());
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    setVerifying(false);
+
+    const AppContext& app = App();
+    if (app.LoginError.trimmed().isEmpty()) {
+        accept();
+    } else if (!app.ServerVersion.trimmed().isEmpty() &&
+               app.ServerVersion != QLatin1String(kProgramVersion) && !m_login->text().trimmed().isEmpty() &&
+               !m_password->text().trimmed().isEmpty()) {
+        ShowMessage(MessageKind::Information, QStringLiteral("Existe uma atualização do sistema disponível"),
+                    DialogButton::Ok, this);
+        if (m_openUpdate)
+            m_openUpdate(*this);
+    } else {
+        ShowMessage(MessageKind::Error, app.LoginError, DialogButton::Ok, this);
+        if (app.LoginConfirmed)
+            m_login->setFocus();
+    }
+    emit verificationFinished();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TClientModule;
+class TVerificaUsuario;
+namespace store {
+class Database;
+}
+
+// "Acesso ao Sistema": the login. Closes itself (accepted) when the user is confirmed; "&Sair"
+// or Escape rejects it, which ends the program.
+class TfrmAcesso : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Opens the application update when the server expects another version.
+    using UpdateOpener = std::function<void(TfrmAcesso& login)>;
+
+    TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener openUpdate,
+               QWidget* parent = nullptr);
+    ~TfrmAcesso() override;
+
+    QLineEdit* edLogin() const { return m_login; }
+    QLineEdit* edSenha() const { return m_password; }
+    QPushButton* btAcessar() const { return m_access; }
+    QPushButton* btSair() const { return m_quit; }
+    bool Verifying() const { return m_worker != nullptr; }
+
+    void btAcessarClick();
+    void btSairClick();
+
+signals:
+    // The verification ended and its outcome has been handled.
+    void verificationFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setVerifying(bool verifying);
+    void verificationDone();
+
+    store::Database& m_db;
+    TClientModule& m_server;
+    UpdateOpener m_openUpdate;
+    QLabel* m_status = nullptr;
+    QLineEdit* m_login = nullptr;
+    QLineEdit* m_password = nullptr;
+    QProgressBar* m_animation = nullptr;
+    QPushButton* m_access = nullptr;
+    QPushButton* m_quit = nullptr;
+    TVerificaUsuario* m_worker = nullptr;
+    bool m_firstShow = true;
+};

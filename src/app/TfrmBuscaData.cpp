@@ -1,0 +1,45 @@
+#include "app/TfrmBuscaData.h"
+
+#include "common/AppContext.h"
+
+#include <QCalendarWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate kDayZero(1899, 12, 30);
+
+} // namespace
+
+double LookupCodeFromDate(const QDate& date)
+{
+    return double(kDayZero.daysTo(date));
+}
+
+QDate DateFromLookupCode(double code)
+{
+    return kDayZero.addDays(qint64(code));
+}
+
+TfrmBuscaData::TfrmBuscaData(QWidget* field) : QDialog(field, Qt::Popup)
+{
+    setObjectName("TfrmBuscaData");
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName("mcData");
+    m_calendar->setSelectedDate(QDate::currentDate());
+    m_calendar->setGridVisible(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(m_calendar);
+    // activated: double-click or Enter on a day.
+    connect(m_calendar, &QCalendarWidget::activated, this, &TfrmBuscaData::choose);
+    adjustSize();
+    if (field)
+        move(field->mapToGlobal(QPoint(0, field->height())));
+}
+
+void TfrmBuscaData::choose(const QDate& date)
+{
+    App().LookupCode = LookupCodeFromDate(date);
+    accept();
+}

@@ -1,0 +1,463 @@
+#include "app/TfrmPrincipal.h"
+
+#include "app/SideBar.h"
+#include "app/TfrmBuscaData.h"
+#include "common/AppContext.h"
+#include "common/Platform.h"
+#include "common/ui/MessageBox.h"
+#include "store/Database.h"
+#include "sync/ui/TfrmVersoes.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcMain, "rep.app.main")
+
+namespace {
+
+const char* const kHintProperty = "_rep_button_name";
+const char* const kEditingProperty = "PedidoEmDigitacao";
+const char* const kOrderBeingEdited =
+    "Existe um pedido em digitação. Necessário salvar ou desistir das alterações efetuadas.";
+
+// The distributor's banner along the bottom of the window; a click opens its site.
+class Banner : public QWidget
+{
+public:
+    explicit Banner(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("imgTarjaInferior");
+        setFixedHeight(46);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QString::fromLatin1(kDistributorSiteUrl));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(rect().topLeft(), rect().topRight());
+        gradient.setColorAt(0, QColor(0x0b, 0x3d, 0x91));
+        gradient.setColorAt(1, QColor(0x1e, 0x6f, 0xd9));
+        painter.fillRect(rect(), gradient);
+        painter.fillRect(QRect(0, 0, width(), 3), QColor(0xf2, 0xa9, 0x00));
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPointSize(15);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(18, 3, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         QStringLiteral("NORVEX AUTOMOTIVA"));
+        font.setPointSize(10);
+        font.setBold(false);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        painter.setFont(font);
+        painter.drawText(rect().adjusted(0, 3, -18, 0), Qt::AlignVCenter | Qt::AlignRight,
+                         QStringLiteral("Peças e acessórios automotivos"));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDistributorSiteUrl)));
+    }
+};
+
+} // namespace
+
+TfrmPrincipal::TfrmPrincipal(store::Database* db, QWidget* parent) : QMainWindow(parent), m_db(db)
+{
+    setObjectName("TfrmPrincipal");
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+
+    m_sideBar = new QWidget;
+    m_sideBar->setObjectName("pnlMenu");
+    m_sideBar->setAutoFillBackground(true);
+    QPalette sidePalette = m_sideBar->palette();
+    sidePalette.setColor(QPalette::Window, QColor(0xe9, 0xee, 0xf5));
+    m_sideBar->setPalette(sidePalette);
+    auto* sideLayout = new QVBoxLayout(m_sideBar);
+    sideLayout->setContentsMargins(8, 8, 8, 8);
+    sideLayout->setSpacing(2);
+    buildSideBar(sideLayout);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(m_sideBar);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(230);
+
+    m_workArea = new QWidget;
+    m_workArea->setObjectName("pnlPrincipal");
+    m_workArea->setAutoFillBackground(true);
+    QPalette workPalette = m_workArea->palette();
+    workPalette.setColor(QPalette::Window, Qt::white);
+    m_workArea->setPalette(workPalette);
+    auto* workLayout = new QGridLayout(m_workArea);
+    workLayout->setContentsMargins(0, 0, 0, 0);
+
+    body->addWidget(scroll);
+    body->addWidget(m_workArea, 1);
+    outer->addLayout(body, 1);
+    outer->addWidget(buildBanner());
+    setCentralWidget(central);
+    resize(1180, 760);
+}
+
+TfrmPrincipal::~TfrmPrincipal() = default;
+
+void TfrmPrincipal::buildSideBar(QVBoxLayout* layout)
+{
+    QString group;
+    for (const SideBarButton& entry : SideBarButtons()) {
+        if (group != QString::fromUtf8(entry.group)) {
+            group = QString::fromUtf8(entry.group);
+            auto* heading = new QLabel(group);
+            QFont font = heading->font();
+            font.setBold(true);
+            font.setPointSize(font.pointSize() + 1);
+            heading->setFont(font);
+            heading->setStyleSheet("color: #0b3d91; padding-top: 8px; padding-bottom: 2px;");
+            layout->addWidget(heading);
+        }
+        auto* button = new QPushButton(QString::fromUtf8(entry.caption));
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet("QPushButton { text-align: left; padding: 5px 6px; }"
+                              "QPushButton:hover:enabled { background: #d6e2f3; }"
+                              "QPushButton:disabled { color: #9aa3ad; }");
+        const bool availableNow = entry.action == SideBarAction::CloseProgram;
+        button->setEnabled(availableNow);
+        if (!availableNow)
+            button->setToolTip(QString::fromUtf8(kNotAvailableHint));
+        connect(button, &QPushButton::clicked, this,
+                [this, name = button->objectName()] { buttonClicked(name); });
+        m_buttons.insert(button->objectName(), button);
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName("pbAtualizacao");
+    m_progress->setVisible(false);
+    layout->addWidget(m_progress);
+
+    const QUrl makerUrl(QString::fromLatin1(kMakerSiteUrl));
+    m_makerLink = new QLabel(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(makerUrl.toString(), makerUrl.host() + makerUrl.path()));
+    m_makerLink->setObjectName("lbLinkSite");
+    m_makerLink->setOpenExternalLinks(true);
+    m_makerLink->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_makerLink);
+}
+
+QWidget* TfrmPrincipal::buildBanner()
+{
+    return new Banner(this);
+}
+
+void TfrmPrincipal::RegisterWindow(const QString& windowClass, WindowFactory factory)
+{
+    m_factories.insert(windowClass, std::move(factory));
+    for (const SideBarButton& entry : SideBarButtons())
+        if (entry.action == SideBarAction::Embed && windowClass == QLatin1String(entry.windowClass)) {
+            m_buttons.value(QString::fromLatin1(entry.name))->setEnabled(true);
+            m_buttons.value(QString::fromLatin1(entry.name))->setToolTip({});
+        }
+}
+
+void TfrmPrincipal::SetSynchronisationOpener(SynchronisationOpener opener)
+{
+    m_openSynchronisation = std::move(opener);
+    QPushButton* button = m_buttons.value(QStringLiteral("btAtualizar"));
+    button->setEnabled(bool(m_openSynchronisation));
+    button->setToolTip(m_openSynchronisation ? QString() : QString::fromUtf8(kNotAvailableHint));
+}
+
+QPushButton* TfrmPrincipal::Button(const QString& name) const
+{
+    return m_buttons.value(name);
+}
+
+QRect TfrmPrincipal::WorkAreaGlobalRect() const
+{
+    return QRect(m_workArea->mapToGlobal(QPoint(0, 0)), m_workArea->size());
+}
+
+void TfrmPrincipal::SetSideBarEnabled(bool enabled)
+{
+    m_sideBar->setEnabled(enabled);
+}
+
+void TfrmPrincipal::buttonClicked(const QString& name)
+{
+    const SideBarButton* entry = FindSideBarButton(name);
+    if (!entry)
+        return;
+    switch (entry->action) {
+    case SideBarAction::Embed: {
+        const QString windowClass = QString::fromLatin1(entry->windowClass);
+        if (QWidget* window = AbreTela(windowClass, name))
+            focusEmbedded(window, windowClass);
+        break;
+    }
+    case SideBarAction::Synchronise:
+        btAtualizarClick();
+        break;
+    case SideBarAction::CloseProgram:
+        btSairClick();
+        break;
+    case SideBarAction::OverdueReport:
+        break; // the button stays disabled until the report layer exists
+    }
+}
+
+QWidget* TfrmPrincipal::embeddedWindow(const QString& buttonName) const
+{
+    const SideBarButton* entry = FindSideBarButton(buttonName);
+    if (!entry)
+        return nullptr;
+    return m_windows.value(QString::fromLatin1(entry->windowClass));
+}
+
+QWidget* TfrmPrincipal::AbreTela(const QString& windowClass, const QString& buttonName)
+{
+    TrimWorkingSet();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+
+    QWidget* window = m_windows.value(windowClass);
+
+    if (!m_controleUltimaTela.isEmpty()) {
+        QWidget* front = embeddedWindow(m_controleUltimaTela.first());
+        if (front && front != window) {
+            m_hidingEmbedded = true;
+            front->hide();
+            m_hidingEmbedded = false;
+        }
+    }
+
+    if (!window) {
+        const WindowFactory factory = m_factories.value(windowClass);
+        if (!factory) {
+            qCWarning(lcMain) << "no window registered for" << windowClass;
+            return nullptr;
+        }
+        window = factory(m_workArea);
+        window->setParent(m_workArea);
+        window->setWindowFlags(Qt::Widget);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        static_cast<QGridLayout*>(m_workArea->layout())->addWidget(window, 0, 0);
+        window->installEventFilter(this);
+        m_windows.insert(windowClass, window);
+    }
+    window->setProperty(kHintProperty, buttonName);
+    window->show();
+    window->raise();
+    if (!buttonName.trimmed().isEmpty())
+        LimpaBotao(buttonName, false);
+    return window;
+}
+
+void TfrmPrincipal::focusEmbedded(QWidget* window, const QString& windowClass)
+{
+    const EmbeddedFocus* focus = FindEmbeddedFocus(windowClass);
+    if (!focus)
+        return;
+    QWidget* filled = window->findChild<QWidget*>(QString::fromLatin1(focus->filledControl));
+    bool listFilled = QString::fromLatin1(focus->emptyControl).isEmpty();
+    if (auto* view = qobject_cast<QAbstractItemView*>(filled))
+        listFilled = listFilled || (view->model() && view->model()->rowCount() > 0);
+    QWidget* target =
+        listFilled ? filled : window->findChild<QWidget*>(QString::fromLatin1(focus->emptyControl));
+    if (target && target->isEnabled())
+        target->setFocus();
+}
+
+void TfrmPrincipal::setButtonBold(const QString& name, bool bold)
+{
+    if (QPushButton* button = m_buttons.value(name)) {
+        QFont font = button->font();
+        font.setBold(bold);
+        button->setFont(font);
+    }
+}
+
+void TfrmPrincipal::LimpaBotao(const QString& botao, bool fechando)
+{
+    if (botao.trimmed().isEmpty())
+        return;
+    if (!m_controleUltimaTela.isEmpty())
+        setButtonBold(m_controleUltimaTela.first(), false);
+    m_controleUltimaTela.removeAll(botao);
+    if (!fechando)
+        m_controleUltimaTela.prepend(botao);
+    if (m_controleUltimaTela.isEmpty())
+        return;
+    setButtonBold(m_controleUltimaTela.first(), true);
+    if (fechando)
+        buttonClicked(m_controleUltimaTela.first());
+}
+
+bool TfrmPrincipal::eventFilter(QObject* watched, QEvent* event)
+{
+    // An embedded window that hides itself (its own close button) leaves the work area.
+    if (event->type() == QEvent::Hide && !m_hidingEmbedded) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isHidden())
+            embeddedWindowClosed(window);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPrincipal::embeddedWindowClosed(QWidget* window)
+{
+    window->removeEventFilter(this);
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it)
+        if (it.value() == window) {
+            m_windows.erase(it);
+            break;
+        }
+    if (!window->testAttribute(Qt::WA_DeleteOnClose))
+        window->deleteLater();
+    LimpaBotao(window->property(kHintProperty).toString(), true);
+}
+
+bool TfrmPrincipal::FechaTelas()
+{
+    while (!m_controleUltimaTela.isEmpty()) {
+        const QString front = m_controleUltimaTela.first();
+        QWidget* window = embeddedWindow(front);
+        if (!window) {
+            LimpaBotao(front, true);
+            continue;
+        }
+        if (window->property(kEditingProperty).toBool())
+            return false;
+        if (!window->close())
+            return false;
+    }
+    return true;
+}
+
+void TfrmPrincipal::MostraDataAtualizacao()
+{
+    QString title =
+        QStringLiteral("Sistema de representante versão %1 - Norvex Automotiva - Representante: %2")
+            .arg(QString::fromLatin1(kProgramVersion), App().SellerName);
+    if (m_db) {
+        try {
+            const store::Rows rows =
+                m_db->select("SELECT ATUALIZACAO FROM TB_USUARIO ORDER BY rowid LIMIT 1");
+            if (!rows.isEmpty())
+                title += QStringLiteral(" - Atualizado em ") + rows.text(0, "ATUALIZACAO");
+        } catch (const store::DbError& e) {
+            qCWarning(lcMain) << "title without the last synchronisation:" << e.what();
+        }
+    }
+    setWindowTitle(title);
+}
+
+void TfrmPrincipal::SelecionaData(QLineEdit* field)
+{
+    App().LookupCode = 0;
+    TfrmBuscaData picker(field);
+    picker.exec();
+    if (App().LookupCode > 0)
+        field->setText(DateFromLookupCode(App().LookupCode).toString(QStringLiteral("dd/MM/yyyy")));
+    field->setFocus();
+    field->deselect();
+    field->setCursorPosition(int(field->text().size()));
+}
+
+void TfrmPrincipal::btAtualizarClick()
+{
+    if (App().ImagesUpdateRunning) {
+        ShowMessage(MessageKind::Information,
+                    QStringLiteral("Atualização de imagens em processo. Aguarde a finalização."),
+                    DialogButton::Ok, this);
+        return;
+    }
+    if (App().OpenOrdersUpdateRunning) {
+        ShowMessage(MessageKind::Information,
+                    QStringLiteral("Envio de pedidos em aberto em processo. Aguarde a finalização."),
+                    DialogButton::Ok, this);
+        return;
+    }
+    if (!FechaTelas()) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kOrderBeingEdited), DialogButton::Ok, this);
+        return;
+    }
+    if (m_openSynchronisation)
+        m_openSynchronisation(*this, m_iniciaAtualizacao);
+    TrimWorkingSet();
+}
+
+void TfrmPrincipal::btSairClick()
+{
+    if (ShowMessage(MessageKind::Confirmation, QStringLiteral("Deseja realmente fechar a aplicação?"),
+                    DialogButton::Yes | DialogButton::No, this) == DialogButton::Yes)
+        close();
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* event)
+{
+    if (!FechaTelas()) {
+        event->ignore();
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kOrderBeingEdited), DialogButton::Ok, this);
+        return;
+    }
+    event->accept();
+}
+
+void TfrmPrincipal::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_controleUltimaTela.isEmpty()) {
+        btSairClick();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfrmPrincipal::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_firstActivationDone) {
+        m_firstActivationDone = true;
+        QTimer::singleShot(0, this, &TfrmPrincipal::runFirstActivation);
+    }
+}
+
+void TfrmPrincipal::runFirstActivation()
+{
+    showUnreadReleaseNotes();
+    if (m_iniciaAtualizacao)
+        btAtualizarClick();
+    emit firstActivationFinished();
+}
+
+void TfrmPrincipal::showUnreadReleaseNotes()
+{
+    if (m_db)
+        ShowReleaseNotes(*m_db, ReleaseNotesFilter::Unread, WorkAreaGlobalRect(), this);
+}

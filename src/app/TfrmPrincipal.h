@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+namespace store {
+class Database;
+}
+
+// The program's one top-level window: the side bar of functions in five groups, the work area in
+// which the working windows appear embedded, and the banner along the bottom.
+class TfrmPrincipal : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Makes the window of a class, embedded in parent.
+    using WindowFactory = std::function<QWidget*(QWidget* parent)>;
+    // Opens the synchronisation window over the work area (modal); forced = IniciaAtualizacao.
+    using SynchronisationOpener = std::function<void(TfrmPrincipal& main, bool forced)>;
+
+    explicit TfrmPrincipal(store::Database* db, QWidget* parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // The window class that a side-bar button embeds becomes available; its button is enabled.
+    void RegisterWindow(const QString& windowClass, WindowFactory factory);
+    void SetSynchronisationOpener(SynchronisationOpener opener);
+
+    // Brings the embedded window of windowClass to the front, creating it on first use.
+    QWidget* AbreTela(const QString& windowClass, const QString& buttonName);
+    // Keeps ControleUltimaTela and the bold marking; closing brings back the previous window.
+    void LimpaBotao(const QString& botao, bool fechando);
+    // Closes every embedded window, most recent first; false when an order is being edited.
+    bool FechaTelas();
+    // The title with the program version, the representative and the last synchronisation.
+    void MostraDataAtualizacao();
+    // The date picker below a date field; writes the date chosen as "dd/mm/yyyy".
+    void SelecionaData(QLineEdit* field);
+    // The synchronisation of " Atualizar Base de Dados".
+    void btAtualizarClick();
+    // " Fechar a Aplicação": asks and closes.
+    void btSairClick();
+
+    const QStringList& ControleUltimaTela() const { return m_controleUltimaTela; }
+    bool IniciaAtualizacao() const { return m_iniciaAtualizacao; }
+    void SetIniciaAtualizacao(bool value) { m_iniciaAtualizacao = value; }
+    void SetSideBarEnabled(bool enabled);
+    QPushButton* Button(const QString& name) const;
+    QWidget* WorkArea() const { return m_workArea; }
+    // The work area's rectangle in global coordinates (modal windows open over it).
+    QRect WorkAreaGlobalRect() const;
+    bool FirstActivationDone() const { return m_firstActivationDone; }
+
+signals:
+    // The first activation has run (release notes and the forced synchronisation included).
+    void firstActivationFinished();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSideBar(QVBoxLayout* layout);
+    QWidget* buildBanner();
+    void buttonClicked(const QString& name);
+    void setButtonBold(const QString& name, bool bold);
+    QWidget* embeddedWindow(const QString& buttonName) const;
+    void focusEmbedded(QWidget* window, const QString& windowClass);
+    void embeddedWindowClosed(QWidget* window);
+    void runFirstActivation();
+    void showUnreadReleaseNotes();
+
+    store::Database* m_db;
+    QWidget* m_workArea = nullptr;
+    QWidget* m_sideBar = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_makerLink = nullptr;
+    QHash<QString, QPushButton*> m_buttons;
+    QHash<QString, WindowFactory> m_factories;
+    QHash<QString, QPointer<QWidget>> m_windows; // open embedded window of each class
+    SynchronisationOpener m_openSynchronisation;
+    QStringList m_controleUltimaTela;
+    bool m_iniciaAtualizacao = false;
+    bool m_firstActivationDone = false;
+    bool m_hidingEmbedded = false;
+    bool m_closingAllowed = false;
+};
+
+// Site addresses opened by the banner and by the maker link.
+inline constexpr const char* kDistributorSiteUrl = "https://www.norvex.com.br/";
+inline constexpr const char* kMakerSiteUrl = "https://www.norvex.com.br/representantes/";
