@@ -1,0 +1,119 @@
+#include "SyncTestSupport.h"
+
+#include "common/TCriptografa.h"
+#include "server/ServerEndpoints.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <httplib.h>
+
+namespace synctest {
+
+AppFolder::AppFolder(const testsupport::SalesServerProcess& server)
+{
+    store::CreateDatabase(databasePath(), store::kCurrentSchemaVersion);
+    store::Database db = open();
+    db.run(QStringLiteral("INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO, ACESSOS) "
+                          "VALUES (1, 'DEMO', :SENHA, '', 3)"),
+           {{QStringLiteral(":SENHA"), EncryptText(QStringLiteral("1234"))}});
+    pointAt(server);
+}
+
+QString AppFolder::databasePath() const
+{
+    return QDir(m_dir.path()).filePath(QString::fromLatin1(kDatabaseFileName));
+}
+
+store::Database AppFolder::open() const
+{
+    store::Database db = store::Database::open(databasePath());
+    db.setBusyTimeout(5000);
+    return db;
+}
+
+void AppFolder::pointAt(const testsupport::SalesServerProcess& server) const
+{
+    const QString port = QString::number(server.port());
+    SaveServerEndpoints(m_dir.path(), ServerEndpoints::FromPlain(server.host(), server.host(), port,
+                                                                 server.user(), server.password()));
+}
+
+QString RunResult::lineStartingWith(const QString& prefix) const
+{
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            return line;
+    return {};
+}
+
+namespace {
+
+class Recorder : public datasync::ISyncObserver
+{
+public:
+    explicit Recorder(QStringList& lines) : m_lines(lines) {}
+    void logLine(const QString& line) override { m_lines << line; }
+    void progress(const QString&, qint64, qint64) override {}
+
+private:
+    QStringList& m_lines;
+};
+
+} // namespace
+
+RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpenOrderRepricer* repricer)
+{
+    RunResult result;
+    result.app.SetAppDir(folder.path());
+    result.app.ComputerName = QStringLiteral("ESTACAO-TESTE");
+    result.app.WindowsUser = QStringLiteral("teste");
+    result.app.WindowsDomain = QStringLiteral("TESTE");
+    store::Database db = folder.open();
+    const store::Rows user = db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA FROM TB_USUARIO"));
+    result.app.SellerCode = user.number(0, QStringLiteral("CODIGO"));
+    result.app.Login = user.text(0, QStringLiteral("LOGIN"));
+    result.app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
+    TClientModule module(LoadServerEndpoints(folder.path()));
+    Recorder recorder(result.lines);
+    datasync::SyncOptions options;
+    options.fullProductLoad = fullProductLoad;
+    datasync::SyncRun run(db, result.app, module, recorder, repricer, options);
+    result.outcome = run.Execute();
+    return result;
+}
+
+bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,
+                  const QJsonObject& body, QString* error)
+{
+    httplib::Client client(server.host().toStdString(), server.port());
+    client.set_basic_auth(server.user().toStdString(), server.password().toStdString());
+    const std::string target = "/admin/" + path.toStdString();
+    httplib::Result answer =
+        verb == QLatin1String("DELETE")
+            ? client.Delete(target)
+            : client.Post(target, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                          "application/json");
+    if (!answer) {
+        if (error)
+            *error = QStringLiteral("sem resposta");
+        return false;
+    }
+    if (answer->status != 200 && error)
+        *error = QString::fromStdString(answer->body);
+    return answer->status == 200;
+}
+
+store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server)
+{
+    store::Database db = store::Database::open(server.databasePath(), store::Database::OpenMode::ReadOnly);
+    db.setBusyTimeout(5000);
+    return db;
+}
+
+QVariant Scalar(store::Database& db, const QString& sql)
+{
+    return db.scalar(sql);
+}
+
+} // namespace synctest

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/AppContext.h"
+#include "store/Database.h"
+#include "support/SalesServerProcess.h"
+#include "sync/SyncRun.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace synctest {
+
+// A program folder for the demo seller: a fresh version-83 DADOS.FRM holding only the user row
+// (login DEMO, password 1234 enciphered, no mark yet) and a Servidor.ini pointing at `server`.
+class AppFolder
+{
+public:
+    explicit AppFolder(const testsupport::SalesServerProcess& server);
+    QString path() const { return m_dir.path(); }
+    QString databasePath() const;
+    store::Database open() const; // a connection of the test's own
+    // Points Servidor.ini at another server (after a restart on a new port).
+    void pointAt(const testsupport::SalesServerProcess& server) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// What one run reported.
+struct RunResult
+{
+    datasync::SyncOutcome outcome;
+    QStringList lines;
+    AppContext app;
+
+    bool logged(const QString& line) const { return lines.contains(line); }
+    // The first line that starts with `prefix`, or an empty text.
+    QString lineStartingWith(const QString& prefix) const;
+};
+
+// The run without a window, as repcli does it, on a context of its own (not the program's).
+RunResult RunSync(const AppFolder& folder, bool fullProductLoad = false,
+                  datasync::IOpenOrderRepricer* repricer = nullptr);
+
+// The reference server's back-office routes (/admin/...): false with the reason in *error.
+bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,
+                  const QJsonObject& body = {}, QString* error = nullptr);
+
+// A read-only look at the server's own database.
+store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server);
+
+// One value of a query.
+QVariant Scalar(store::Database& db, const QString& sql);
+
+} // namespace synctest
