@@ -1,7 +1,9 @@
 #include "DemoDocuments.h"
 #include "DemoSeed.h"
+#include "ServerMethods.h"
 #include "ServerSchema.h"
 #include "server/DownloadFields.h"
+#include "server/TSMClient.h"
 #include "store/Database.h"
 
 #include <QCryptographicHash>
@@ -113,4 +115,17 @@ TEST(DemoSeed, SameScaleAndMomentGiveTheSameData)
             1);
     }
     EXPECT_EQ(digests[0], digests[1]);
+}
+
+TEST(ServerMethods, EveryMethodTheProgramCallsIsServedAndEveryListedDownloadIsCalled)
+{
+    for (const MethodDecl& method : TsmMethods())
+        EXPECT_NE(FindServerMethod(QString::fromLatin1(method.name)), nullptr) << method.name;
+    for (const DownloadMethod& method : DownloadMethods()) {
+        EXPECT_NE(FindTsmMethod(method.method), nullptr) << method.method.toStdString();
+        const ServerMethod* served = FindServerMethod(method.method);
+        ASSERT_NE(served, nullptr) << method.method.toStdString();
+        EXPECT_EQ(served->post, FindTsmMethod(method.method)->verb == HttpVerb::Post)
+            << method.method.toStdString();
+    }
 }
