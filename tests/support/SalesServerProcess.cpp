@@ -7,6 +7,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace testsupport {
 
 SalesServerProcess::SalesServerProcess() : m_dir(std::make_unique<QTemporaryDir>()) {}
@@ -56,6 +61,10 @@ bool SalesServerProcess::start(const QStringList& extraArgs, int timeoutMs)
     m_port = FreeTcpPort();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_LINUX
+    // A test that crashes must not leave its server running.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     QStringList args{QStringLiteral("--db"),    databasePath(),
                      QStringLiteral("--files"), filesPath(),
                      QStringLiteral("--port"),  QString::number(m_port),
