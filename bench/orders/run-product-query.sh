@@ -17,12 +17,12 @@ params=".param set :ESTADO 'PR'
 .param set :IDCLIENTE 12
 .param set :ID_FILIAL 1"
 
-run_sqlite() { # label, sql file
-    local start end
-    start=$(date +%s.%N)
-    { echo "$params"; cat "$2"; } | sqlite3 -batch "$db" >/dev/null
-    end=$(date +%s.%N)
-    printf '%-34s %8.0f ms\n' "sqlite3 tool, $1" "$(echo "($end - $start) * 1000" | bc)"
+run_sqlite() { # label, sql file: wall and CPU time of the tool writing every row to /dev/null
+    local times
+    times=$( { echo "$params"; cat "$2"; } | /usr/bin/time -f '%e %U %S' sqlite3 -batch "$db" 2>&1 >/dev/null)
+    read -r wall user sys <<<"$times"
+    printf '%-34s %6.0f ms wall %6.0f ms cpu\n' "sqlite3 tool, $1" "$(echo "$wall * 1000" | bc)" \
+        "$(echo "($user + $sys) * 1000" | bc)"
 }
 
 "$repcli" products --db "$db" --customer 12 --state PR --branch 1 --sql >/tmp/rep_bench_full.sql
