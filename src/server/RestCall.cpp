@@ -1,14 +1,14 @@
 #include "RestCall.h"
 
 #include "JsonText.h"
+#include "ServerLog.h"
+#include "common/CurlEasy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QUrl>
 #include <curl/curl.h>
 #include <memory>
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcServer, "rep.server")
 
@@ -97,16 +97,6 @@ QByteArray hostText(const QString& host)
     return QUrl::toPercentEncoding(host, "[]:");
 }
 
-void ensureCurlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlDeleter
-{
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct SlistDeleter
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -263,8 +253,7 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
                                       const std::vector<InValue>& inputs)
 {
     const RestRequest request = BuildRestRequest(connection, method, inputs);
-    ensureCurlInitialised();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    const CurlEasy handle = NewCurlEasy();
     if (!handle)
         throw RestError(0, QStringLiteral("Falha na comunicação com o servidor (cliente HTTP indisponível)"));
     curl_slist* list = nullptr;
@@ -280,7 +269,6 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());

@@ -10,10 +10,9 @@ std::string LoopbackServer::Request::header(const char* name) const
     return {};
 }
 
-LoopbackServer::LoopbackServer(Handler handler, std::string user, std::string password)
+LoopbackServer::LoopbackServer(Handler handler, const std::string& host, int port) : m_host(host)
 {
-    const std::string expected =
-        "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+    const std::string expected = "Basic " + QByteArray("rest:rest").toBase64().toStdString();
     auto route = [this, handler, expected](const httplib::Request& request, httplib::Response& response) {
         {
             std::lock_guard lock(m_mutex);
@@ -28,12 +27,22 @@ LoopbackServer::LoopbackServer(Handler handler, std::string user, std::string pa
     };
     m_server.Get(".*", route);
     m_server.Post(".*", route);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        m_port = m_server.bind_to_any_port(host);
+    else
+        m_port = m_server.bind_to_port(host, port) ? port : -1;
+    if (m_port <= 0)
+        return;
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // stop() only ends a server that already runs: wait for it before anyone may stop it.
+    while (!m_server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackServer::~LoopbackServer()
 {
+    if (!m_thread.joinable())
+        return;
     m_server.stop();
     m_thread.join();
 }
@@ -47,7 +56,7 @@ std::vector<LoopbackServer::Request> LoopbackServer::requests() const
 RestConnection LoopbackServer::connection() const
 {
     RestConnection connection;
-    connection.host = QStringLiteral("127.0.0.1");
+    connection.host = QString::fromStdString(m_host);
     connection.port = m_port;
     connection.user = QStringLiteral("rest");
     connection.password = QStringLiteral("rest");

@@ -25,12 +25,13 @@ public:
     };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    explicit LoopbackServer(Handler handler, std::string user = "rest", std::string password = "rest");
+    // Listens on `host` at `port` (0: any free port); port() is -1 when the address is taken.
+    explicit LoopbackServer(Handler handler, const std::string& host = "127.0.0.1", int port = 0);
     ~LoopbackServer();
 
     int port() const { return m_port; }
     std::vector<Request> requests() const;
-    // Settings of a connection to this server with its credentials and short time-outs.
+    // Settings of a connection to this server with its credentials ("rest"/"rest") and short time-outs.
     RestConnection connection() const;
 
     // Sets {"result":ITEMS} as the answer.
@@ -38,6 +39,7 @@ public:
 
 private:
     httplib::Server m_server;
+    std::string m_host;
     std::thread m_thread;
     int m_port = -1;
     mutable std::mutex m_mutex;

@@ -1,0 +1,97 @@
+#include "ServerEndpoints.h"
+
+#include "ServerLog.h"
+#include "common/AppContext.h"
+#include "common/IniFile.h"
+#include "common/TCriptografa.h"
+
+#include <QDir>
+
+// Deployment values from the build (CMake cache REP_SERVER_*).
+#ifndef REP_SERVER_HOST1
+#define REP_SERVER_HOST1 "localhost"
+#endif
+#ifndef REP_SERVER_HOST2
+#define REP_SERVER_HOST2 "localhost"
+#endif
+#ifndef REP_SERVER_PORT
+#define REP_SERVER_PORT "53160"
+#endif
+#ifndef REP_SERVER_USER
+#define REP_SERVER_USER ""
+#endif
+#ifndef REP_SERVER_PASSWORD
+#define REP_SERVER_PASSWORD ""
+#endif
+
+namespace {
+
+// Only the enciphered texts reach the executable.
+constexpr auto kHost1 = EncipherLiteral(REP_SERVER_HOST1, "804263");
+constexpr auto kHost2 = EncipherLiteral(REP_SERVER_HOST2, "804263");
+constexpr auto kPort = EncipherLiteral(REP_SERVER_PORT, "804263");
+constexpr auto kUser = EncipherLiteral(REP_SERVER_USER, "804263");
+constexpr auto kPassword = EncipherLiteral(REP_SERVER_PASSWORD, "804263");
+
+const QString kSection = QStringLiteral("Servidor");
+
+struct Key
+{
+    const char* name;
+    QString ServerEndpoints::*field;
+};
+
+constexpr Key kKeys[] = {
+    {"Host1", &ServerEndpoints::host1},    {"Host2", &ServerEndpoints::host2},
+    {"Porta", &ServerEndpoints::port},     {"Usuario", &ServerEndpoints::user},
+    {"Senha", &ServerEndpoints::password},
+};
+
+QString settingsPath(const QString& appDir)
+{
+    return QDir(appDir).filePath(QString::fromLatin1(kServerSettingsFileName));
+}
+
+} // namespace
+
+ServerEndpoints ServerEndpoints::BuiltIn()
+{
+    return {QString::fromLatin1(kHost1.c_str()), QString::fromLatin1(kHost2.c_str()),
+            QString::fromLatin1(kPort.c_str()), QString::fromLatin1(kUser.c_str()),
+            QString::fromLatin1(kPassword.c_str())};
+}
+
+ServerEndpoints ServerEndpoints::FromPlain(const QString& host1, const QString& host2, const QString& port,
+                                           const QString& user, const QString& password)
+{
+    const QString key = QString::fromLatin1(kCipherKey);
+    return {EncryptText(host1, key), EncryptText(host2, key), EncryptText(port, key), EncryptText(user, key),
+            EncryptText(password, key)};
+}
+
+ServerEndpoints LoadServerEndpoints(const QString& appDir)
+{
+    ServerEndpoints endpoints = ServerEndpoints::BuiltIn();
+    IniFile ini(settingsPath(appDir));
+    QString error;
+    if (!ini.load(&error)) {
+        qCWarning(lcServer) << "Servidor.ini ignorado:" << error;
+        return endpoints;
+    }
+    for (const Key& key : kKeys) {
+        const QString name = QString::fromLatin1(key.name);
+        if (ini.contains(kSection, name))
+            endpoints.*key.field = ini.value(kSection, name).trimmed();
+    }
+    return endpoints;
+}
+
+bool SaveServerEndpoints(const QString& appDir, const ServerEndpoints& endpoints, QString* error)
+{
+    IniFile ini(settingsPath(appDir));
+    if (!ini.load(error))
+        return false;
+    for (const Key& key : kKeys)
+        ini.setValue(kSection, QString::fromLatin1(key.name), endpoints.*key.field);
+    return ini.save(error);
+}
