@@ -44,6 +44,9 @@ public:
     // A proxy bound to the connection as it is now; each copy may be used on its own thread.
     TSMClient GetSMClient() const { return TSMClient(m_connection); }
 
+    // Connect and VerificaServidor set the connection: one thread at a time calls them, before
+    // the proxies of GetSMClient are made for the work that follows.
+
     // ConectaServidor with the stored endpoints; on success updates `preferredServer`.
     bool Connect(int& preferredServer);
 
