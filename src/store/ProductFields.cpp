@@ -53,24 +53,26 @@ private:
 
     quint32 cellIndex(int c)
     {
-        const int type = sqlite3_column_type(m_statement, c);
+        // One call into the engine per cell; the sqlite3_value readers take no lock.
+        sqlite3_value* cell = sqlite3_column_value(m_statement, c);
+        const int type = sqlite3_value_type(cell);
         if (type == SQLITE_NULL)
             return 0;
         quint64 key = 0;
         QByteArrayView bytes;
         switch (type) {
         case SQLITE_INTEGER:
-            key = quint64(sqlite3_column_int64(m_statement, c)) * 3 + 1;
+            key = quint64(sqlite3_value_int64(cell)) * 3 + 1;
             break;
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(m_statement, c);
+            const double d = sqlite3_value_double(cell);
             std::memcpy(&key, &d, sizeof key);
             key = key * 3 + 2;
             break;
         }
         default:
-            bytes = QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_statement, c)),
-                                   sqlite3_column_bytes(m_statement, c));
+            bytes =
+                QByteArrayView(static_cast<const char*>(sqlite3_value_blob(cell)), sqlite3_value_bytes(cell));
             key = qHash(bytes, 0) * 3 + (type == SQLITE_TEXT ? 0 : 1);
         }
         Lookup& lookup = m_lookups[size_t(c)];
@@ -78,27 +80,26 @@ private:
         if (lookup.active) {
             const auto [first, last] = lookup.byHash.equal_range(key);
             for (auto it = first; it != last; ++it)
-                if (sameValue(distinct[it->second], type, c, bytes))
+                if (sameValue(distinct[it->second], type, cell, bytes))
                     return it->second;
         }
-        distinct.push_back(currentValue(type, c, bytes));
+        distinct.push_back(currentValue(type, cell, bytes));
         const auto index = quint32(distinct.size() - 1);
         if (lookup.active)
             lookup.byHash.emplace(key, index);
         return index;
     }
 
-    bool sameValue(const QVariant& stored, int type, int c, QByteArrayView bytes) const
+    static bool sameValue(const QVariant& stored, int type, sqlite3_value* cell, QByteArrayView bytes)
     {
         switch (type) {
         case SQLITE_INTEGER:
-            return stored.typeId() == QMetaType::LongLong &&
-                   stored.toLongLong() == sqlite3_column_int64(m_statement, c);
+            return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == sqlite3_value_int64(cell);
         case SQLITE_FLOAT: {
             if (stored.typeId() != QMetaType::Double)
                 return false;
             const double a = stored.toDouble();
-            const double b = sqlite3_column_double(m_statement, c);
+            const double b = sqlite3_value_double(cell);
             return std::memcmp(&a, &b, sizeof a) == 0;
         }
         case SQLITE_TEXT:
@@ -110,13 +111,13 @@ private:
         }
     }
 
-    QVariant currentValue(int type, int c, QByteArrayView bytes) const
+    static QVariant currentValue(int type, sqlite3_value* cell, QByteArrayView bytes)
     {
         switch (type) {
         case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(m_statement, c)));
+            return QVariant(qlonglong(sqlite3_value_int64(cell)));
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_statement, c));
+            return QVariant(sqlite3_value_double(cell));
         case SQLITE_TEXT:
             return QVariant(QString::fromUtf8(bytes.data(), bytes.size()));
         default:
@@ -309,10 +310,11 @@ std::optional<QVariant> ProductDerived::field(const QString& name) const
 ProductDerived DeriveProductFields(const ColumnValues& row, const ProductFieldSettings& settings)
 {
     ProductDerived d;
-    const double promocao = row.number("PROMOCAO");
+    const double promocao = row.number(QStringLiteral("PROMOCAO"));
     const auto discounts = productDiscounts(row);
     if (promocao <= 0) {
-        d.Liquido = ApplyProductDiscounts(row.number("PRECO"), discounts, settings.roundingDecimals);
+        d.Liquido =
+            ApplyProductDiscounts(row.number(QStringLiteral("PRECO")), discounts, settings.roundingDecimals);
     } else {
         d.Liquido = promocao;
         d.LiquidoPromocao = RoundTo(promocao, 4);
@@ -324,8 +326,9 @@ ProductDerived DeriveProductFields(const ColumnValues& row, const ProductFieldSe
     }
     d.Liquido = RoundTo(d.Liquido, 4);
     d.LiquidoPromocao = RoundTo(d.LiquidoPromocao, 4);
-    d.InfEstoque = StockText(settings.mostraEstoqueReal, row.text("LIBERADO"), row.number("ESTOQUE"),
-                             row.number("EMBALAGEM"), row.text("UNIDADE"));
+    d.InfEstoque = StockText(settings.mostraEstoqueReal, row.text(QStringLiteral("LIBERADO")),
+                             row.number(QStringLiteral("ESTOQUE")), row.number(QStringLiteral("EMBALAGEM")),
+                             row.text(QStringLiteral("UNIDADE")));
     d.PercPreco = RaisedPrice(d.Liquido, settings.pricePercentage);
     return d;
 }
@@ -344,15 +347,16 @@ std::optional<QVariant> PromotionItemDerived::field(const QString& name) const
 PromotionItemDerived DerivePromotionItemFields(const ColumnValues& row, const ProductFieldSettings& settings)
 {
     PromotionItemDerived d;
-    const double promocao = row.number("PROMOCAO");
+    const double promocao = row.number(QStringLiteral("PROMOCAO"));
     // A negative promotional price counts as no promotion, as everywhere else.
-    d.Liquido = promocao <= 0 ? row.number("PRECO") : promocao;
+    d.Liquido = promocao <= 0 ? row.number(QStringLiteral("PRECO")) : promocao;
     if (promocao <= 0 || settings.descontoPromocao)
         d.Liquido = ApplyProductDiscounts(d.Liquido, productDiscounts(row), settings.roundingDecimals);
     d.Liquido = RoundTo(d.Liquido, 4);
     d.LiquidoTela = "R$ " + FormatNumber(2, false, false, d.Liquido);
-    d.IndiceFolder = descriptionAfterDash(row.text("DESCRICAO")) + ' ' + row.text("MONTADORA").trimmed() +
-                     ' ' + row.text("DESCRICAO_BUSCA");
+    d.IndiceFolder = descriptionAfterDash(row.text(QStringLiteral("DESCRICAO"))) + ' ' +
+                     row.text(QStringLiteral("MONTADORA")).trimmed() + ' ' +
+                     row.text(QStringLiteral("DESCRICAO_BUSCA"));
     return d;
 }
 
@@ -368,8 +372,9 @@ std::optional<QVariant> OpenTitleDerived::field(const QString& name) const
 OpenTitleDerived DeriveOpenTitleFields(const ColumnValues& row, const QDate& today)
 {
     OpenTitleDerived d;
-    d.Cliente = row.text("CODIGOCLIENTE") + '-' + row.text("RAZAO");
-    const QDate due = QDate::fromString(NormalizeDate(row.text("VENCIMENTO"), today.year()), "dd/MM/yyyy");
+    d.Cliente = row.text(QStringLiteral("CODIGOCLIENTE")) + '-' + row.text(QStringLiteral("RAZAO"));
+    const QDate due =
+        QDate::fromString(NormalizeDate(row.text(QStringLiteral("VENCIMENTO")), today.year()), "dd/MM/yyyy");
     if (due.isValid())
         d.Atraso = due >= today ? 0 : int(due.daysTo(today));
     return d;
@@ -377,8 +382,11 @@ OpenTitleDerived DeriveOpenTitleFields(const ColumnValues& row, const QDate& tod
 
 ResultColumns::ResultColumns(QStringList names) : m_names(std::move(names))
 {
-    for (int i = 0; i < m_names.size(); ++i)
+    // Both the name as the engine gives it and its upper case, so most lookups need no conversion.
+    for (int i = int(m_names.size()) - 1; i >= 0; --i) {
+        m_index.insert(m_names[i], i);
         m_index.insert(m_names[i].toUpper(), i);
+    }
 }
 
 ProductRows LoadProducts(Database& db, const QueryParts& query, const ProductQueryParams& params,

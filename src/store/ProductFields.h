@@ -81,7 +81,11 @@ public:
     ResultColumns() = default;
     explicit ResultColumns(QStringList names);
     const QStringList& names() const { return m_names; }
-    int indexOf(const QString& name) const { return m_index.value(name.toUpper(), -1); }
+    int indexOf(const QString& name) const
+    {
+        const auto it = m_index.constFind(name);
+        return it != m_index.cend() ? it.value() : m_index.value(name.toUpper(), -1);
+    }
 
 private:
     QStringList m_names;
