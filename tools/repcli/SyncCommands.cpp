@@ -8,17 +8,28 @@
 #include "sync/SyncRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace {
 
-// Prints each log line as the run writes it.
+// Prints each log line as the run writes it; with `times`, after the seconds since the start.
 class PrintingObserver : public datasync::ISyncObserver
 {
 public:
-    void logLine(const QString& line) override { repcli::out() << line << Qt::endl; }
+    explicit PrintingObserver(bool times) : m_times(times) { m_clock.start(); }
+    void logLine(const QString& line) override
+    {
+        if (m_times)
+            repcli::out() << QStringLiteral("[%1] ").arg(m_clock.elapsed() / 1000.0, 8, 'f', 3);
+        repcli::out() << line << Qt::endl;
+    }
     void progress(const QString&, qint64, qint64) override {}
+
+private:
+    bool m_times;
+    QElapsedTimer m_clock;
 };
 
 // The representative of the database: login, password and seller code of TB_USUARIO.
@@ -52,7 +63,7 @@ int runSync(const QStringList& args)
     const repcli::Options options(args);
     const QString appDir = options.value(QStringLiteral("app-dir"));
     if (appDir.isEmpty() || !options.positional().isEmpty())
-        return repcli::usageError(QStringLiteral("uso: repcli sync --app-dir PASTA [--full]"));
+        return repcli::usageError(QStringLiteral("uso: repcli sync --app-dir PASTA [--full] [--times]"));
     // The lines go to standard output once; the program's log category would repeat them.
     QLoggingCategory::setFilterRules(QStringLiteral("rep.sync.info=false"));
     AppContext& app = App();
@@ -82,7 +93,7 @@ int runSync(const QStringList& args)
         }
         LoadStation(app);
         TClientModule module(LoadServerEndpoints(app.AppDir));
-        PrintingObserver observer;
+        PrintingObserver observer(options.has(QStringLiteral("times")));
         datasync::SyncOptions syncOptions;
         syncOptions.fullProductLoad = options.has(QStringLiteral("full"));
         datasync::SyncRun run(db, app, module, observer, nullptr, syncOptions);
@@ -107,6 +118,6 @@ int runSync(const QStringList& args)
     }
 }
 
-const repcli::Registration sync{{"sync", "  repcli sync --app-dir PASTA [--full]", runSync}};
+const repcli::Registration sync{{"sync", "  repcli sync --app-dir PASTA [--full] [--times]", runSync}};
 
 } // namespace
