@@ -353,6 +353,33 @@ TEST_F(ServerSync, SecondRunTransfersOnlyTheProductsThatChanged)
     EXPECT_EQ(db.scalar("SELECT MAX(IDPRODUTO) FROM TB_PRODUTO").toInt(), products - 1);
 }
 
+TEST_F(ServerSync, CompanyStepRefreshesTheSettingsAndCountsTheRuns)
+{
+    const RunResult first = RunSync(*folder);
+    ASSERT_FALSE(first.outcome.failed) << first.lines.join('\n').toStdString();
+    store::Database serverDb = ServerDb();
+    const store::Rows company = serverDb.select("SELECT * FROM EMPRESA");
+    const AppContext& app = first.app;
+    EXPECT_EQ(app.ProductCodeLength, company.value(0, "TAMANHOCODIGOPRODUTO").toInt());
+    EXPECT_EQ(app.AccessLimit, company.value(0, "LIMITEACESSOS").toInt());
+    EXPECT_EQ(app.RoundingDecimals, company.value(0, "DECIMAISARRED").toInt());
+    EXPECT_EQ(app.OffersLink, company.text(0, "CT_LINKOFERTAS"));
+    EXPECT_EQ(app.PrazoLivreFlag, company.text(0, "PRAZOLIVRE") == "S");
+    EXPECT_EQ(app.ValidaEntradaFlag, company.text(0, "VALIDAENTRADA") == "S");
+    EXPECT_TRUE(app.CompanyAddressLine.startsWith(company.text(0, "CT_ENDERE").trimmed() + ", "))
+        << app.CompanyAddressLine.toStdString();
+    EXPECT_TRUE(app.CompanyAddressLine.endsWith(" - CEP " + company.text(0, "CT_CEP")))
+        << app.CompanyAddressLine.toStdString();
+    EXPECT_TRUE(app.CompanyContactLine.startsWith("Fone: " + company.text(0, "CT_FONECTR")))
+        << app.CompanyContactLine.toStdString();
+    EXPECT_EQ(app.LastUpdate, folder->open().scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString());
+    EXPECT_EQ(LocalCount("SELECT CONTADOR FROM TB_EMPRESA"), 1);
+    const RunResult second = RunSync(*folder);
+    ASSERT_FALSE(second.outcome.failed);
+    EXPECT_EQ(LocalCount("SELECT CONTADOR FROM TB_EMPRESA"), 2) << "the counter read at the check, plus one";
+    EXPECT_EQ(LocalCount("SELECT COUNT(*) FROM TB_EMPRESA"), 1);
+}
+
 TEST_F(ServerSync, StoredMarkWithoutTimeLeadsToAFullLoad)
 {
     Baseline();
