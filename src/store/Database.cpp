@@ -347,6 +347,9 @@ Database Database::open(const QString& path, OpenMode mode)
         flags = SQLITE_OPEN_READONLY;
         break;
     }
+    // A connection never crosses threads (each worker opens its own), so the engine's
+    // per-connection mutex is pure overhead.
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -90,6 +90,23 @@ bool rebuildRefused(const QString& table, const QString& reason)
     return false;
 }
 
+// Indexes the program's own queries need on the current schema (the original-code list of the
+// product query looks codes up one product at a time). Created only when missing, so a file that
+// already has them is not written.
+const QList<QPair<QString, QString>> kQueryIndexes = {
+    {"IDX_CODIGO_ORIGINAL_CODIGO", "CREATE INDEX IDX_CODIGO_ORIGINAL_CODIGO ON TB_CODIGO_ORIGINAL (CODIGO)"},
+};
+
+void ensureQueryIndexes(Database& db)
+{
+    for (const auto& [name, sql] : kQueryIndexes) {
+        const QVariant count = db.scalar(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = :NAME", {{":NAME", name}});
+        if (count.toInt() == 0)
+            db.exec(sql);
+    }
+}
+
 } // namespace
 
 bool RebuildTableColumns(Database& db, const QString& table, const QList<QPair<QString, int>>& columns)
@@ -169,6 +186,8 @@ UpgradeResult UpgradeSchema(Database& db, int targetVersion)
     }
     if (version != result.fromVersion)
         db.setUserVersion(version);
+    if (version == kCurrentSchemaVersion)
+        ensureQueryIndexes(db);
     transaction.commit();
     result.toVersion = version;
     if (result.toVersion != result.fromVersion)
