@@ -19,7 +19,7 @@ ColumnMap Make(const QString& column, Conv conv, const QString& field, int width
     return map;
 }
 
-// A converted value before binding: NULL, a text (borrowed from the answer or owned), a double
+// A converted value before binding: NULL, a text (borrowed from the answer, or owned), a double
 // or an integer.
 struct Converted
 {
@@ -30,25 +30,26 @@ struct Converted
         Real,
         Integer
     } kind = Kind::Null;
-    QStringView view;
-    QString owned;
+    QStringView borrowedText; // used while ownedText is null
+    QString ownedText;
     double real = 0;
     qint64 integer = 0;
+
+    QStringView text() const { return ownedText.isNull() ? borrowedText : QStringView(ownedText); }
 
     static Converted null() { return {}; }
     static Converted borrowed(QStringView text)
     {
         Converted c;
         c.kind = Kind::Text;
-        c.view = text;
+        c.borrowedText = text;
         return c;
     }
-    static Converted text(QString text)
+    static Converted owned(QString text)
     {
         Converted c;
         c.kind = Kind::Text;
-        c.owned = std::move(text);
-        c.view = c.owned;
+        c.ownedText = text.isNull() ? QString(QLatin1String("")) : std::move(text);
         return c;
     }
     static Converted number(double value)
@@ -80,21 +81,9 @@ struct Converted
         case QMetaType::Float:
             return number(value.toDouble());
         default:
-            return text(value.toString());
+            return owned(value.toString());
         }
     }
-    // Owned texts keep `view` pointing at their own buffer after a copy or move.
-    Converted(const Converted& other) { *this = other; }
-    Converted& operator=(const Converted& other)
-    {
-        kind = other.kind;
-        owned = other.owned;
-        view = other.owned.isNull() ? other.view : QStringView(owned);
-        real = other.real;
-        integer = other.integer;
-        return *this;
-    }
-    Converted() = default;
 };
 
 // The field's text: borrowed for text columns, formatted for the others.
@@ -104,23 +93,19 @@ Converted FieldText(const DataSet& set, qsizetype row, int column)
         return Converted::null();
     if (IsTextType(set.column(column).type))
         return Converted::borrowed(set.textView(row, column));
-    return Converted::text(set.field(row, column).asString());
+    return Converted::owned(set.field(row, column).asString());
 }
 
-Converted Cut(Converted value, int width, bool trim)
+Converted Cut(const Converted& value, int width, bool trim)
 {
     if (value.kind != Converted::Kind::Text)
         return value;
-    QStringView view = value.view;
-    if (width > 0 && view.size() > width)
-        view = view.first(width);
+    QStringView text = value.text();
+    if (width > 0 && text.size() > width)
+        text = text.first(width);
     if (trim)
-        view = view.trimmed();
-    if (value.owned.isNull())
-        value.view = view;
-    else
-        value = Converted::text(view.toString());
-    return value;
+        text = text.trimmed();
+    return value.ownedText.isNull() ? Converted::borrowed(text) : Converted::owned(text.toString());
 }
 
 Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int first, int second,
@@ -136,9 +121,9 @@ Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int f
         if (type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Boolean)
             return Converted::whole(set.integerAt(row, first));
         if (type == FieldType::Date)
-            return Converted::text(DateDmyText(set.dateAt(row, first)));
+            return Converted::owned(DateDmyText(set.dateAt(row, first)));
         if (type == FieldType::DateTime)
-            return Converted::text(
+            return Converted::owned(
                 set.dateTimeAt(row, first).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
         return Converted::number(set.doubleAt(row, first));
     }
@@ -155,20 +140,20 @@ Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int f
         const QDate date = set.field(row, first).asDate();
         if (!date.isValid())
             return Converted::null();
-        return Converted::text(map.conv == Conv::DateDmy ? DateDmyText(date) : DateYmdText(date));
+        return Converted::owned(map.conv == Conv::DateDmy ? DateDmyText(date) : DateYmdText(date));
     }
     case Conv::Code:
-        return Converted::text(CodeText(set.field(row, first).asInt64(), map.digits));
+        return Converted::owned(CodeText(set.field(row, first).asInt64(), map.digits));
     case Conv::CodeOrNull: {
         const FieldRef field = set.field(row, first);
         if (field.asString().trimmed().isEmpty())
             return Converted::null();
-        return Converted::text(CodeText(field.asInt64(), map.digits));
+        return Converted::owned(CodeText(field.asInt64(), map.digits));
     }
     case Conv::CodeName: {
         const QString text = CodeText(set.field(row, first).asInt64(), map.digits) + QLatin1Char('-') +
                              set.field(row, second).asString().trimmed();
-        return Converted::text(LeftText(text, map.width));
+        return Converted::owned(LeftText(text, map.width));
     }
     case Conv::Constant:
         return Converted::fromVariant(map.constant);
@@ -336,10 +321,10 @@ void MappedWrite::bindValue(int parameter, const Bound& bound, qsizetype row, co
         break;
     case Converted::Kind::Text:
         // An empty text is stored as NULL, as everywhere in the program.
-        if (value.view.isEmpty())
+        if (value.text().isEmpty())
             rc = sqlite3_bind_null(stmt, parameter);
         else
-            rc = sqlite3_bind_text16(stmt, parameter, value.view.utf16(), int(value.view.size() * 2),
+            rc = sqlite3_bind_text16(stmt, parameter, value.text().utf16(), int(value.text().size() * 2),
                                      SQLITE_TRANSIENT);
         break;
     case Converted::Kind::Real:
@@ -392,7 +377,7 @@ QVariant MappedValue(const ColumnMap& map, const DataSet& set, qsizetype row, co
     case Converted::Kind::Null:
         return {};
     case Converted::Kind::Text:
-        return value.view.isEmpty() ? QVariant() : QVariant(value.view.toString());
+        return value.text().isEmpty() ? QVariant() : QVariant(value.text().toString());
     case Converted::Kind::Real:
         return value.real;
     case Converted::Kind::Integer:

@@ -2,7 +2,6 @@
 
 #include "common/Platform.h"
 #include "server/ConnectionLog.h"
-#include "server/DownloadFields.h"
 #include "server/ServerError.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
