@@ -280,6 +280,11 @@ void SyncRun::runSteps()
             break;
         RunTableStep(Step(name));
     }
+    try {
+        m_db.exec(QStringLiteral("DELETE FROM TB_TRANSPORTADORA_CLIENTE"));
+    } catch (const std::exception& error) {
+        fail(ErrorMessage(error));
+    }
     RemapCustomerCodes();
     if (!m_failed)
         AtualizaPedidosEmAberto();

@@ -417,7 +417,13 @@ TEST_P(InjectedFailure, KeepsTheTableStopsLaterStepsAndRecordsNothing)
         db.exec(QString::fromUtf8(c.prepareSql));
         db.exec("UPDATE TB_USUARIO SET ACESSOS = 3;"
                 "INSERT INTO TB_AVISO_PRODUTOS (STATUSPRODUTO, CODIGO_PRODUTO, HISTORICO) VALUES ('F', "
-                "'100001', 'x');");
+                "'100001', 'x');"
+                // Tables no step fills: the run empties them even when it fails.
+                "INSERT INTO TB_PRAZOSCLIENTE (CLIENTE, PRAZO) VALUES ('000001', 1);"
+                "INSERT INTO TB_TRANSPORTADORA_CLIENTE (CLIENTE, TRANSPORTADORA) VALUES (1, 1);"
+                "INSERT INTO TB_FILIAIS (CODIGO, NOME) VALUES (1, 'MATRIZ');"
+                "INSERT INTO TB_ESTOQUES_FILIAIS (CODIGO, FILIAL) VALUES ('100001', 1);"
+                "INSERT INTO TB_NEGOCIADO_FILIAIS (CLIENTE, PRODUTO) VALUES ('000001', '100001');");
     }
     store::Database db = folder->open();
     const QString mark = db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString();
@@ -439,7 +445,9 @@ TEST_P(InjectedFailure, KeepsTheTableStopsLaterStepsAndRecordsNothing)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_AVISO_PRODUTOS").toInt(), notices);
     EXPECT_EQ(ServerDb().scalar("SELECT COUNT(*) FROM CONEXAO").toInt(), connections);
     // The run's own clean-up happens whatever failed.
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_PRAZOSCLIENTE").toInt(), 0);
+    for (const char* table : {"TB_PRAZOSCLIENTE", "TB_TRANSPORTADORA_CLIENTE", "TB_FILIAIS",
+                              "TB_ESTOQUES_FILIAIS", "TB_NEGOCIADO_FILIAIS"})
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0) << table;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -447,8 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"Products", "AtualizaProdutoJSON", "Falha na atualização dos produtos, tente novamente. ",
                     "INSERT INTO TB_PRODUTO (CODIGO, PRECO) VALUES ('SENTINELA', 1);"
-                    "INSERT INTO TB_NEGOCIADO (CLIENTE, PRODUTO, VALOR) VALUES ('000001', 'SENTINELA', 1);"
-                    "INSERT INTO TB_PRAZOSCLIENTE (CLIENTE, PRAZO) VALUES ('000001', 1);",
+                    "INSERT INTO TB_NEGOCIADO (CLIENTE, PRODUTO, VALOR) VALUES ('000001', 'SENTINELA', 1);",
                     "SELECT (SELECT COUNT(*) FROM TB_PRODUTO WHERE CODIGO = 'SENTINELA') + "
                     "(SELECT COUNT(*) FROM TB_NEGOCIADO WHERE PRODUTO = 'SENTINELA')",
                     2, "Atualizando dados da empresa"},
