@@ -1,5 +1,6 @@
 #include "sync/ReleaseNotes.h"
 
+#include "WindowHelpers.h"
 #include "common/QtPrinters.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -92,12 +93,11 @@ TEST_F(ReleaseNotesDatabase, WindowMarksOnlyTheNotesItShowed)
     addNotes(55, "N");
     bool seen = false;
     QString shownText;
-    QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<TfrmVersoes*>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
+    apptest::WhenShown<TfrmVersoes>([&](TfrmVersoes* window) {
         seen = true;
         shownText = window->Text()->toPlainText();
-        EXPECT_EQ(window->focusWidget() == nullptr || !window->focusWidget()->hasFocus(), true);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == nullptr || focused == window) << focused->objectName().toStdString();
         QTest::keyClick(window->Text(), Qt::Key_Escape);
     });
     EXPECT_TRUE(ShowReleaseNotes(db, ReleaseNotesFilter::Unread, QRect(), nullptr));
@@ -110,7 +110,7 @@ TEST_F(ReleaseNotesDatabase, WindowMarksOnlyTheNotesItShowed)
     // Nothing unread beyond those five; the full history still shows and changes nothing read.
     db.exec("UPDATE TB_VERSOES SET LIDA = 'S'");
     EXPECT_FALSE(ShowReleaseNotes(db, ReleaseNotesFilter::Unread, QRect(), nullptr));
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    apptest::WhenShown<TfrmVersoes>([](TfrmVersoes* window) { window->close(); });
     EXPECT_TRUE(ShowReleaseNotes(db, ReleaseNotesFilter::All, QRect(), nullptr));
     EXPECT_EQ(unread(), 0);
 }

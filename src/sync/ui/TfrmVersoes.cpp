@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcReleaseNotes, "rep.sync.notes")
@@ -48,6 +49,7 @@ TfrmVersoes::TfrmVersoes(store::Database& db, QList<ReleaseNoteRow> notes, QWidg
     setObjectName("TfrmVersoes");
     setWindowTitle(QStringLiteral("Histórico de atualizações"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* heading = new QLabel(QString::fromUtf8(kHeading), this);
     heading->setObjectName("lbTitulo");
@@ -88,8 +90,8 @@ void TfrmVersoes::showEvent(QShowEvent* event)
     } catch (const store::DbError& e) {
         qCWarning(lcReleaseNotes) << "release notes not marked as read:" << e.what();
     }
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
+    // No control has the focus: the window itself takes it (Escape still closes).
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
 void TfrmVersoes::writeNotes()

@@ -1,0 +1,302 @@
+#include "WindowHelpers.h"
+#include "app/AppStyle.h"
+#include "app/SideBar.h"
+#include "app/TfrmBuscaData.h"
+#include "app/TfrmPrincipal.h"
+#include "common/AppContext.h"
+#include "common/QtPrinters.h"
+#include "common/ui/MessageBox.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace fixture {
+
+// Two small working windows in the shape every embedded window has: a close button that hides
+// the window, a result list and a first field.
+class SearchWindow : public QWidget
+{
+public:
+    explicit SearchWindow(QWidget* parent) : QWidget(parent)
+    {
+        auto* grid = new QTableWidget(0, 1, this);
+        grid->setObjectName("dbgProdutos");
+        auto* code = new QLineEdit(this);
+        code->setObjectName("edCodigo");
+        auto* close = new QPushButton("&Fechar", this);
+        close->setObjectName("btFechar");
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(code);
+        layout->addWidget(grid);
+        layout->addWidget(close);
+    }
+};
+
+class OrderWindow : public QWidget
+{
+public:
+    explicit OrderWindow(QWidget* parent) : QWidget(parent)
+    {
+        auto* customer = new QLineEdit(this);
+        customer->setObjectName("edCodCliente");
+        auto* close = new QPushButton("&Fechar", this);
+        close->setObjectName("btFechar");
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(customer);
+        layout->addWidget(close);
+        setProperty("PedidoEmDigitacao", false);
+    }
+};
+
+} // namespace fixture
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
+        db = store::Database::open(dir.filePath("DADOS.FRM"));
+        db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
+        App() = AppContext();
+        App().SellerName = "VENDEDOR DEMONSTRAÇÃO";
+        main = std::make_unique<TfrmPrincipal>(&db);
+        main->RegisterWindow("TfrmConsultaProdutos",
+                             [](QWidget* parent) { return new fixture::SearchWindow(parent); });
+        main->RegisterWindow("TfrmCadastroPedidos",
+                             [](QWidget* parent) { return new fixture::OrderWindow(parent); });
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return main->FirstActivationDone(); }));
+    }
+
+    void click(const char* button) { QTest::mouseClick(main->Button(button), Qt::LeftButton); }
+    bool bold(const char* button) { return main->Button(button)->font().bold(); }
+    QWidget* front() const
+    {
+        for (QWidget* child : main->WorkArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                return child;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    store::Database db;
+    std::unique_ptr<TfrmPrincipal> main;
+    MessageRecorder messages{DialogButton::No};
+};
+
+TEST_F(MainWindowTest, SideBarHasEveryGroupAndButtonInOrder)
+{
+    QStringList headings;
+    for (QLabel* label : main->findChildren<QLabel*>())
+        if (label->font().bold())
+            headings << label->text();
+    EXPECT_EQ(headings, QStringList({"Produtos", "Pedidos", "Clientes", "Relatórios", "Utilitários"}));
+
+    for (const SideBarButton& entry : SideBarButtons()) {
+        QPushButton* button = main->Button(entry.name);
+        ASSERT_NE(button, nullptr) << entry.name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(entry.caption)) << entry.name;
+        const bool available = QByteArray(entry.name) == "btSair" || QByteArray(entry.name) == "btProdutos" ||
+                               QByteArray(entry.name) == "btIncPed";
+        EXPECT_EQ(button->isEnabled(), available) << entry.name;
+        EXPECT_EQ(button->toolTip(), available ? QString() : QString::fromUtf8(kNotAvailableHint))
+            << entry.name;
+    }
+
+    bool forced = false;
+    main->SetSynchronisationOpener([&](TfrmPrincipal&, bool f) { forced = f; });
+    EXPECT_TRUE(main->Button("btAtualizar")->isEnabled());
+    EXPECT_TRUE(main->Button("btAtualizar")->toolTip().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClosingTheFrontWindowBringsBackThePreviousOne)
+{
+    click("btProdutos");
+    QWidget* search = front();
+    ASSERT_NE(search, nullptr);
+    auto* grid = search->findChild<QTableWidget*>("dbgProdutos");
+    EXPECT_TRUE(search->findChild<QLineEdit*>("edCodigo")->hasFocus()); // empty list: the code field
+    grid->setRowCount(3);
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btProdutos"}));
+    EXPECT_TRUE(bold("btProdutos"));
+
+    click("btIncPed");
+    QWidget* order = front();
+    ASSERT_NE(order, nullptr);
+    EXPECT_NE(order, search);
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(order->findChild<QLineEdit*>("edCodCliente")->hasFocus());
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btIncPed", "btProdutos"}));
+    EXPECT_TRUE(bold("btIncPed"));
+    EXPECT_FALSE(bold("btProdutos"));
+
+    QTest::mouseClick(order->findChild<QPushButton*>("btFechar"), Qt::LeftButton);
+    EXPECT_EQ(front(), search); // the same window, with its rows
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_TRUE(grid->hasFocus()); // filled list: the grid
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btProdutos"}));
+    EXPECT_TRUE(bold("btProdutos"));
+    EXPECT_FALSE(bold("btIncPed"));
+
+    // The same button twice keeps one instance and one entry.
+    click("btProdutos");
+    EXPECT_EQ(front(), search);
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btProdutos"}));
+
+    QTest::mouseClick(search->findChild<QPushButton*>("btFechar"), Qt::LeftButton);
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_TRUE(main->ControleUltimaTela().isEmpty());
+    EXPECT_FALSE(bold("btProdutos"));
+
+    // A window closed is made anew.
+    click("btIncPed");
+    EXPECT_NE(front(), nullptr);
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btIncPed"}));
+}
+
+TEST_F(MainWindowTest, AnOrderBeingEditedStopsTheClose)
+{
+    click("btIncPed");
+    QWidget* order = front();
+    order->setProperty("PedidoEmDigitacao", true);
+    click("btProdutos");
+
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(messages.texts(),
+              QStringList({"Existe um pedido em digitação. Necessário salvar ou desistir das "
+                           "alterações efetuadas."}));
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btIncPed"})); // the search was closed, the order kept
+    EXPECT_EQ(front(), order);
+    EXPECT_TRUE(bold("btIncPed"));
+
+    // The synchronisation is refused the same way and its window is not opened.
+    bool opened = false;
+    main->SetSynchronisationOpener([&](TfrmPrincipal&, bool) { opened = true; });
+    messages.clear();
+    click("btAtualizar");
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(messages.texts().size(), 1);
+
+    order->setProperty("PedidoEmDigitacao", false);
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(main->ControleUltimaTela().isEmpty());
+}
+
+TEST_F(MainWindowTest, EscapeAsksToCloseOnlyWithoutAnOpenWindow)
+{
+    click("btProdutos");
+    QTest::keyClick(front(), Qt::Key_Escape);
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    QTest::mouseClick(front()->findChild<QPushButton*>("btFechar"), Qt::LeftButton);
+    QTest::keyClick(main.get(), Qt::Key_Escape);
+    EXPECT_EQ(messages.texts(), QStringList({"Deseja realmente fechar a aplicação?"}));
+    EXPECT_TRUE(main->isVisible()); // answered "No"
+
+    messages.setDefaultAnswer(DialogButton::Yes);
+    click("btSair");
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, SynchronisationButtonChecksTheBackgroundTasksFirst)
+{
+    int opened = 0;
+    bool forcedSeen = false;
+    main->SetSynchronisationOpener([&](TfrmPrincipal&, bool forced) {
+        ++opened;
+        forcedSeen = forced;
+    });
+    App().ImagesUpdateRunning = true;
+    click("btAtualizar");
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(messages.texts(), QStringList({"Atualização de imagens em processo. Aguarde a finalização."}));
+
+    App().ImagesUpdateRunning = false;
+    App().OpenOrdersUpdateRunning = true;
+    click("btAtualizar");
+    EXPECT_EQ(opened, 0);
+
+    App().OpenOrdersUpdateRunning = false;
+    main->SetIniciaAtualizacao(true);
+    click("btProdutos");
+    click("btAtualizar");
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(forcedSeen);
+    EXPECT_TRUE(main->ControleUltimaTela().isEmpty()); // the windows are closed first
+}
+
+TEST_F(MainWindowTest, TitleShowsTheLastSynchronisation)
+{
+    main->MostraDataAtualizacao();
+    EXPECT_EQ(main->windowTitle(),
+              QStringLiteral("Sistema de representante versão 1.01.030 - Norvex Automotiva - "
+                             "Representante: VENDEDOR DEMONSTRAÇÃO"));
+    db.exec("INSERT INTO TB_USUARIO (LOGIN, ATUALIZACAO) VALUES ('DEMO', '14/03/2026 09:30:00.000')");
+    main->MostraDataAtualizacao();
+    EXPECT_EQ(main->windowTitle(),
+              QStringLiteral("Sistema de representante versão 1.01.030 - Norvex Automotiva - "
+                             "Representante: VENDEDOR DEMONSTRAÇÃO - Atualizado em "
+                             "14/03/2026 09:30:00.000"));
+}
+
+TEST_F(MainWindowTest, DatePickerWritesTheChosenDateOrLeavesTheField)
+{
+    QLineEdit field(main.get());
+    field.setText("01/01/2026");
+    field.show();
+
+    apptest::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) { QTest::keyClick(picker, Qt::Key_Escape); });
+    main->SelecionaData(&field);
+    EXPECT_EQ(field.text(), "01/01/2026");
+    EXPECT_EQ(App().LookupCode, 0);
+
+    apptest::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) {
+        EXPECT_EQ(picker->Calendar()->selectedDate(), QDate::currentDate());
+        picker->Calendar()->setSelectedDate(QDate(2026, 2, 28));
+        emit picker->Calendar()->activated(QDate(2026, 2, 28));
+    });
+    main->SelecionaData(&field);
+    EXPECT_EQ(field.text(), "28/02/2026");
+    EXPECT_EQ(DateFromLookupCode(App().LookupCode), QDate(2026, 2, 28));
+    EXPECT_FALSE(field.hasSelectedText());
+}
+
+TEST(HintLift, LongHintsMoveUpTwelvePixelsForEveryTwoBreaks)
+{
+    struct Case
+    {
+        int breaks;
+        const char* separator;
+        int lift;
+    };
+    const Case cases[] = {{0, "\n", 0},    {27, "\n", 0},   {28, "\n", 168},
+                          {29, "\n", 168}, {31, "\n", 180}, {29, "\r\n", 168}};
+    for (const Case& c : cases) {
+        QStringList lines;
+        for (int i = 0; i <= c.breaks; ++i)
+            lines << QStringLiteral("linha");
+        EXPECT_EQ(HintLift(lines.join(QString::fromLatin1(c.separator))), c.lift) << c.breaks;
+    }
+    EXPECT_EQ(LookupCodeFromDate(QDate(1899, 12, 31)), 1);
+}
+
+} // namespace
