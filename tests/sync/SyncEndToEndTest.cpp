@@ -546,23 +546,66 @@ TEST_F(ServerSync, OfferItemsKeepTheQuantitiesAlreadyBought)
     const store::Rows item =
         db.select("SELECT IDOFERTA, CODPRO FROM TB_ITENS_OFERTAS ORDER BY rowid LIMIT 1");
     const store::Params key{{":O", item.value(0, "IDOFERTA")}, {":P", item.value(0, "CODPRO")}};
+    const int otherOffer =
+        db.scalar("SELECT MIN(ID) FROM TB_OFERTAS WHERE ID <> :O", {{":O", key[0].second}}).toInt();
+    ASSERT_GT(otherOffer, 0);
     db.run("UPDATE TB_ITENS_OFERTAS SET QTDECOMPRADA = 4 WHERE IDOFERTA = :O AND CODPRO = :P", key);
-    // The same product bought in an offer that no longer exists must not touch the others.
-    db.run("INSERT INTO TB_ITENS_OFERTAS (IDOFERTA, CODPRO, QTDECOMPRADA) VALUES (999, :P, 9)",
-           {{":P", item.value(0, "CODPRO")}});
-    const int items = db.scalar("SELECT COUNT(*) FROM TB_ITENS_OFERTAS").toInt();
+    // The distributor puts the same product in another offer: nothing was bought there.
+    {
+        store::Database serverDb = ServerDb();
+        serverDb.run("INSERT INTO OFERTA_ITEM (IM_IDOFERTA, IM_CODPRO) VALUES (:O, :P)",
+                     {{":O", otherOffer}, {":P", key[1].second}});
+    }
 
     const RunResult run = RunSync(*folder);
     ASSERT_FALSE(run.outcome.failed) << run.lines.join('\n').toStdString();
     EXPECT_EQ(db.scalar("SELECT QTDECOMPRADA FROM TB_ITENS_OFERTAS WHERE IDOFERTA = :O AND CODPRO = :P", key)
                   .toInt(),
               4);
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_ITENS_OFERTAS").toInt(), items - 1);
+    const QVariant other =
+        db.scalar("SELECT QTDECOMPRADA FROM TB_ITENS_OFERTAS WHERE IDOFERTA = :O AND CODPRO = :P",
+                  {{":O", otherOffer}, {":P", key[1].second}});
+    ASSERT_TRUE(other.isValid()) << "the other offer's item is stored with a quantity";
+    EXPECT_EQ(other.toInt(), 0);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_ITENS_OFERTAS WHERE QTDECOMPRADA IS NULL OR "
                         "(QTDECOMPRADA <> 0 AND NOT (IDOFERTA = :O AND CODPRO = :P))",
                         key)
                   .toInt(),
               0);
+}
+
+TEST_F(ServerSync, PromotionThatEndedLeavesEveryPriceTable)
+{
+    Baseline();
+    store::Database db = folder->open();
+    const QString ended =
+        db.scalar("SELECT CODIGO FROM TB_PRODUTO WHERE PROMOCAO = 0 ORDER BY IDPRODUTO").toString();
+    ASSERT_FALSE(ended.isEmpty());
+    db.run("UPDATE TB_PRODUTO SET PROMOCAO = 5, PROMOCAO3 = 6, PROMOCAO7 = 7, DESCONTOAV = 'N' WHERE CODIGO "
+           "= :C",
+           {{":C", ended}});
+    const RunResult run = RunSync(*folder);
+    ASSERT_FALSE(run.outcome.failed) << run.lines.join('\n').toStdString();
+    const store::Rows row =
+        db.select("SELECT PROMOCAO, PROMOCAO3, PROMOCAO7, DESCONTOAV FROM TB_PRODUTO WHERE CODIGO = :C",
+                  {{":C", ended}});
+    ASSERT_EQ(row.size(), 1) << "a product with list prices stays";
+    EXPECT_EQ(row.number(0, "PROMOCAO"), 0);
+    EXPECT_EQ(row.number(0, "PROMOCAO3"), 0);
+    EXPECT_EQ(row.number(0, "PROMOCAO7"), 0);
+    EXPECT_EQ(row.text(0, "DESCONTOAV"), "S");
+
+    // A product still in promotion takes the server's prices on every table.
+    store::Database serverDb = ServerDb();
+    const store::Rows promotion =
+        serverDb.select("SELECT CODPRO, PRECO, PRECO7 FROM PROMOCAO ORDER BY CODPRO LIMIT 1");
+    const store::Rows current =
+        db.select("SELECT PROMOCAO, PROMOCAO7, DESCONTOAV FROM TB_PRODUTO WHERE CODIGO = :C",
+                  {{":C", promotion.value(0, "CODPRO")}});
+    ASSERT_EQ(current.size(), 1);
+    EXPECT_DOUBLE_EQ(current.number(0, "PROMOCAO"), promotion.number(0, "PRECO"));
+    EXPECT_DOUBLE_EQ(current.number(0, "PROMOCAO7"), promotion.number(0, "PRECO7"));
+    EXPECT_EQ(current.text(0, "DESCONTOAV"), "N");
 }
 
 TEST_F(ServerSync, SendsNoticesAndMessagesAndReceivesTheAnswers)
