@@ -65,7 +65,7 @@ int runSync(const QStringList& args)
     if (appDir.isEmpty() || !options.positional().isEmpty())
         return repcli::usageError(QStringLiteral("uso: repcli sync --app-dir PASTA [--full] [--times]"));
     // The lines go to standard output once; the program's log category would repeat them.
-    QLoggingCategory::setFilterRules(QStringLiteral("rep.sync.info=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("rep.sync.info=false\nrep.sync.warning=false"));
     AppContext& app = App();
     app.SetAppDir(appDir);
     if (!QFileInfo::exists(app.DatabasePath())) {
