@@ -14,6 +14,7 @@
 #include "server/TClientModule.h"
 #include "store/LocalDatabase.h"
 #include "sync/ui/TfrmAtualizaSistema.h"
+#include "sync/ui/TfrmAtualizaTabelasSistema.h"
 
 #include <QApplication>
 #include <QDate>
@@ -143,6 +144,8 @@ bool ProgramSession::StartApplication()
     m_server = std::make_unique<TClientModule>(LoadServerEndpoints(app.AppDir));
 
     m_main = std::make_unique<TfrmPrincipal>(&m_db);
+    m_main->SetSynchronisationOpener(
+        [this](TfrmPrincipal& main, bool forced) { openSynchronisation(main, forced); });
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;
@@ -196,6 +199,38 @@ void ProgramSession::loadContext()
     LoadCompanyContext(m_db, app);
     if (RenameOldSettingsFile(app.AppDir))
         qCInfo(lcStartup) << "settings file renamed to" << kSettingsFileName;
+}
+
+void ProgramSession::openSynchronisation(TfrmPrincipal& main, bool forced)
+{
+    TfrmAtualizaTabelasSistema window(m_db, &main);
+    window.SetIniciaAutomatico(forced);
+    window.setGeometry(main.WorkAreaGlobalRect());
+    bool updateRequested = false;
+    bool endRequested = false;
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::mainNavigationEnabled, &main,
+                     &TfrmPrincipal::SetSideBarEnabled);
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::lastUpdateChanged, &main, [this, &main] {
+        LoadUserContext(m_db, App());
+        main.MostraDataAtualizacao();
+    });
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::startupSyncCleared, &main,
+                     [&main] { main.SetIniciaAtualizacao(false); });
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::imagesDownloadRequested, &main, [](bool all) {
+        qCInfo(lcStartup) << "picture update after the synchronisation not available in this version; all:"
+                          << all;
+    });
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::applicationUpdateRequested, &window, [&] {
+        updateRequested = true;
+        window.done(QDialog::Rejected);
+    });
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::programEndRequested, &window,
+                     [&] { endRequested = true; });
+    window.exec();
+    if (updateRequested)
+        OpenApplicationUpdate(&main);
+    else if (endRequested || window.ProgramMustEnd())
+        EndProgram(false, 1);
 }
 
 void ProgramSession::OpenApplicationUpdate(QWidget* parent)

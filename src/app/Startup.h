@@ -57,6 +57,7 @@ private:
     bool openDatabase();
     bool login();
     void loadContext();
+    void openSynchronisation(TfrmPrincipal& main, bool forced);
 
     StartupOptions m_options;
     std::unique_ptr<SingleInstanceGuard> m_guard;

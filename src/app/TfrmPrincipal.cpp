@@ -6,6 +6,7 @@
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
 #include "store/Database.h"
+#include "sync/SyncRun.h"
 #include "sync/ui/TfrmVersoes.h"
 
 #include <QAbstractItemView>
@@ -392,16 +393,9 @@ void TfrmPrincipal::SelecionaData(QLineEdit* field)
 
 void TfrmPrincipal::btAtualizarClick()
 {
-    if (App().ImagesUpdateRunning) {
-        ShowMessage(MessageKind::Information,
-                    QStringLiteral("Atualização de imagens em processo. Aguarde a finalização."),
-                    DialogButton::Ok, this);
-        return;
-    }
-    if (App().OpenOrdersUpdateRunning) {
-        ShowMessage(MessageKind::Information,
-                    QStringLiteral("Envio de pedidos em aberto em processo. Aguarde a finalização."),
-                    DialogButton::Ok, this);
+    const QString blocked = datasync::SyncBlockedReason(App());
+    if (!blocked.isEmpty()) {
+        ShowMessage(MessageKind::Information, blocked, DialogButton::Ok, this);
         return;
     }
     if (!FechaTelas()) {

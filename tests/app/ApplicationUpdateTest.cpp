@@ -1,5 +1,6 @@
 #include "sync/ApplicationUpdate.h"
 
+#include "TestFiles.h"
 #include "common/QtPrinters.h"
 #include "support/SalesServerProcess.h"
 
@@ -9,32 +10,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 namespace {
 
-using Entries = QList<QPair<QString, QByteArray>>;
+using Entries = apptest::ZipEntries;
 using Snapshot = QMap<QString, QByteArray>; // relative path -> contents ("<dir>" for folders)
-
-void writeZip(const QString& path, const Entries& entries)
-{
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
-        ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(zip), 0);
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
+using apptest::WriteFile;
+using apptest::WriteZip;
 
 Snapshot snapshot(const QString& folder)
 {
@@ -71,9 +53,9 @@ public:
     {
         program = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(program->isValid());
-        writeFile(path("representante"), "old program");
-        writeFile(path("Leiame.txt"), "old notes");
-        writeFile(path("DADOS.FRM"), "the representative's data");
+        WriteFile(path("representante"), "old program");
+        WriteFile(path("Leiame.txt"), "old notes");
+        WriteFile(path("DADOS.FRM"), "the representative's data");
     }
 
     QString path(const QString& name) const { return QDir(program->path()).filePath(name); }
@@ -81,15 +63,11 @@ public:
     // Serves the entries as archive `name` and returns a source whose main address answers.
     UpdateSource serve(const QString& name, const Entries& entries)
     {
-        writeZip(QDir(server->filesPath()).filePath(name), entries);
+        WriteZip(QDir(server->filesPath()).filePath(name), entries);
         return {name, server->baseUrl() + "/files/" + name, server->baseUrl() + "/files/missing-" + name};
     }
 
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& path) { return apptest::ReadFile(path); }
 
     static testsupport::SalesServerProcess* server;
     std::unique_ptr<QTemporaryDir> program;
@@ -155,7 +133,7 @@ TEST_F(ApplicationUpdateTest, FailuresLeaveTheFolderAsItWas)
          kUpdateDownloadFailed},
         {"broken archive",
          [](ApplicationUpdateTest& t) {
-             writeFile(QDir(t.server->filesPath()).filePath("broken.zip"),
+             WriteFile(QDir(t.server->filesPath()).filePath("broken.zip"),
                        "PK\x03\x04 this is not an archive");
              return UpdateSource{"broken.zip", t.server->baseUrl() + "/files/broken.zip", {}};
          },
@@ -168,14 +146,14 @@ TEST_F(ApplicationUpdateTest, FailuresLeaveTheFolderAsItWas)
         {"a file cannot be set aside",
          [](ApplicationUpdateTest& t) {
              // The old backup of the last file is a folder with a file: it cannot be removed.
-             writeFile(t.path("representante.BAK/preso.txt"), "stuck");
+             WriteFile(t.path("representante.BAK/preso.txt"), "stuck");
              return t.serve("setaside.zip", {{"Leiame.txt", "new notes"}, {"representante", "new program"}});
          },
          kUpdateRenameFailed},
         {"a new file cannot be placed",
          [](ApplicationUpdateTest& t) {
              // "zz" is a file, so "zz/anexo.txt" cannot be written after the first two files are in place.
-             writeFile(t.path("zz"), "a file in the way");
+             WriteFile(t.path("zz"), "a file in the way");
              return t.serve(
                  "place.zip",
                  {{"Leiame.txt", "new notes"}, {"representante", "new program"}, {"zz/anexo.txt", "x"}});
