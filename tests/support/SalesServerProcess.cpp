@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -41,11 +42,16 @@ bool SalesServerProcess::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+QString SalesServerProcess::logPath() const
+{
+    return QDir(m_dir->path()).filePath(QStringLiteral("salesserver.log"));
+}
+
 QString SalesServerProcess::output()
 {
-    if (m_process)
-        m_output += m_process->readAll();
-    return QString::fromUtf8(m_output);
+    QFile log(logPath());
+    const QByteArray written = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return QString::fromUtf8(written + m_notes);
 }
 
 static bool portAnswers(quint16 port)
@@ -60,7 +66,10 @@ bool SalesServerProcess::start(const QStringList& extraArgs, int timeoutMs)
     stop();
     m_port = FreeTcpPort();
     m_process = std::make_unique<QProcess>();
+    // The server logs a line per request. A pipe that nobody reads while a test runs fills up and
+    // blocks the server, so its output goes to a file in the temporary folder.
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(logPath(), QIODevice::Append);
 #ifdef Q_OS_LINUX
     // A test that crashes must not leave its server running.
     m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -72,21 +81,20 @@ bool SalesServerProcess::start(const QStringList& extraArgs, int timeoutMs)
     args += extraArgs;
     m_process->start(BuiltExecutable(QStringLiteral("salesserver/salesserver")), args);
     if (!m_process->waitForStarted(5000)) {
-        m_output += "could not start salesserver: " + m_process->errorString().toUtf8();
+        m_notes += "could not start salesserver: " + m_process->errorString().toUtf8();
         return false;
     }
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (m_process->state() != QProcess::Running) {
-            output();
-            m_output += "\nsalesserver ended with code " + QByteArray::number(m_process->exitCode());
+        if (m_process->waitForFinished(0) || m_process->state() != QProcess::Running) {
+            m_notes += "\nsalesserver ended with code " + QByteArray::number(m_process->exitCode());
             return false;
         }
         if (portAnswers(m_port))
             return true;
-        m_process->waitForReadyRead(100);
+        QThread::msleep(50);
     }
-    m_output += "\nsalesserver did not answer in time";
+    m_notes += "\nsalesserver did not answer in time";
     return false;
 }
 
@@ -101,7 +109,6 @@ void SalesServerProcess::stop()
             m_process->waitForFinished(2000);
         }
     }
-    output();
     m_process.reset();
 }
 

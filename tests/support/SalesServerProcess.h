@@ -38,14 +38,16 @@ public:
     QString user() const { return QStringLiteral("rest"); }
     QString password() const { return QStringLiteral("rest"); }
 
-    // Everything the process wrote so far (its request log and errors).
+    // Everything the process wrote so far (its request log and errors), across restarts.
     QString output();
 
 private:
+    QString logPath() const; // the process's standard output and error
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
-    QByteArray m_output;
+    QByteArray m_notes; // what the helper itself adds: start failures and exit codes
 };
 
 } // namespace testsupport
