@@ -19,9 +19,12 @@ ResultElements ConnectionLog(CallContext& call)
     static const QStringList names{":VENDEDOR",   ":VALORPEDIDO", ":CLIENTE",    ":PEDIDOS", ":VERSAO",
                                    ":OBS",        ":SERIAL",      ":COMPUTADOR", ":IPLOCAL", ":IPEXTERNO",
                                    ":USUARIOSYS", ":DOMINIO",     ":TIPO"};
+    // Vendedor, ValorPedido and Cliente are doubles, Pedidos an int32, the rest texts.
     store::Params params;
     for (int i = 0; i < names.size(); ++i)
-        params.append({names[i], i < 4 ? QVariant(call.number(i)) : QVariant(call.text(i))});
+        params.append({names[i], i < 3    ? QVariant(call.number(i))
+                                 : i == 3 ? QVariant(call.integer(i))
+                                          : QVariant(call.text(i))});
     params.append({QStringLiteral(":AGORA"), Iso(call.clock.now())});
     call.db.run(
         QStringLiteral("INSERT INTO CONEXAO (VENDEDOR, VALORPEDIDO, CLIENTE, PEDIDOS, VERSAO, OBS, SERIAL, "

@@ -8,6 +8,8 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 namespace salesserver {
@@ -23,7 +25,7 @@ double CallContext::number(int index) const
 {
     bool ok = false;
     const double value = text(index).trimmed().toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         throw MethodError(400,
                           QStringLiteral("Parâmetro %1 não é um número: %2").arg(index + 1).arg(text(index)));
     return value;
@@ -31,7 +33,11 @@ double CallContext::number(int index) const
 
 int CallContext::integer(int index) const
 {
-    return int(number(index));
+    const double value = number(index);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw MethodError(400,
+                          QStringLiteral("Parâmetro %1 fora do limite: %2").arg(index + 1).arg(text(index)));
+    return int(value);
 }
 
 QJsonArray CallContext::bodyParameters() const
