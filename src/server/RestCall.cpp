@@ -19,75 +19,62 @@ bool travelsInUrl(ParamType type)
     return type != ParamType::JsonObject && type != ParamType::JsonArray && type != ParamType::Container;
 }
 
-[[noreturn]] void wrongValue(const MethodDecl& method, const ParamDecl& param)
-{
-    throw ServerError(QStringLiteral("Parâmetro %1 de %2 com valor de tipo errado")
-                          .arg(QString::fromLatin1(param.name), QString::fromLatin1(method.name)));
-}
-
-// Text of a plain value in a URL segment: numbers in JSON form, "null" for no value.
-QByteArray segmentText(const MethodDecl& method, const ParamDecl& param, const InValue& value)
+// True when `value` holds what the parameter's type takes; no value (null) fits every type.
+bool fits(const ParamDecl& param, const InValue& value)
 {
     if (std::holds_alternative<std::monostate>(value))
-        return "null";
-    QByteArray text;
+        return true;
+    const QJsonValue* json = std::get_if<QJsonValue>(&value);
     switch (param.type) {
     case ParamType::String:
-        if (!std::holds_alternative<QString>(value))
-            wrongValue(method, param);
-        return PercentEncodedSegment(std::get<QString>(value));
+        return std::holds_alternative<QString>(value);
     case ParamType::Double:
-        if (!std::holds_alternative<double>(value))
-            wrongValue(method, param);
-        AppendJsonNumber(text, std::get<double>(value));
-        return text;
+        return std::holds_alternative<double>(value);
     case ParamType::Int32:
-        if (!std::holds_alternative<qint32>(value))
-            wrongValue(method, param);
-        AppendJsonInteger(text, std::get<qint32>(value));
-        return text;
+        return std::holds_alternative<qint32>(value);
     case ParamType::Int64:
-        if (!std::holds_alternative<qint64>(value))
-            wrongValue(method, param);
-        AppendJsonInteger(text, std::get<qint64>(value));
-        return text;
+        return std::holds_alternative<qint64>(value);
     case ParamType::Boolean:
-        if (!std::holds_alternative<bool>(value))
-            wrongValue(method, param);
-        return std::get<bool>(value) ? "true" : "false";
-    default:
-        wrongValue(method, param);
-    }
-}
-
-// JSON text of a value in the body.
-QByteArray bodyText(const MethodDecl& method, const ParamDecl& param, const InValue& value)
-{
-    if (std::holds_alternative<std::monostate>(value))
-        return "null";
-    QByteArray text;
-    switch (param.type) {
-    case ParamType::String:
-        if (!std::holds_alternative<QString>(value))
-            wrongValue(method, param);
-        AppendJsonString(text, std::get<QString>(value));
-        return text;
+        return std::holds_alternative<bool>(value);
     case ParamType::JsonObject:
-    case ParamType::JsonArray: {
-        const QJsonValue* json = std::get_if<QJsonValue>(&value);
-        if (!json || (param.type == ParamType::JsonObject ? !json->isObject() : !json->isArray()))
-            wrongValue(method, param);
-        return ToAsciiJson(*json);
-    }
+        return json && json->isObject();
+    case ParamType::JsonArray:
+        return json && json->isArray();
     case ParamType::Container: {
         const DataSetContainer* const* container = std::get_if<const DataSetContainer*>(&value);
-        if (!container || !*container)
-            wrongValue(method, param);
-        return (*container)->toJson();
+        return container && *container;
     }
-    default:
-        return segmentText(method, param, value); // numbers and Booleans read the same in JSON
     }
+    return false;
+}
+
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+
+// Text of a value in a URL segment (`inUrl`) or in the body: numbers in JSON form, Booleans as
+// true/false, "null" for no value; a text is percent-encoded in the URL and a JSON string in the body.
+QByteArray valueText(const InValue& value, bool inUrl)
+{
+    QByteArray text;
+    std::visit(Overloaded{
+                   [&](std::monostate) { text = "null"; },
+                   [&](const QString& string) {
+                       if (inUrl)
+                           text = PercentEncodedSegment(string);
+                       else
+                           AppendJsonString(text, string);
+                   },
+                   [&](double number) { AppendJsonNumber(text, number); },
+                   [&](qint32 number) { AppendJsonInteger(text, number); },
+                   [&](qint64 number) { AppendJsonInteger(text, number); },
+                   [&](bool flag) { text = flag ? "true" : "false"; },
+                   [&](const QJsonValue& json) { text = ToAsciiJson(json); },
+                   [&](const DataSetContainer* container) { text = container->toJson(); },
+               },
+               value);
+    return text;
 }
 
 QByteArray hostText(const QString& host)
@@ -216,6 +203,12 @@ RestRequest BuildRestRequest(const RestConnection& connection, const MethodDecl&
                               .arg(inputs.size())
                               .arg(params.size()));
 
+    for (size_t i = 0; i < params.size(); ++i)
+        if (!fits(params[i], inputs[i]))
+            throw ServerError(
+                QStringLiteral("Parâmetro %1 de %2 com valor de tipo errado")
+                    .arg(QString::fromLatin1(params[i].name), QString::fromLatin1(method.name)));
+
     const bool post = method.verb == HttpVerb::Post;
     const QByteArray name = post ? "%22" + QByteArray(method.name) + "%22" : QByteArray(method.name);
     RestRequest request{method.verb, {}, {}};
@@ -231,18 +224,18 @@ RestRequest BuildRestRequest(const RestConnection& connection, const MethodDecl&
                         .arg(QString::fromLatin1(method.name), QString::fromLatin1(params[first].name)));
             break;
         }
-        request.url += segmentText(method, params[first], inputs[first]) + '/';
+        request.url += valueText(inputs[first], true) + '/';
     }
 
     const size_t inBody = params.size() - first;
     if (inBody == 1) {
-        request.body = bodyText(method, params[first], inputs[first]);
+        request.body = valueText(inputs[first], false);
     } else if (inBody > 1) {
         request.body = "{\"_parameters\":[";
         for (size_t i = first; i < params.size(); ++i) {
             if (i > first)
                 request.body += ',';
-            request.body += bodyText(method, params[i], inputs[i]);
+            request.body += valueText(inputs[i], false);
         }
         request.body += "]}";
     }

@@ -104,6 +104,44 @@ TEST(RestCall, UrlAndBodyOfEachParameterPlacement)
     EXPECT_EQ(sent.at(0).field(0, "RAZAO").asString(), QString::fromUtf8("AÇOS & CIA"));
 }
 
+// Values are checked against the declaration before anything is sent; a missing value is null.
+TEST(RestCall, InputsMustFitTheirParameters)
+{
+    RestConnection connection;
+    const auto build = [&](TsmMethod method, const std::vector<InValue>& inputs) {
+        return BuildRestRequest(connection, TsmMethodDecl(method), inputs);
+    };
+    EXPECT_EQ(build(TsmMethod::ConsultaFatProJSON, {std::monostate(), QString("A")}).url,
+              "http://localhost:53160/datasnap/rest/TSM/ConsultaFatProJSON/null/A/");
+    EXPECT_EQ(build(TsmMethod::EstruturaKits, {std::monostate()}).body, "null");
+
+    struct Case
+    {
+        const char* label;
+        TsmMethod method;
+        std::vector<InValue> inputs;
+    };
+    const DataSetContainer* noContainer = nullptr;
+    const Case refused[] = {
+        {"text for a double", TsmMethod::ConsultaFatProJSON, {QString("1"), QString("A")}},
+        {"double for an int32",
+         TsmMethod::AtualizaProdutoJSON,
+         {QString("INICIAL"), 1.0, QString("V"), 0.0, qint32(0), qint32(0), qint32(0)}},
+        {"array for an object", TsmMethod::EstruturaKits, {QJsonValue(QJsonArray())}},
+        {"object for an array", TsmMethod::BuscaCadastroNovoJSON, {1.0, QJsonValue(QJsonObject())}},
+        {"no container", TsmMethod::AtualizaAvisosProdutosJSON, {1.0, QString("PC"), noContainer}},
+        {"too few values", TsmMethod::ConsultaFatProJSON, {1.0}},
+    };
+    for (const Case& c : refused) {
+        try {
+            build(c.method, c.inputs);
+            ADD_FAILURE() << c.label << ": accepted";
+        } catch (const ServerError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1StringView(TsmMethodDecl(c.method).name))) << c.label;
+        }
+    }
+}
+
 TEST(RestCall, FixedHeadersAndBasicCredentials)
 {
     LoopbackServer server(
