@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTcpServer>
 
 namespace testsupport {
@@ -34,6 +35,28 @@ QString BuildDir()
 QString BuiltExecutable(const QString& relativePath)
 {
     return QDir(BuildDir()).filePath(relativePath);
+}
+
+ProcessResult RunProcess(const QString& program, const QStringList& args, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, args);
+    ProcessResult result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.err = QStringLiteral("%1 did not run to completion: %2").arg(program, process.errorString());
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+ProcessResult RunRepcli(const QStringList& args)
+{
+    return RunProcess(BuiltExecutable(QStringLiteral("tools/repcli/repcli")), args);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -16,5 +17,19 @@ QString BuildDir();
 
 // Full path of an executable built by this project (for example "tools/repcli/repcli").
 QString BuiltExecutable(const QString& relativePath);
+
+// What a finished program printed and returned; exitCode -1 when it did not start or finish.
+struct ProcessResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program to completion (killed after timeoutMs) and collects its output.
+ProcessResult RunProcess(const QString& program, const QStringList& args, int timeoutMs = 60000);
+
+// The built support command line, run with args.
+ProcessResult RunRepcli(const QStringList& args);
 
 } // namespace testsupport
