@@ -55,16 +55,7 @@ struct FakeSalesServer
 
 std::string oneDataSet(const QString& name, const QStringList& columns, const QList<QStringList>& rows)
 {
-    DataSetContainer container;
-    DataSet& set = container.add(name);
-    for (const QString& column : columns)
-        set.addColumn(column, FieldType::AnsiString, 50);
-    for (const QStringList& values : rows) {
-        const qsizetype row = set.appendRow();
-        for (int c = 0; c < values.size(); ++c)
-            set.set(row, c, values[c]);
-    }
-    return "[" + container.toJson().toStdString() + "]";
+    return "[" + TextDataSetJson(name, columns, rows).toStdString() + "]";
 }
 
 std::string companyAnswer(const QString& version)

@@ -69,3 +69,18 @@ void LoopbackServer::answer(httplib::Response& response, const std::string& item
 {
     response.set_content("{\"result\":" + items + "}", "application/json");
 }
+
+QByteArray TextDataSetJson(const QString& name, const QStringList& columns, const QList<QStringList>& rows)
+{
+    DataSetContainer container;
+    DataSet& set = container.add(name);
+    for (const QString& column : columns)
+        set.addColumn(column, FieldType::AnsiString, 50);
+    for (const QStringList& values : rows) {
+        const qsizetype row = set.appendRow();
+        for (int c = 0; c < values.size(); ++c)
+            if (!values[c].isNull())
+                set.set(row, c, values[c]);
+    }
+    return container.toJson();
+}

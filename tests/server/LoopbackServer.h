@@ -2,6 +2,8 @@
 
 #include "server/RestCall.h"
 
+#include <QList>
+#include <QStringList>
 #include <functional>
 #include <httplib.h>
 #include <mutex>
@@ -45,3 +47,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
 };
+
+// JSON of a container with one dataset of text columns and the given rows; a null QString is a NULL field.
+QByteArray TextDataSetJson(const QString& name, const QStringList& columns, const QList<QStringList>& rows);

@@ -30,22 +30,6 @@ ProcessRun repcli(const QStringList& args)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// JSON of a container with one dataset of text columns; a null QString is a NULL field.
-QByteArray container(const char* name, const QStringList& columns, const QList<QStringList>& rows)
-{
-    DataSetContainer result;
-    DataSet& set = result.add(name);
-    for (const QString& column : columns)
-        set.addColumn(column, FieldType::AnsiString, 40);
-    for (const QStringList& values : rows) {
-        const qsizetype row = set.appendRow();
-        for (int c = 0; c < values.size(); ++c)
-            if (!values[c].isNull())
-                set.set(row, c, values[c]);
-    }
-    return result.toJson();
-}
-
 // The items of an answer's "result" array.
 std::string items(const QByteArrayList& values)
 {
@@ -67,7 +51,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::string company = items({container("Empresa", {"VERSAO", "CT_MSG_VENDAS"}, {{"1.01.030", "Oi"}})});
+    std::string company =
+        items({TextDataSetJson("Empresa", {"VERSAO", "CT_MSG_VENDAS"}, {{"1.01.030", "Oi"}})});
 
     LoopbackServer server{[this](const httplib::Request& request, httplib::Response& response) {
         const std::string& target = request.target;
@@ -77,12 +62,13 @@ protected:
             return LoopbackServer::answer(response, company);
         if (target.find("/LiberaUsuarioJSON/") != std::string::npos)
             return LoopbackServer::answer(
-                response, items({container("Usuario", {"CODIGO", "APAGA_INF_NOTEBOOK"}, {{"7", "N"}})}));
+                response,
+                items({TextDataSetJson("Usuario", {"CODIGO", "APAGA_INF_NOTEBOOK"}, {{"7", "N"}})}));
         if (target.find("/AtualizaProdutoJSON/INICIAL/7/VENDEDOR/0/0/0/0/") != std::string::npos)
-            return LoopbackServer::answer(response,
-                                          items({R"("01/02/2024 10:00:00.000")",
-                                                 container("Produtos", {"PR_CODPRO", "PR_DESCRI"},
-                                                           {{"A1", "JUNTA\tTAMPA"}, {"B2", QString()}})}));
+            return LoopbackServer::answer(
+                response, items({R"("01/02/2024 10:00:00.000")",
+                                 TextDataSetJson("Produtos", {"PR_CODPRO", "PR_DESCRI"},
+                                                 {{"A1", "JUNTA\tTAMPA"}, {"B2", QString()}})}));
         response.status = 500;
         response.set_content(R"({"error":"Método desconhecido"})", "application/json");
     }};
@@ -154,7 +140,7 @@ TEST_F(RepcliServer, ServerCheckRunsTheCheckAndPrintsItsLines)
     EXPECT_TRUE(run.out.startsWith("Servidor 127.0.0.1:")) << run.out.toStdString();
     EXPECT_EQ(server.requests().at(1).target, "/datasnap/rest/TSM/AtualizaEmpresaJSON/7/VENDEDOR/");
 
-    company = items({container("Empresa", {"VERSAO", "CT_MSG_VENDAS"}, {{"1.02.000", "Oi"}})});
+    company = items({TextDataSetJson("Empresa", {"VERSAO", "CT_MSG_VENDAS"}, {{"1.02.000", "Oi"}})});
     run = repcli(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QString::fromUtf8("VERSÃO DO SISTEMA DESATUALIZADA!\nVersão instalada: 1.01.030\n"
