@@ -47,6 +47,8 @@ QVariant Rows::value(int row, const QString& column) const
     const int index = columnIndex(column);
     if (index < 0)
         throw DbError(QString("coluna inexistente: %1").arg(column), SQLITE_ERROR);
+    if (row < 0 || row >= rows.size())
+        throw DbError(QString("linha inexistente: %1 de %2").arg(row).arg(rows.size()), SQLITE_RANGE);
     return rows.at(row).at(index);
 }
 
@@ -232,8 +234,9 @@ QString Statement::columnName(int index) const
 
 bool Statement::hasColumn(const QString& name) const
 {
+    // A name given twice (a join of two tables with the same column) reads the first, as Rows does.
     if (m_columns.isEmpty())
-        for (int i = 0; i < columnCount(); ++i)
+        for (int i = columnCount() - 1; i >= 0; --i)
             m_columns.insert(normalisedColumn(columnName(i)), i);
     return m_columns.contains(normalisedColumn(name));
 }

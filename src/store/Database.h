@@ -40,7 +40,8 @@ struct Rows
 
     int size() const { return int(rows.size()); }
     bool isEmpty() const { return rows.isEmpty(); }
-    int columnIndex(const QString& name) const; // case-insensitive; -1 when absent
+    int columnIndex(const QString& name) const; // case-insensitive, the first of equal names; -1 when absent
+    // Throw DbError for an unknown column or a row outside 0..size()-1.
     QVariant value(int row, const QString& column) const;
     QString text(int row, const QString& column) const;  // NULL -> empty
     double number(int row, const QString& column) const; // NULL -> 0
@@ -79,7 +80,7 @@ public:
 
     int columnCount() const;
     QString columnName(int index) const;
-    int columnIndex(const QString& name) const; // case-insensitive; throws DbError when absent
+    int columnIndex(const QString& name) const; // as Rows::columnIndex; throws DbError when absent
     bool hasColumn(const QString& name) const;
 
     // Readers of the current row.

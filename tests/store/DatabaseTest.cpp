@@ -81,6 +81,24 @@ TEST_F(DatabaseTest, FetchAllReturnsNamesAndTypedValues)
     EXPECT_EQ(rows.number(1, "VALOR"), 0.0);
     EXPECT_FALSE(rows.value(1, "VALOR").isValid());
     EXPECT_EQ(db.lastInsertRowId(), 2);
+
+    // A row outside the result is an error, not a read of memory beyond it.
+    EXPECT_THROW(rows.text(2, "NOME"), DbError);
+    EXPECT_THROW(rows.number(-1, "VALOR"), DbError);
+    EXPECT_THROW(db.select("SELECT NOME FROM T WHERE 0").text(0, "NOME"), DbError);
+}
+
+TEST_F(DatabaseTest, ColumnNamedTwiceReadsTheFirstInBothReaders)
+{
+    db.run("INSERT INTO T (NOME, VALOR) VALUES ('primeiro', 1)");
+    const QString sql = "SELECT A.NOME, B.NOME, A.VALOR FROM T A, (SELECT 'segundo' AS NOME) B";
+    const store::Rows rows = db.select(sql);
+    EXPECT_EQ(rows.text(0, "NOME"), "primeiro");
+    auto statement = db.prepare(sql);
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.text("nome"), "primeiro");
+    EXPECT_EQ(statement.columnIndex("NOME"), 0);
+    EXPECT_EQ(statement.columnIndex("VALOR"), 2);
 }
 
 TEST_F(DatabaseTest, ErrorsCarryTheEngineMessage)
