@@ -2,6 +2,7 @@
 #include "store/Schema.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace store {
@@ -201,8 +202,12 @@ void CreateDatabase(const QString& path, int version)
         throw DbError(QString("versão de esquema inválida: %1").arg(version), 1);
     if (QFile::exists(path))
         throw DbError(QString("o arquivo já existe: %1").arg(path), 1);
-    const QString temporary = path + ".tmp";
-    QFile::remove(temporary);
+    // A name of its own beside the target, so that no other file is ever removed.
+    QString temporary;
+    do
+        temporary =
+            QString("%1.%2.tmp").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    while (QFile::exists(temporary));
     try {
         Database db = Database::open(temporary, Database::OpenMode::Create);
         Transaction transaction(db);

@@ -2,6 +2,7 @@
 
 #include "ExpectedSchema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -235,10 +236,18 @@ TEST_F(SchemaTest, FailingStepLeavesTheFileAtItsOldVersion)
 
 TEST_F(SchemaTest, CreateNeverOverwritesAndLeavesNoTemporaryFile)
 {
+    // A file of the user's that happens to carry a temporary-looking name is not touched.
+    QFile foreign(dir.filePath("DADOS.FRM.tmp"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("do usuário");
+    foreign.close();
+
     const QString path = create(1);
     EXPECT_THROW(store::CreateDatabase(path, 83), DbError);
     EXPECT_EQ(open(path).userVersion(), 1);
     EXPECT_THROW(store::CreateDatabase(dir.filePath("x.db"), 84), DbError);
-    EXPECT_FALSE(QFile::exists(dir.filePath("x.db")));
-    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"DADOS.FRM", "DADOS.FRM.tmp"}));
+    ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
+    EXPECT_EQ(foreign.readAll(), QByteArray("do usuário"));
 }
