@@ -97,14 +97,14 @@ qint64 ToInt64(const JsonItem& item, const ParamDecl& param)
 
 QJsonObject ToJsonObject(const JsonItem& item, const ParamDecl& param)
 {
-    if (item.isContainer() || !item.json.isObject())
+    if (item.isContainer() || !(item.json.isObject() || item.json.isNull()))
         wrongAnswer(param, item);
     return item.json.toObject();
 }
 
 QJsonArray ToJsonArray(const JsonItem& item, const ParamDecl& param)
 {
-    if (!item.json.isArray())
+    if (item.isContainer() || !(item.json.isArray() || item.json.isNull()))
         wrongAnswer(param, item);
     return item.json.toArray();
 }

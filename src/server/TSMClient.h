@@ -45,7 +45,8 @@ struct Arg
 };
 
 // Conversions of an answer's value to the declared type; a value that does not fit throws
-// ServerError naming the parameter.
+// ServerError naming the parameter. A JSON null where an object or an array is due (the server's
+// "nothing found", as for a bank slip that does not exist) gives an empty object or array.
 QString ToText(const JsonItem& item, const ParamDecl& param);
 bool ToBoolean(const JsonItem& item, const ParamDecl& param);
 qint64 ToInt64(const JsonItem& item, const ParamDecl& param);

@@ -492,6 +492,13 @@ TEST_F(SalesServerTest, UploadsAreStoredAndQueriesAnswer)
     EXPECT_EQ(bytes.size(), slip[1].toInt());
     EXPECT_EQ(bytes.mid(0, 4), QStringList({"37", "80", "68", "70"})); // %PDF
     EXPECT_TRUE(slip[2].toString().endsWith(QStringLiteral(".pdf")));
+    // A title that is not the customer's is not found.
+    EXPECT_TRUE(c.SegundaViaBoletoJSON(QJsonObject{{"DOCUMENTO", "1"},
+                                                   {"CLIENTE", "999999"},
+                                                   {"CONTROLE", control.toDouble()},
+                                                   {"TIPO", kV},
+                                                   {"CODIGO", 1}})
+                    .isEmpty());
 }
 
 TEST_F(SalesServerTest, HttpRulesFilesAndAddressEcho)

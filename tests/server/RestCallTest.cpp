@@ -184,6 +184,10 @@ TEST(RestCall, ResultsFillOutParametersAndTheReturnValueInOrder)
               QString::fromUtf8("Cliente com restrição"));
     result = R"([["37 80 255",3,"boleto.pdf"]])";
     EXPECT_EQ(client.SegundaViaBoletoJSON(QJsonObject{}).at(2).toString(), "boleto.pdf");
+    // null is the server's "not found": an empty value, told apart from an error.
+    result = "[null]";
+    EXPECT_TRUE(client.SegundaViaBoletoJSON(QJsonObject{}).isEmpty());
+    EXPECT_TRUE(client.VerificaSistemaClienteJSON(QJsonObject{}).isEmpty());
 }
 
 // Answers that do not match the declaration are errors, never silently read.
@@ -206,6 +210,9 @@ TEST(RestCall, AnswersThatDoNotMatchTheDeclarationAreRefused)
         {"too many values", R"({"result":[1,2]})", [&] { client.PrecisaAtualizar({}); }},
         {"text where a container is due", R"({"result":["x"]})", [&] { client.AtualizaPrazoJSON(1); }},
         {"number where a Boolean is due", R"({"result":[1]})", [&] { client.PrecisaAtualizar({}); }},
+        {"text where an array is due", R"({"result":["null"]})", [&] { client.SegundaViaBoletoJSON({}); }},
+        {"container where an object is due", R"({"result":[{"FDJSONDataSets":[]}]})",
+         [&] { client.VerificaSistemaClienteJSON({}); }},
         {"fraction where an order number is due", R"({"result":[1.5]})",
          [&] { client.RecebePedidoJSON(1, "PC", "MR", DataSetContainer()); }},
         {"not JSON", "<html>", [&] { client.AtualizaPrazoJSON(1); }},
