@@ -1,9 +1,10 @@
-// Decode speed and memory of the dataset container for a product catalogue of 60 columns.
+// Decode speed and memory of the dataset container for the product catalogue download.
 //
 //   server_codec_bench                      Google Benchmark runs (rows/s in items_per_second)
 //   server_codec_bench write FILE [ROWS]    writes a catalogue container to FILE
 //   server_codec_bench decode FILE          reads FILE once (run it under /usr/bin/time -v)
 #include "server/DataSetContainer.h"
+#include "server/DownloadFields.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,38 +15,35 @@
 
 namespace {
 
-// A product row of the catalogue's width: texts, prices, quantities, flags and dates.
+// Rows of the product download (its shared field list, so the width is the catalogue's): texts,
+// prices, quantities and dates of plausible lengths.
 DataSetContainer catalogue(int rows)
 {
-    DataSet set("Produtos");
-    for (int i = 0; i < 24; ++i)
-        set.addColumn(QStringLiteral("PR_TEXTO%1").arg(i), FieldType::AnsiString, 60);
-    for (int i = 0; i < 22; ++i)
-        set.addColumn(QStringLiteral("PR_VALOR%1").arg(i), FieldType::Double);
-    for (int i = 0; i < 8; ++i)
-        set.addColumn(QStringLiteral("PR_QTDE%1").arg(i), FieldType::Int32);
-    for (int i = 0; i < 2; ++i)
-        set.addColumn(QStringLiteral("PR_FLAG%1").arg(i), FieldType::Boolean);
-    for (int i = 0; i < 4; ++i)
-        set.addColumn(QStringLiteral("PR_DATA%1").arg(i), FieldType::Date);
+    DataSet set = MakeDownloadDataSet(u"AtualizaProdutoJSON");
     set.reserveRows(rows);
     for (int r = 0; r < rows; ++r) {
         const qsizetype row = set.appendRow();
-        int c = 0;
-        set.setText(row, c++, QString::number(100000 + r));
-        set.setText(row, c++, QStringLiteral("JUNTA DO CABEÇOTE MOTOR %1 1.6 16V").arg(r % 977));
-        for (; c < 24; ++c)
-            set.setText(row, c,
-                        c % 3 == 0 ? QStringLiteral("S")
-                                   : QStringLiteral("FORNECEDOR %1").arg((r + c) % 311));
-        for (; c < 46; ++c)
-            set.setDouble(row, c, (r % 1000) * 1.37 + c * 0.01);
-        for (; c < 54; ++c)
-            set.setInteger(row, c, (r * 7 + c) % 5000);
-        for (; c < 56; ++c)
-            set.setBool(row, c, (r + c) % 2 == 0);
-        for (; c < 60; ++c)
-            set.setDate(row, c, QDate(2020, 1, 1).addDays((r + c) % 1500));
+        for (int c = 0; c < set.columnCount(); ++c) {
+            const Column& column = set.column(c);
+            switch (column.type) {
+            case FieldType::Int32:
+                set.setInteger(row, c, (r * 7 + c) % 5000);
+                break;
+            case FieldType::Double:
+                set.setDouble(row, c, (r % 1000) * 1.37 + c * 0.01);
+                break;
+            case FieldType::Date:
+                set.setDate(row, c, QDate(2020, 1, 1).addDays((r + c) % 1500));
+                break;
+            default:
+                set.setText(row, c,
+                            column.size == 1 ? QStringLiteral("S")
+                            : c == 0         ? QString::number(100000 + r)
+                                             : QStringLiteral("JUNTA DO CABEÇOTE MOTOR %1 1.6 16V")
+                                           .arg(r % 977)
+                                           .left(column.size > 0 ? column.size : 200));
+            }
+        }
     }
     DataSetContainer container;
     container.add(std::move(set));
