@@ -79,11 +79,22 @@ TClientModule::TClientModule(ServerEndpoints endpoints, ConnectionLimits limits)
 {
 }
 
+RestConnection TClientModule::connection() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connection;
+}
+
 bool TClientModule::Connect(int& preferredServer)
 {
-    if (!ConectaServidor(m_connection, preferredServer, m_endpoints, m_limits))
+    RestConnection connection = this->connection();
+    if (!ConectaServidor(connection, preferredServer, m_endpoints, m_limits))
         return false;
-    preferredServer = PreferredServerFor(m_connection, m_endpoints);
+    {
+        std::lock_guard lock(m_mutex);
+        m_connection = connection;
+    }
+    preferredServer = PreferredServerFor(connection, m_endpoints);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "TSMClient.h"
 
 #include <QStringList>
+#include <mutex>
 
 struct AppContext;
 namespace store {
@@ -39,15 +40,15 @@ public:
                            ConnectionLimits limits = {});
 
     const ServerEndpoints& endpoints() const { return m_endpoints; }
-    const RestConnection& connection() const { return m_connection; }
+    // The connection last established (a copy: another thread may connect meanwhile).
+    RestConnection connection() const;
 
     // A proxy bound to the connection as it is now; each copy may be used on its own thread.
-    TSMClient GetSMClient() const { return TSMClient(m_connection); }
+    TSMClient GetSMClient() const { return TSMClient(connection()); }
 
-    // Connect and VerificaServidor set the connection: one thread at a time calls them, before
-    // the proxies of GetSMClient are made for the work that follows.
-
-    // ConectaServidor with the stored endpoints; on success updates `preferredServer`.
+    // ConectaServidor with the stored endpoints on a copy of the connection, which replaces the
+    // module's connection only once an endpoint answered: a proxy made meanwhile on another thread
+    // never gets an endpoint under test. On success updates `preferredServer`.
     bool Connect(int& preferredServer);
 
     // The check before any server work: connection, the company row (counter, sales message,
@@ -57,5 +58,6 @@ public:
 private:
     ServerEndpoints m_endpoints;
     ConnectionLimits m_limits;
+    mutable std::mutex m_mutex; // guards m_connection
     RestConnection m_connection;
 };

@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -122,6 +126,40 @@ TEST(ConectaServidor, FallsBackToTheOtherEndpointAndPrefersIt)
     ASSERT_TRUE(module.Connect(preferred));
     EXPECT_EQ(preferred, 1);
     EXPECT_EQ(first.requests().size(), 1u);
+}
+
+// While one thread tests the endpoints, a proxy made on another thread keeps the endpoint that
+// answered last, never the one under test.
+TEST(ConectaServidor, ProxiesMadeDuringAConnectionKeepTheLastGoodEndpoint)
+{
+    const int port = freePortOnBoth();
+    ASSERT_GT(port, 0);
+    FakeSalesServer good;
+    LoopbackServer second(good.handler(), "127.0.0.2", port);
+    ASSERT_EQ(second.port(), port);
+    std::promise<void> testing;
+    std::shared_future<void> underTest = testing.get_future().share();
+    std::once_flag once;
+    LoopbackServer first(
+        [&](const httplib::Request&, httplib::Response& response) {
+            std::call_once(once, [&] { testing.set_value(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            LoopbackServer::answer(response, R"([""])"); // fails the test
+        },
+        "127.0.0.1", port);
+    ASSERT_EQ(first.port(), port);
+
+    TClientModule module(endpointsAt(port), shortLimits());
+    int preferred = 2;
+    ASSERT_TRUE(module.Connect(preferred));
+    ASSERT_EQ(module.connection().host, "127.0.0.2");
+
+    preferred = 1; // the first endpoint is tried first and fails after a while
+    auto connecting = std::async(std::launch::async, [&] { return module.Connect(preferred); });
+    ASSERT_EQ(underTest.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(module.GetSMClient().connection().host, "127.0.0.2");
+    EXPECT_TRUE(connecting.get());
+    EXPECT_EQ(preferred, 2);
 }
 
 TEST(ConectaServidor, ConnectionTestRequiresANonEmptyPlatformName)
