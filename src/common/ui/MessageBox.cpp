@@ -75,11 +75,16 @@ DialogButton ShowMessage(MessageKind kind, const QString& text, DialogButtons bu
     if (!buttons)
         buttons = DialogButton::Ok;
     qCInfo(lcMessage).noquote() << KindName(kind) << text;
+    // A worker never answers a message, not even a test's hook, which belongs to the UI thread.
+    const QCoreApplication* core = QCoreApplication::instance();
+    if (core && QThread::currentThread() != core->thread()) {
+        qCWarning(lcMessage) << "message box asked for on a worker thread; not shown";
+        return EscapeAnswer(buttons);
+    }
     if (Hook())
         return Hook()(kind, text, buttons);
-    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) {
-        qCWarning(lcMessage) << "message box asked for without a UI thread; not shown";
+    if (!qobject_cast<const QApplication*>(core)) {
+        qCWarning(lcMessage) << "message box asked for without a widget application; not shown";
         return EscapeAnswer(buttons);
     }
     return RunDialog(kind, text, buttons, parent);

@@ -10,7 +10,8 @@ class QWidget;
 
 // The program's one message box: Portuguese caption of the kind, Portuguese button texts, modal.
 // Returns the button chosen (the escape answer when closed otherwise). The Help button shows
-// "Ajuda não disponível" and leaves the box open. UI thread only.
+// "Ajuda não disponível" and leaves the box open. UI thread only: on another thread
+// nothing is shown (not even to the hook below), a warning is logged and the escape answer returned.
 DialogButton ShowMessage(MessageKind kind, const QString& text, DialogButtons buttons = DialogButton::Ok,
                          QWidget* parent = nullptr);
 

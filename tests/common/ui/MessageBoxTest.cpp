@@ -108,4 +108,11 @@ TEST(MessageBox, WorkerThreadNeverOpensADialog)
     std::thread worker([&] { answer = ShowMessage(MessageKind::Confirmation, "No worker", B::Yes | B::No); });
     worker.join();
     EXPECT_EQ(answer, B::No);
+
+    // Nor does a test's recorder answer it there: the recorder is the UI thread's.
+    MessageRecorder recorder(B::Yes);
+    std::thread second([&] { answer = ShowMessage(MessageKind::Confirmation, "No worker", B::Yes | B::No); });
+    second.join();
+    EXPECT_EQ(answer, B::No);
+    EXPECT_TRUE(recorder.messages().isEmpty());
 }
