@@ -112,32 +112,18 @@
     {                                                                                                        \
 #name, ParamDirection::direction, ParamType::type                                                    \
     }
+// The return value's row of the parameter table (none for a method without a result).
+#define TSM_RETURN_ROW(type)                                                                                 \
+    , ParamDecl                                                                                              \
+    {                                                                                                        \
+        "Result", ParamDirection::Return, ParamType::type                                                    \
+    }
 #define TSM_RETURN_None
-#define TSM_RETURN_Boolean                                                                                   \
-    , ParamDecl                                                                                              \
-    {                                                                                                        \
-        "Result", ParamDirection::Return, ParamType::Boolean                                                 \
-    }
-#define TSM_RETURN_Int64                                                                                     \
-    , ParamDecl                                                                                              \
-    {                                                                                                        \
-        "Result", ParamDirection::Return, ParamType::Int64                                                   \
-    }
-#define TSM_RETURN_JsonObject                                                                                \
-    , ParamDecl                                                                                              \
-    {                                                                                                        \
-        "Result", ParamDirection::Return, ParamType::JsonObject                                              \
-    }
-#define TSM_RETURN_JsonArray                                                                                 \
-    , ParamDecl                                                                                              \
-    {                                                                                                        \
-        "Result", ParamDirection::Return, ParamType::JsonArray                                               \
-    }
-#define TSM_RETURN_Container                                                                                 \
-    , ParamDecl                                                                                              \
-    {                                                                                                        \
-        "Result", ParamDirection::Return, ParamType::Container                                               \
-    }
+#define TSM_RETURN_Boolean TSM_RETURN_ROW(Boolean)
+#define TSM_RETURN_Int64 TSM_RETURN_ROW(Int64)
+#define TSM_RETURN_JsonObject TSM_RETURN_ROW(JsonObject)
+#define TSM_RETURN_JsonArray TSM_RETURN_ROW(JsonArray)
+#define TSM_RETURN_Container TSM_RETURN_ROW(Container)
 
 // One parameter as the argument of the generic call.
 #define TSM_ARGUMENT_In(type, name) tsmcall::Arg::in(name)
