@@ -176,6 +176,24 @@ TEST_F(SchemaTest, LaterStartsRunOnlyTheLaterSteps)
     }
 }
 
+TEST_F(SchemaTest, WideningSkipsATableWithoutItsColumnAndGoesOn)
+{
+    Database db = open(create(38));
+    db.exec("DROP TABLE TB_COMPRA_OFERTAS;"
+            "CREATE TABLE TB_COMPRA_OFERTAS (IDOFERTA INTEGER, CODIGO VARCHAR(15), QTDECOMPRADA INTEGER);"
+            "INSERT INTO TB_COMPRA_OFERTAS VALUES (1, 'P1', 2)");
+    EXPECT_EQ(store::UpgradeSchema(db).toVersion, 83);
+
+    const SchemaShape shape = storetest::ReadShape(db);
+    EXPECT_EQ(shape.tables["TB_COMPRA_OFERTAS"],
+              QStringList({"IDOFERTA INTEGER", "CODIGO VARCHAR(15)", "QTDECOMPRADA INTEGER"}));
+    EXPECT_EQ(db.scalar("SELECT CODIGO FROM TB_COMPRA_OFERTAS").toString(), "P1");
+    // The tables before and after it in the list are widened all the same.
+    EXPECT_TRUE(shape.tables["TB_CODIGO_ORIGINAL"].contains("CODIGO VARCHAR(20)"));
+    EXPECT_TRUE(shape.tables["TB_ITENS_OFERTAS"].contains("CODPRO VARCHAR(20)"));
+    EXPECT_TRUE(shape.tables["TB_ULTIMASVENDAS"].contains("PRODUTO VARCHAR(20)"));
+}
+
 TEST_F(SchemaTest, CurrentFileIsLeftUntouched)
 {
     const QString path = create(83);
