@@ -5,7 +5,8 @@
 
 TEST(TCriptografa, RoundTripsTextsUpToCode255)
 {
-    for (const QString& text : {QString("12345"), QString("Ação São Paulo ç"), QString("a"), QString("DEMO 1234 ~!")}) {
+    for (const QString& text :
+         {QString("12345"), QString("Ação São Paulo ç"), QString("a"), QString("DEMO 1234 ~!")}) {
         const QString hex = EncryptText(text);
         EXPECT_EQ(hex.size(), text.size() * 2) << text.toStdString();
         EXPECT_EQ(hex, hex.toUpper());
@@ -51,11 +52,23 @@ TEST(Rounding, HalvesAwayFromZeroOnTheExactBinaryValue)
         const char* text;
     };
     const Case cases[] = {
-        {0.125, 2, "0.13"},     {5.125, 2, "5.13"},      {-0.125, 2, "-0.13"},  {2.5, 0, "3"},
-        {-2.5, 0, "-3"},        {1.005, 2, "1.00"},      {0.285, 2, "0.28"},    {1.015, 2, "1.01"},
-        {1234.5, 2, "1234.50"}, {0.0, 4, "0.0000"},      {-0.0001, 2, "0.00"},  {85.5, 4, "85.5000"},
-        {1e15, 2, "1000000000000000.00"}, {0.49999999999999994, 0, "0"}, {99.995, 2, "100.00"},
-        {12.34567, 4, "12.3457"}, {3.0, 0, "3"},
+        {0.125, 2, "0.13"},
+        {5.125, 2, "5.13"},
+        {-0.125, 2, "-0.13"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {1.005, 2, "1.00"},
+        {0.285, 2, "0.28"},
+        {1.015, 2, "1.01"},
+        {1234.5, 2, "1234.50"},
+        {0.0, 4, "0.0000"},
+        {-0.0001, 2, "0.00"},
+        {85.5, 4, "85.5000"},
+        {1e15, 2, "1000000000000000.00"},
+        {0.49999999999999994, 0, "0"},
+        {99.995, 2, "100.00"},
+        {12.34567, 4, "12.3457"},
+        {3.0, 0, "3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FixedDecimalText(c.x, c.n).toStdString(), c.text) << c.x << " n=" << c.n;

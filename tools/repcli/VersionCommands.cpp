@@ -1,5 +1,4 @@
 #include "Command.h"
-
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
 
@@ -26,6 +25,7 @@ int runCipher(const QStringList& args)
 }
 
 const repcli::Registration version{{"version", "  repcli version", runVersion}};
-const repcli::Registration cipher{{"cipher", "  repcli cipher encrypt|decrypt TEXTO [--key CHAVE]", runCipher}};
+const repcli::Registration cipher{
+    {"cipher", "  repcli cipher encrypt|decrypt TEXTO [--key CHAVE]", runCipher}};
 
 } // namespace
