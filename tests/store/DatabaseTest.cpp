@@ -26,6 +26,29 @@ protected:
     Database db;
 };
 
+// Collects the warnings of the program's log while it lives.
+class WarningCapture
+{
+public:
+    WarningCapture() : m_previous(qInstallMessageHandler(collect)) { s_lines = &m_lines; }
+    ~WarningCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_lines && type == QtWarningMsg)
+            s_lines->append(QString::fromLatin1(context.category) + ": " + message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 TEST_F(DatabaseTest, ReadWriteNeverCreatesTheFile)
@@ -128,10 +151,15 @@ TEST_F(DatabaseTest, ErrorsCarryTheEngineMessage)
 
 TEST_F(DatabaseTest, StartingATransactionRollsBackTheOpenOne)
 {
+    WarningCapture log;
     db.StartTransaction();
     EXPECT_TRUE(db.inTransaction());
+    EXPECT_TRUE(log.lines().isEmpty());
     db.run("INSERT INTO T (NOME) VALUES ('perdido')");
-    db.StartTransaction(); // the first insert is rolled back
+    db.StartTransaction(); // the first insert is rolled back, and the log says so
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("rep.store: ")) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[0].contains("rolled back")) << log.lines()[0].toStdString();
     db.run("INSERT INTO T (NOME) VALUES ('mantido')");
     db.CommitTransaction();
     EXPECT_FALSE(db.inTransaction());
