@@ -28,6 +28,11 @@ QString normalisedColumn(const QString& name)
 
 } // namespace
 
+QString QuoteIdentifier(const QString& name)
+{
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
 DbError::DbError(const QString& message, int code) : std::runtime_error(message.toStdString()), m_code(code)
 {
 }

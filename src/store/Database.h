@@ -29,6 +29,10 @@ private:
     int m_code;
 };
 
+// A table or column name as an SQL identifier: in double quotes, inner quotes doubled. For names
+// that cannot be bound (tables and columns read from sqlite_master); values are always bound.
+QString QuoteIdentifier(const QString& name);
+
 // Named parameters for the convenience calls: {{":CODIGO", code}, {":NOME", name}}.
 using Params = QList<QPair<QString, QVariant>>;
 

@@ -9,11 +9,6 @@ namespace store {
 
 namespace {
 
-QString quoted(const QString& identifier)
-{
-    return '"' + QString(identifier).replace('"', "\"\"") + '"';
-}
-
 void writeReleaseNote(Database& db, const ReleaseNote& note)
 {
     db.run("INSERT INTO TB_VERSOES (VERSAO, DATA, TITULO, HISTORICO) VALUES (:VERSAO, :DATA, :TITULO, "
@@ -59,7 +54,7 @@ QString withColumnWidth(const QString& createSql, const QString& column, int wid
 QStringList tableColumns(Database& db, const QString& table)
 {
     QStringList names;
-    const Rows info = db.select(QString("PRAGMA table_info(%1)").arg(quoted(table)));
+    const Rows info = db.select(QString("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
     for (int i = 0; i < info.size(); ++i)
         names << info.text(i, "name");
     return names;
@@ -143,14 +138,15 @@ bool RebuildTableColumns(Database& db, const QString& table, const QList<QPair<Q
     const QString old = name + "_REBUILD_OLD";
     {
         LegacyAlterTable legacy(db);
-        db.exec(QString("ALTER TABLE %1 RENAME TO %2").arg(quoted(name), quoted(old)));
+        db.exec(QString("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdentifier(name), QuoteIdentifier(old)));
     }
     db.exec(edited);
     QStringList list;
     for (const QString& column : existing)
-        list << quoted(column);
-    db.exec(QString("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quoted(name), list.join(", "), quoted(old)));
-    db.exec(QString("DROP TABLE %1").arg(quoted(old)));
+        list << QuoteIdentifier(column);
+    db.exec(QString("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                .arg(QuoteIdentifier(name), list.join(", "), QuoteIdentifier(old)));
+    db.exec(QString("DROP TABLE %1").arg(QuoteIdentifier(old)));
     for (int i = 0; i < dependents.size(); ++i)
         db.exec(dependents.text(i, "sql"));
     if (sequence.isValid()) {

@@ -214,3 +214,15 @@ TEST_F(DatabaseTest, AnotherConnectionWaitsWithBusyTimeout)
     other.run("INSERT INTO T (NOME) VALUES ('y')");
     EXPECT_EQ(count(), 2);
 }
+
+TEST_F(DatabaseTest, QuoteIdentifierKeepsAnyNameWhole)
+{
+    EXPECT_EQ(store::QuoteIdentifier("TB_PRODUTO"), "\"TB_PRODUTO\"");
+    EXPECT_EQ(store::QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+    const QString name = "X\"; DROP TABLE T; --";
+    db.exec("CREATE TABLE " + store::QuoteIdentifier(name) + " (" + store::QuoteIdentifier("A\"B") +
+            " text)");
+    EXPECT_TRUE(db.tableExists(name));
+    EXPECT_TRUE(db.tableExists("T"));
+    EXPECT_EQ(db.select("PRAGMA table_info(" + store::QuoteIdentifier(name) + ")").text(0, "name"), "A\"B");
+}

@@ -4,11 +4,6 @@ namespace storetest {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    return '"' + name + '"';
-}
-
 // "PRECO", 2, 7 -> "PRECO2 REAL", ... ; width 2 gives DESCONTO01.
 QStringList numbered(const QString& prefix, int first, int last, const QString& type, int width = 1)
 {
@@ -268,7 +263,7 @@ SchemaShape ReadShape(store::Database& db)
         const QString name = master.text(i, "name");
         const QString table = master.text(i, "tbl_name");
         if (type == "table" && !name.startsWith("sqlite_")) {
-            const store::Rows info = db.select("PRAGMA table_info(" + quoted(name) + ")");
+            const store::Rows info = db.select("PRAGMA table_info(" + store::QuoteIdentifier(name) + ")");
             QStringList columns;
             for (int c = 0; c < info.size(); ++c) {
                 QString column = info.text(c, "name");
@@ -284,7 +279,7 @@ SchemaShape ReadShape(store::Database& db)
             }
             shape.tables[name] = columns;
         } else if (type == "index") {
-            const store::Rows info = db.select("PRAGMA index_info(" + quoted(name) + ")");
+            const store::Rows info = db.select("PRAGMA index_info(" + store::QuoteIdentifier(name) + ")");
             QStringList columns;
             for (int c = 0; c < info.size(); ++c)
                 columns << info.text(c, "name");

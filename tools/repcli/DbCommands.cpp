@@ -37,8 +37,7 @@ int info(const QString& file)
                                          "AND name NOT LIKE 'sqlite_%' ORDER BY name");
     for (int i = 0; i < tables.size(); ++i) {
         const QString name = tables.text(i, "name");
-        const QString quoted = '"' + QString(name).replace('"', "\"\"") + '"';
-        const qint64 rows = db.scalar("SELECT COUNT(*) FROM " + quoted).toLongLong();
+        const qint64 rows = db.scalar("SELECT COUNT(*) FROM " + store::QuoteIdentifier(name)).toLongLong();
         repcli::out() << name << '\t' << rows << '\n';
     }
     repcli::out().flush();
