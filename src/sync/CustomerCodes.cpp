@@ -4,8 +4,10 @@ namespace datasync {
 
 namespace {
 
-// The pairs of an old code and the customers that now hold its CNPJ.
-const char* const kMatches = "FROM CLIENTES_TEMP T INNER JOIN TB_CLIENTE C ON (C.CNPJ = T.CNPJ_ANT) ";
+// The pairs of an old code and the customers that now hold its CNPJ. The snapshot keeps the CNPJ
+// trimmed while the server may send it padded: both sides are compared trimmed.
+const char* const kMatches =
+    "FROM CLIENTES_TEMP T INNER JOIN TB_CLIENTE C ON (TRIM(C.CNPJ) = TRIM(T.CNPJ_ANT)) ";
 
 } // namespace
 

@@ -44,6 +44,11 @@ QVariant Page(const CustomArgs& a)
 {
     return CataloguePage(a.field().asString());
 }
+// A one-letter flag sent with blanks around it: trimmed before it is cut to its column.
+QVariant TrimmedFlag(const CustomArgs& a)
+{
+    return LeftText(a.field().asString().trimmed(), 1);
+}
 QVariant RecentlyDelivered(const CustomArgs& a)
 {
     return a.field().asString().trimmed().isEmpty() ? QStringLiteral("N") : QStringLiteral("S");
@@ -240,7 +245,7 @@ const TableWrite& Produto()
                        Const("INFOESTOQUE", {}),
                        Txt("SAIRLISTA", "PR_SAIRLISTA", 1),
                        Txt("DESCONTOAV", "LI_DESCAV", 1),
-                       Trim("ADICIONAL_ESTADO", "LI_ADICIONALESTADO", 1),
+                       Fn("ADICIONAL_ESTADO", TrimmedFlag, "LI_ADICIONALESTADO"),
                        Fn("TEVEENTREGA", RecentlyDelivered, "PR_DATA"),
                        Val("PESO", "PR_PESO"),
                        Dmy("DATA_LANCAMENTO", "CADASTRO"),

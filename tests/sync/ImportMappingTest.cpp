@@ -233,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "GRUPO",
                        {{"GRU_DESGRU", QString("  FREIOS  ")}},
                        "FREIOS"},
+        // Trimmed before the one-letter cut: a leading blank does not lose the flag.
+        ConversionCase{"StateSurchargeFlagTrimmedFirst",
+                       tables::Produto,
+                       "AtualizaProdutoJSON",
+                       "ADICIONAL_ESTADO",
+                       {{"LI_ADICIONALESTADO", QString(" S ")}},
+                       "S"},
         ConversionCase{"EmptyTextIsNull",
                        tables::Produto,
                        "AtualizaProdutoJSON",
@@ -459,14 +466,16 @@ TEST_F(LocalFile, ProductWithAPriceOnAnyTableIsKept)
 
 TEST_F(LocalFile, CustomerCodesMoveOnceAndAmbiguousOnesStay)
 {
-    db.exec("INSERT INTO TB_CLIENTE (CODIGO, CNPJ) VALUES ('000010', 'X'), ('000011', 'Y'), ('000012', 'Z'), "
-            "('000013', 'Z');"
-            // 000001 became 000010, and the old 000010 became 000011: no order may move twice.
-            "INSERT INTO CLIENTES_TEMP (CODIGO_ANT, CNPJ_ANT) VALUES ('000001', 'X'), ('000010', 'Y'), "
-            "('000003', 'Z'), ('000004', 'W');"
-            "INSERT INTO TB_PEDIDO (CODIGOCLIENTE, STATUS_PEDIDO) VALUES ('000001', 'Aberto'), ('000010', "
-            "'Aberto'), "
-            "('000003', 'Aberto'), ('000004', 'Aberto'), ('000099', 'Aberto');");
+    // The server sends 000011's CNPJ padded; the snapshot holds it trimmed.
+    db.exec(
+        "INSERT INTO TB_CLIENTE (CODIGO, CNPJ) VALUES ('000010', 'X'), ('000011', 'Y  '), ('000012', 'Z'), "
+        "('000013', 'Z');"
+        // 000001 became 000010, and the old 000010 became 000011: no order may move twice.
+        "INSERT INTO CLIENTES_TEMP (CODIGO_ANT, CNPJ_ANT) VALUES ('000001', 'X'), ('000010', 'Y'), "
+        "('000003', 'Z'), ('000004', 'W');"
+        "INSERT INTO TB_PEDIDO (CODIGOCLIENTE, STATUS_PEDIDO) VALUES ('000001', 'Aberto'), ('000010', "
+        "'Aberto'), "
+        "('000003', 'Aberto'), ('000004', 'Aberto'), ('000099', 'Aberto');");
     const QStringList lines = RemapOrderCustomerCodes(db);
     const store::Rows orders = db.select("SELECT CODIGOCLIENTE FROM TB_PEDIDO ORDER BY IDPEDIDO");
     QStringList codes;
