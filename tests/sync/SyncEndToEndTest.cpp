@@ -428,6 +428,8 @@ TEST_P(InjectedFailure, KeepsTheTableStopsLaterStepsAndRecordsNothing)
     store::Database db = folder->open();
     const QString mark = db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString();
     const int notices = db.scalar("SELECT COUNT(*) FROM TB_AVISO_PRODUTOS").toInt();
+    const int negotiated = db.scalar("SELECT COUNT(*) FROM TB_NEGOCIADO").toInt();
+    ASSERT_GT(negotiated, 0);
     const int connections = ServerDb().scalar("SELECT COUNT(*) FROM CONEXAO").toInt();
     RestartServer({"--fail", QString::fromLatin1(c.method) + "=500"});
 
@@ -441,7 +443,10 @@ TEST_P(InjectedFailure, KeepsTheTableStopsLaterStepsAndRecordsNothing)
         << "the failed step's table changed";
     EXPECT_FALSE(run.logged(QString::fromUtf8(c.laterStart))) << log;
     EXPECT_EQ(db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString(), mark);
+    EXPECT_EQ(run.app.LastUpdate, mark) << "the program keeps the stored mark";
     EXPECT_EQ(db.scalar("SELECT ACESSOS FROM TB_USUARIO").toInt(), 3);
+    // Negotiated prices stay until their own step replaces them (with the same server rows here).
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_NEGOCIADO").toInt(), negotiated);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_AVISO_PRODUTOS").toInt(), notices);
     EXPECT_EQ(ServerDb().scalar("SELECT COUNT(*) FROM CONEXAO").toInt(), connections);
     // The run's own clean-up happens whatever failed.

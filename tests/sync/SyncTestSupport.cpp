@@ -70,8 +70,10 @@ RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpen
     result.app.WindowsUser = QStringLiteral("teste");
     result.app.WindowsDomain = QStringLiteral("TESTE");
     store::Database db = folder.open();
-    const store::Rows user = db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA FROM TB_USUARIO"));
+    const store::Rows user =
+        db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA, ATUALIZACAO FROM TB_USUARIO"));
     result.app.SellerCode = user.number(0, QStringLiteral("CODIGO"));
+    result.app.LastUpdate = user.text(0, QStringLiteral("ATUALIZACAO"));
     result.app.Login = user.text(0, QStringLiteral("LOGIN"));
     result.app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
     TClientModule module(LoadServerEndpoints(folder.path()));
