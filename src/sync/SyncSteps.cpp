@@ -78,413 +78,267 @@ void AppendSalesMessage(StepScope& scope)
                  {{QStringLiteral(":AVISO"), message}});
 }
 
+// Every step of the common procedure, in no particular order (RunOrder gives the order).
 std::vector<TableStep> BuildSteps()
 {
-    std::vector<TableStep> steps;
-    auto add = [&steps](TableStep step) { steps.push_back(std::move(step)); };
-
-    TableStep company;
-    company.name = QStringLiteral("AtualizaEmpresaJSON");
-    company.method = QStringLiteral("AtualizaEmpresaJSON");
-    company.table = QStringLiteral("TB_EMPRESA");
-    company.strategy = Strategy::B;
-    company.resetSequence = true;
-    company.texts = {QStringLiteral("Atualizando dados da empresa"),
-                     {},
-                     {},
-                     QStringLiteral("Fim da atualização dos dados da empresa"),
-                     QStringLiteral("Erro na atualização dos dados da empresa")};
-    company.write = tables::Empresa;
-    company.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaEmpresaJSON(r.seller, kVendedor);
+    using C = const TSMClient&;
+    using R = const StepRequest&;
+    return {
+        {.name = "AtualizaEmpresaJSON",
+         .method = "AtualizaEmpresaJSON",
+         .table = "TB_EMPRESA",
+         .strategy = Strategy::B,
+         .resetSequence = true,
+         .texts = {"Atualizando dados da empresa",
+                   {},
+                   {},
+                   "Fim da atualização dos dados da empresa",
+                   "Erro na atualização dos dados da empresa"},
+         .write = tables::Empresa,
+         .fetch = [](C c, R r) { return c.AtualizaEmpresaJSON(r.seller, kVendedor); },
+         .accept = FirstRowOnly,
+         .afterCommit = RefreshCompanySettings},
+        {.name = "AtualizaEstadoJSON",
+         .method = "AtualizaEstadoJSON",
+         .table = "TB_ESTADO",
+         .strategy = Strategy::C,
+         .resetSequence = true,
+         .texts = {"Atualizando estados", " estados encontrados", "Nenhum estado encontrado",
+                   "Fim da importação dos estados", "Erro na importação dos estados "},
+         .write = tables::Estado,
+         .fetch = [](C c, R r) { return c.AtualizaEstadoJSON(r.seller, kV); }},
+        {.name = "AtualizaPrazoJSON",
+         .method = "AtualizaPrazoJSON",
+         .table = "TB_PRAZO",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando condições de pagamento", " condições de pagamento encontradas",
+                   "Nenhuma condição de pagamento encontrada", "Fim da importação das condições de pagamento",
+                   "Erro na importação das condições de pagamento"},
+         .write = tables::Prazo,
+         .fetch = [](C c, R r) { return c.AtualizaPrazoJSON(r.seller); }},
+        {.name = "AtualizaMarcasJSON",
+         .method = "AtualizaMarcasJSON",
+         .table = "TB_MARCAS",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando marcas", " marcas para serem atualizadas", "Nenhuma Marca Encontrada",
+                   "Fim da importação das marcas", "Erro na importação das marcas "},
+         .write = tables::Marcas,
+         .fetch = [](C c, R r) { return c.AtualizaMarcasJSON(r.seller, kVendedor); }},
+        {.name = "AtualizaClienteJSON",
+         .method = "AtualizaClienteJSON",
+         .table = "TB_CLIENTE",
+         .strategy = Strategy::B,
+         .resetSequence = true,
+         .texts = {"Atualizando Cliente(s)", " cliente(s) para ser(em) atualizado(s)",
+                   "Nenhum cliente encontrado", "Fim da importação dos clientes",
+                   "Falha na atualização dos clientes, tente novamente: "},
+         .write = tables::Cliente,
+         .fetch = [](C c, R r) { return c.AtualizaClienteJSON(r.seller, kVendedor); },
+         .afterRows = ClearZeroPurchaseDates,
+         .afterCommit = NoteCustomersCommitted,
+         .trimAfter = true},
+        {.name = "AtualizaTransportadoraJSON",
+         .method = "AtualizaTransportadoraJSON",
+         .table = "TB_TRANSPORTADORA",
+         .strategy = Strategy::C,
+         .resetSequence = true,
+         .texts = {"Atualizando transportadoras", " transportadoras para serem atualizadas ",
+                   "Nenhuma transportadora encontrada", "Fim da importação das transportadoras",
+                   "Erro importação das transportadoras "},
+         .write = tables::Transportadora,
+         .fetch = [](C c, R r) { return c.AtualizaTransportadoraJSON(r.seller, kV); }},
+        {.name = "AtualizaDocumentosAbertosJSON",
+         .method = "AtualizaDocumentosJSON",
+         .table = "TB_DOCUMENTOS_ABERTOS",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando documentos em aberto", " documentos em aberto para serem atualizados",
+                   "Nenhum documento em aberto encontrado", "Fim da importação dos documentos em aberto",
+                   "Erro importação dos documentos em aberto "},
+         .write = tables::DocumentosAbertos,
+         .fetch = [](C c, R r) { return c.AtualizaDocumentosJSON(r.seller, kVendedor); }},
+        {.name = "AtualizaDescontosAVJSON",
+         .method = "AtualizaDescontoAvJSON",
+         .table = "TB_DESCONTO_AV",
+         .strategy = Strategy::C,
+         .resetSequence = true,
+         .texts = {"Atualizando Descontos Av", " descontos a vista encontrados",
+                   "Nenhum desconto a vista encontrado", "Fim da importação de Descontos AV",
+                   "Erro importação dos descontos a vista "},
+         .write = tables::DescontoAv,
+         .fetch = [](C c, R r) { return c.AtualizaDescontoAvJSON(r.seller); }},
+        {.name = "AtualizaTabConvClienteProdJSON",
+         .method = "AtualizaTabConvClienteProdJSON",
+         .table = "TB_CONVCLIENTEPROD",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando Tabela de Conversão Código Produtos", " Conversões de Produtos Encontrados",
+                   "Nenhuma Conversão de Produto Encontrado",
+                   "Fim da importação da tabela Conversão de Produtos",
+                   "Erro na importação da tabela Conversão de Produtos "},
+         .write = tables::ConvClienteProd,
+         .fetch = [](C c, R r) { return c.AtualizaTabConvClienteProdJSON(r.seller, kVendedor); }},
+        {.name = "AtualizaConcorrenteJSON",
+         .method = "AtualizaConcorrenteJSON",
+         .table = "TB_CONCORRENTES",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando concorrentes", " concorrentes para serem atualizados",
+                   "Nenhum Concorrente Encontrado", "Fim da importação dos concorrentes",
+                   "Erro na importação dos concorrentes "},
+         .write = tables::Concorrentes,
+         .fetch = [](C c, R r) { return c.AtualizaConcorrenteJSON(r.seller, kVendedor); }},
+        // Always the whole table.
+        {.name = "AtualizaItensConcorrentesJSON",
+         .method = "AtualizaItensConcorrenteJSON",
+         .table = "TB_ITENS_CONCORRENTES",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando Itens Concorrentes", " itens concorrentes para serem atualizados",
+                   "Nenhum item de concorrente encontrado", "Fim da importação de itens dos concorrentes",
+                   "Erro importação dos Itens dos Concorrentes "},
+         .write = tables::ItensConcorrentes,
+         .fetch =
+             [](C c, R r) {
+                 return c.AtualizaItensConcorrenteJSON(r.seller, "INICIAL", 0, 0, 0, 0, kVendedor);
+             }},
+        {.name = "AtualizaFornecedorJSON",
+         .method = "AtualizaFornecedorJSON",
+         .table = "TB_FORNECEDOR_PRODUTO",
+         .strategy = Strategy::B,
+         .resetSequence = true,
+         .texts = {"Atualizando fornecedores", " fornecedores encontrados", "Nenhum fornecedor encontrado",
+                   "Fim da importação dos fornecedores", "Erro na importação dos fornecedores "},
+         .write = tables::FornecedorProduto,
+         .fetch = [](C c, R r) { return c.AtualizaFornecedorJSON(r.seller); }},
+        {.name = "AtualizaHistoricoPedidoJSON",
+         .method = "AtualizaHistoricoPedidosJSON",
+         .table = "TB_HISTORICO_PEDIDOS",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando histórico de pedidos", " pedidos encontrados",
+                   "Nenhum histórico de pedido encontrado", "Fim da importação de histórico de pedidos",
+                   "Erro na importação do histórico de pedidos "},
+         .write = tables::HistoricoPedidos,
+         .fetch = [](C c, R r) { return c.AtualizaHistoricoPedidosJSON(r.seller, kV); }},
+        {.name = "AtualizaVendasJSON",
+         .method = "AtualizaVendasJSON",
+         .table = "TB_VENDAS",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando vendas dos últimos 6 meses",
+                   " vendas dos últimos 6 meses para serem atualizadas",
+                   "Nenhuma venda nos últimos 6 meses encontrada",
+                   "Fim da importação das vendas dos últimos 6 meses",
+                   "Erro importação das vendas dos últimos 6 meses"},
+         .write = tables::Vendas,
+         .fetch = [](C c, R r) { return c.AtualizaVendasJSON(r.seller, kV); }},
+        {.name = "AtualizaCodigoFatJSON",
+         .method = "AtualizaCodigoFatJSON",
+         .table = "TB_CODIGOS_FATURAMENTO",
+         .strategy = Strategy::C,
+         .resetSequence = true,
+         .texts = {"Atualizando códigos de faturamento", " códigos de faturamento encontrados",
+                   "Nenhum códigos de faturamento encontrado", "Fim da importação dos códigos de faturamento",
+                   "Erro na importação dos códigos de faturamento "},
+         .write = tables::CodigosFaturamento,
+         .fetch = [](C c, R r) { return c.AtualizaCodigoFatJSON(r.seller); }},
+        {.name = "AtualizaAvisosJSON",
+         .method = "AtualizaAvisosJSON",
+         .table = "TB_AVISO",
+         .strategy = Strategy::A,
+         .resetSequence = true,
+         .texts = {"Atualizando avisos", " avisos encontrados", "Nenhum aviso encontrado",
+                   "Fim da importação dos avisos", "Erro na importação dos avisos "},
+         .write = tables::Avisos,
+         .fetch = [](C c, R r) { return c.AtualizaAvisosJSON(r.seller); },
+         .accept = NoticeHasText,
+         .afterRows = AppendSalesMessage},
+        {.name = "AtualizaCodigoOriginalJSON",
+         .method = "AtualizaCodigoOriginalJSON",
+         .table = "TB_CODIGO_ORIGINAL",
+         .strategy = Strategy::C,
+         .resetSequence = true,
+         .texts = {"Atualizando códigos originais", " códigos originais encontrados",
+                   "Nenhum código original encontrado", "Fim da importação dos códigos originais",
+                   "Erro na importação dos códigos originais "},
+         .write = tables::CodigoOriginal,
+         .fetch = [](C c, R r) { return c.AtualizaCodigoOriginalJSON(r.seller); }},
+        // Every promotion price ends before the current ones are set, on all seven tables.
+        {.name = "AtualizaPrecosPromocaoJSON",
+         .method = "AtualizaPrecosPromocaoJSON",
+         .table = "TB_PRODUTO",
+         .strategy = Strategy::Keep,
+         .texts = {"Atualizando preços de promoção", " itens em promoção para serem atualizados",
+                   "Nenhuma promoção encontrada", "Fim dos preços de promoção",
+                   "Erro importação dos preços de promoção"},
+         .write = tables::PrecosPromocao,
+         .fetch = [](C c, R r) { return c.AtualizaPrecosPromocaoJSON(r.seller, kV); },
+         .prepareSql = "UPDATE TB_PRODUTO SET PROMOCAO = 0, PROMOCAO2 = 0, PROMOCAO3 = 0, PROMOCAO4 = 0, "
+                       "PROMOCAO5 = 0, PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S'"},
+        {.name = "AtualizaEstoqueJSON",
+         .method = "AtualizaEstoqueJSON",
+         .table = "TB_PRODUTO",
+         .strategy = Strategy::Keep,
+         .texts = {"Atualizando estoque dos produtos", " estoques de produtos para serem atualizados",
+                   "Nenhum estoque encontrado", "Fim da atualização dos estoques",
+                   "Erro importação dos estoques"},
+         .write = tables::Estoque,
+         .fetch = [](C c, R r) { return c.AtualizaEstoqueJSON(r.seller, kV); },
+         .prepareSql = "UPDATE TB_PRODUTO SET ESTOQUE = 0"},
+        {.name = "AtualizaUltimasVendasJSON",
+         .method = "AtualizaUltimasVendasJSON",
+         .table = "TB_ULTIMASVENDAS",
+         .strategy = Strategy::A,
+         .texts = {"Atualizando Ultimas Compras(s)", " compra(s) para ser(em) atualizada(s)",
+                   "Nenhuma compra encontrada", "Fim da importação da(s) compra(s)",
+                   "Falha na atualização das compras, tente novamente"},
+         .write = tables::UltimasVendas,
+         .fetch = [](C c, R r) { return c.AtualizaUltimasVendasJSON(r.seller, kVendedor); }},
+        {.name = "AtualizaProtocolosJSON",
+         .method = "AtualizaProtocolosJSON",
+         .table = "TB_PROTOCOLOS",
+         .strategy = Strategy::C,
+         .texts = {"Atualizando protocolos", " protocolos encontrados", "Nenhum protocolo encontrado",
+                   "Fim da importação dos protocolos", "Erro na importação dos protocolos "},
+         .write = tables::Protocolos,
+         .fetch = [](C c, R r) { return c.AtualizaProtocolosJSON(r.seller, kV); }},
+        {.name = "AtualizaNegociadosJSON",
+         .method = "AtualizaPrecosNegociadosJSON",
+         .table = "TB_NEGOCIADO",
+         .strategy = Strategy::A,
+         .texts = {"Atualizando preços negociados", " preços para serem atualizados",
+                   "Nenhum preço negociado encontrado", "Fim da importação dos preços negociados",
+                   "Erro na importação dos preços negociados"},
+         .write = tables::Negociado,
+         .fetch = [](C c, R r) { return c.AtualizaPrecosNegociadosJSON(r.seller, kVendedor); },
+         .trimAfter = true},
+        {.name = "AtualizaKitsJSON",
+         .method = "EstruturaKits",
+         .table = "TB_COMPONENTES",
+         .strategy = Strategy::A,
+         .texts = {"Atualizando componentes dos kits", " componentes de kit para serem atualizados",
+                   "Nenhum componente de kit encontrado", "Fim da importação dos componentes de kit",
+                   "Erro na importação dos componentes de kit"},
+         .write = tables::Componentes,
+         .fetch =
+             [](C c, R r) {
+                 return c.EstruturaKits(QJsonObject{{"Tipo", kVendedor}, {"Vendedor", r.seller}});
+             }},
+        {.name = "AtualizaFretes",
+         .method = "AtualizaFretes",
+         .table = "TB_FRETES",
+         .strategy = Strategy::A,
+         .texts = {"Atualizando fretes", " fretes para serem atualizadas", "Nenhum frete para atualizar",
+                   "Fim da importação dos fretes", "Erro na importação dos fretes"},
+         .write = tables::Fretes,
+         .fetch =
+             [](C c, R r) {
+                 return c.AtualizaFretes(QJsonObject{{"Tipo", kVendedor}, {"Codigo", r.seller}});
+             }},
     };
-    company.accept = FirstRowOnly;
-    company.afterCommit = RefreshCompanySettings;
-    add(company);
-
-    TableStep states;
-    states.name = QStringLiteral("AtualizaEstadoJSON");
-    states.method = QStringLiteral("AtualizaEstadoJSON");
-    states.table = QStringLiteral("TB_ESTADO");
-    states.strategy = Strategy::C;
-    states.resetSequence = true;
-    states.texts = {QStringLiteral("Atualizando estados"), QStringLiteral(" estados encontrados"),
-                    QStringLiteral("Nenhum estado encontrado"),
-                    QStringLiteral("Fim da importação dos estados"),
-                    QStringLiteral("Erro na importação dos estados ")};
-    states.write = tables::Estado;
-    states.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaEstadoJSON(r.seller, kV);
-    };
-    add(states);
-
-    TableStep terms;
-    terms.name = QStringLiteral("AtualizaPrazoJSON");
-    terms.method = QStringLiteral("AtualizaPrazoJSON");
-    terms.table = QStringLiteral("TB_PRAZO");
-    terms.strategy = Strategy::A;
-    terms.resetSequence = true;
-    terms.texts = {QStringLiteral("Atualizando condições de pagamento"),
-                   QStringLiteral(" condições de pagamento encontradas"),
-                   QStringLiteral("Nenhuma condição de pagamento encontrada"),
-                   QStringLiteral("Fim da importação das condições de pagamento"),
-                   QStringLiteral("Erro na importação das condições de pagamento")};
-    terms.write = tables::Prazo;
-    terms.fetch = [](const TSMClient& c, const StepRequest& r) { return c.AtualizaPrazoJSON(r.seller); };
-    add(terms);
-
-    TableStep brands;
-    brands.name = QStringLiteral("AtualizaMarcasJSON");
-    brands.method = QStringLiteral("AtualizaMarcasJSON");
-    brands.table = QStringLiteral("TB_MARCAS");
-    brands.strategy = Strategy::A;
-    brands.resetSequence = true;
-    brands.texts = {QStringLiteral("Atualizando marcas"), QStringLiteral(" marcas para serem atualizadas"),
-                    QStringLiteral("Nenhuma Marca Encontrada"),
-                    QStringLiteral("Fim da importação das marcas"),
-                    QStringLiteral("Erro na importação das marcas ")};
-    brands.write = tables::Marcas;
-    brands.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaMarcasJSON(r.seller, kVendedor);
-    };
-    add(brands);
-
-    TableStep customers;
-    customers.name = QStringLiteral("AtualizaClienteJSON");
-    customers.method = QStringLiteral("AtualizaClienteJSON");
-    customers.table = QStringLiteral("TB_CLIENTE");
-    customers.strategy = Strategy::B;
-    customers.resetSequence = true;
-    customers.texts = {
-        QStringLiteral("Atualizando Cliente(s)"), QStringLiteral(" cliente(s) para ser(em) atualizado(s)"),
-        QStringLiteral("Nenhum cliente encontrado"), QStringLiteral("Fim da importação dos clientes"),
-        QStringLiteral("Falha na atualização dos clientes, tente novamente: ")};
-    customers.write = tables::Cliente;
-    customers.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaClienteJSON(r.seller, kVendedor);
-    };
-    customers.afterRows = ClearZeroPurchaseDates;
-    customers.afterCommit = NoteCustomersCommitted;
-    customers.trimAfter = true;
-    add(customers);
-
-    TableStep carriers;
-    carriers.name = QStringLiteral("AtualizaTransportadoraJSON");
-    carriers.method = QStringLiteral("AtualizaTransportadoraJSON");
-    carriers.table = QStringLiteral("TB_TRANSPORTADORA");
-    carriers.strategy = Strategy::C;
-    carriers.resetSequence = true;
-    carriers.texts = {QStringLiteral("Atualizando transportadoras"),
-                      QStringLiteral(" transportadoras para serem atualizadas "),
-                      QStringLiteral("Nenhuma transportadora encontrada"),
-                      QStringLiteral("Fim da importação das transportadoras"),
-                      QStringLiteral("Erro importação das transportadoras ")};
-    carriers.write = tables::Transportadora;
-    carriers.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaTransportadoraJSON(r.seller, kV);
-    };
-    add(carriers);
-
-    TableStep documents;
-    documents.name = QStringLiteral("AtualizaDocumentosAbertosJSON");
-    documents.method = QStringLiteral("AtualizaDocumentosJSON");
-    documents.table = QStringLiteral("TB_DOCUMENTOS_ABERTOS");
-    documents.strategy = Strategy::A;
-    documents.resetSequence = true;
-    documents.texts = {QStringLiteral("Atualizando documentos em aberto"),
-                       QStringLiteral(" documentos em aberto para serem atualizados"),
-                       QStringLiteral("Nenhum documento em aberto encontrado"),
-                       QStringLiteral("Fim da importação dos documentos em aberto"),
-                       QStringLiteral("Erro importação dos documentos em aberto ")};
-    documents.write = tables::DocumentosAbertos;
-    documents.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaDocumentosJSON(r.seller, kVendedor);
-    };
-    add(documents);
-
-    TableStep cash;
-    cash.name = QStringLiteral("AtualizaDescontosAVJSON");
-    cash.method = QStringLiteral("AtualizaDescontoAvJSON");
-    cash.table = QStringLiteral("TB_DESCONTO_AV");
-    cash.strategy = Strategy::C;
-    cash.resetSequence = true;
-    cash.texts = {QStringLiteral("Atualizando Descontos Av"),
-                  QStringLiteral(" descontos a vista encontrados"),
-                  QStringLiteral("Nenhum desconto a vista encontrado"),
-                  QStringLiteral("Fim da importação de Descontos AV"),
-                  QStringLiteral("Erro importação dos descontos a vista ")};
-    cash.write = tables::DescontoAv;
-    cash.fetch = [](const TSMClient& c, const StepRequest& r) { return c.AtualizaDescontoAvJSON(r.seller); };
-    add(cash);
-
-    TableStep conversions;
-    conversions.name = QStringLiteral("AtualizaTabConvClienteProdJSON");
-    conversions.method = QStringLiteral("AtualizaTabConvClienteProdJSON");
-    conversions.table = QStringLiteral("TB_CONVCLIENTEPROD");
-    conversions.strategy = Strategy::A;
-    conversions.resetSequence = true;
-    conversions.texts = {QStringLiteral("Atualizando Tabela de Conversão Código Produtos"),
-                         QStringLiteral(" Conversões de Produtos Encontrados"),
-                         QStringLiteral("Nenhuma Conversão de Produto Encontrado"),
-                         QStringLiteral("Fim da importação da tabela Conversão de Produtos"),
-                         QStringLiteral("Erro na importação da tabela Conversão de Produtos ")};
-    conversions.write = tables::ConvClienteProd;
-    conversions.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaTabConvClienteProdJSON(r.seller, kVendedor);
-    };
-    add(conversions);
-
-    TableStep competitors;
-    competitors.name = QStringLiteral("AtualizaConcorrenteJSON");
-    competitors.method = QStringLiteral("AtualizaConcorrenteJSON");
-    competitors.table = QStringLiteral("TB_CONCORRENTES");
-    competitors.strategy = Strategy::A;
-    competitors.resetSequence = true;
-    competitors.texts = {
-        QStringLiteral("Atualizando concorrentes"), QStringLiteral(" concorrentes para serem atualizados"),
-        QStringLiteral("Nenhum Concorrente Encontrado"), QStringLiteral("Fim da importação dos concorrentes"),
-        QStringLiteral("Erro na importação dos concorrentes ")};
-    competitors.write = tables::Concorrentes;
-    competitors.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaConcorrenteJSON(r.seller, kVendedor);
-    };
-    add(competitors);
-
-    TableStep competitorItems;
-    competitorItems.name = QStringLiteral("AtualizaItensConcorrentesJSON");
-    competitorItems.method = QStringLiteral("AtualizaItensConcorrenteJSON");
-    competitorItems.table = QStringLiteral("TB_ITENS_CONCORRENTES");
-    competitorItems.strategy = Strategy::A;
-    competitorItems.resetSequence = true;
-    competitorItems.texts = {QStringLiteral("Atualizando Itens Concorrentes"),
-                             QStringLiteral(" itens concorrentes para serem atualizados"),
-                             QStringLiteral("Nenhum item de concorrente encontrado"),
-                             QStringLiteral("Fim da importação de itens dos concorrentes"),
-                             QStringLiteral("Erro importação dos Itens dos Concorrentes ")};
-    competitorItems.write = tables::ItensConcorrentes;
-    // Always the whole table.
-    competitorItems.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaItensConcorrenteJSON(r.seller, QStringLiteral("INICIAL"), 0, 0, 0, 0, kVendedor);
-    };
-    add(competitorItems);
-
-    TableStep suppliers;
-    suppliers.name = QStringLiteral("AtualizaFornecedorJSON");
-    suppliers.method = QStringLiteral("AtualizaFornecedorJSON");
-    suppliers.table = QStringLiteral("TB_FORNECEDOR_PRODUTO");
-    suppliers.strategy = Strategy::B;
-    suppliers.resetSequence = true;
-    suppliers.texts = {
-        QStringLiteral("Atualizando fornecedores"), QStringLiteral(" fornecedores encontrados"),
-        QStringLiteral("Nenhum fornecedor encontrado"), QStringLiteral("Fim da importação dos fornecedores"),
-        QStringLiteral("Erro na importação dos fornecedores ")};
-    suppliers.write = tables::FornecedorProduto;
-    suppliers.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaFornecedorJSON(r.seller);
-    };
-    add(suppliers);
-
-    TableStep history;
-    history.name = QStringLiteral("AtualizaHistoricoPedidoJSON");
-    history.method = QStringLiteral("AtualizaHistoricoPedidosJSON");
-    history.table = QStringLiteral("TB_HISTORICO_PEDIDOS");
-    history.strategy = Strategy::A;
-    history.resetSequence = true;
-    history.texts = {QStringLiteral("Atualizando histórico de pedidos"),
-                     QStringLiteral(" pedidos encontrados"),
-                     QStringLiteral("Nenhum histórico de pedido encontrado"),
-                     QStringLiteral("Fim da importação de histórico de pedidos"),
-                     QStringLiteral("Erro na importação do histórico de pedidos ")};
-    history.write = tables::HistoricoPedidos;
-    history.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaHistoricoPedidosJSON(r.seller, kV);
-    };
-    add(history);
-
-    TableStep sales;
-    sales.name = QStringLiteral("AtualizaVendasJSON");
-    sales.method = QStringLiteral("AtualizaVendasJSON");
-    sales.table = QStringLiteral("TB_VENDAS");
-    sales.strategy = Strategy::A;
-    sales.resetSequence = true;
-    sales.texts = {QStringLiteral("Atualizando vendas dos últimos 6 meses"),
-                   QStringLiteral(" vendas dos últimos 6 meses para serem atualizadas"),
-                   QStringLiteral("Nenhuma venda nos últimos 6 meses encontrada"),
-                   QStringLiteral("Fim da importação das vendas dos últimos 6 meses"),
-                   QStringLiteral("Erro importação das vendas dos últimos 6 meses")};
-    sales.write = tables::Vendas;
-    sales.fetch = [](const TSMClient& c, const StepRequest& r) { return c.AtualizaVendasJSON(r.seller, kV); };
-    add(sales);
-
-    TableStep billing;
-    billing.name = QStringLiteral("AtualizaCodigoFatJSON");
-    billing.method = QStringLiteral("AtualizaCodigoFatJSON");
-    billing.table = QStringLiteral("TB_CODIGOS_FATURAMENTO");
-    billing.strategy = Strategy::C;
-    billing.resetSequence = true;
-    billing.texts = {QStringLiteral("Atualizando códigos de faturamento"),
-                     QStringLiteral(" códigos de faturamento encontrados"),
-                     QStringLiteral("Nenhum códigos de faturamento encontrado"),
-                     QStringLiteral("Fim da importação dos códigos de faturamento"),
-                     QStringLiteral("Erro na importação dos códigos de faturamento ")};
-    billing.write = tables::CodigosFaturamento;
-    billing.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaCodigoFatJSON(r.seller);
-    };
-    add(billing);
-
-    TableStep notices;
-    notices.name = QStringLiteral("AtualizaAvisosJSON");
-    notices.method = QStringLiteral("AtualizaAvisosJSON");
-    notices.table = QStringLiteral("TB_AVISO");
-    notices.strategy = Strategy::A;
-    notices.resetSequence = true;
-    notices.texts = {QStringLiteral("Atualizando avisos"), QStringLiteral(" avisos encontrados"),
-                     QStringLiteral("Nenhum aviso encontrado"),
-                     QStringLiteral("Fim da importação dos avisos"),
-                     QStringLiteral("Erro na importação dos avisos ")};
-    notices.write = tables::Avisos;
-    notices.fetch = [](const TSMClient& c, const StepRequest& r) { return c.AtualizaAvisosJSON(r.seller); };
-    notices.accept = NoticeHasText;
-    notices.afterRows = AppendSalesMessage;
-    add(notices);
-
-    TableStep originals;
-    originals.name = QStringLiteral("AtualizaCodigoOriginalJSON");
-    originals.method = QStringLiteral("AtualizaCodigoOriginalJSON");
-    originals.table = QStringLiteral("TB_CODIGO_ORIGINAL");
-    originals.strategy = Strategy::C;
-    originals.resetSequence = true;
-    originals.texts = {QStringLiteral("Atualizando códigos originais"),
-                       QStringLiteral(" códigos originais encontrados"),
-                       QStringLiteral("Nenhum código original encontrado"),
-                       QStringLiteral("Fim da importação dos códigos originais"),
-                       QStringLiteral("Erro na importação dos códigos originais ")};
-    originals.write = tables::CodigoOriginal;
-    originals.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaCodigoOriginalJSON(r.seller);
-    };
-    add(originals);
-
-    TableStep promotions;
-    promotions.name = QStringLiteral("AtualizaPrecosPromocaoJSON");
-    promotions.method = QStringLiteral("AtualizaPrecosPromocaoJSON");
-    promotions.table = QStringLiteral("TB_PRODUTO");
-    promotions.strategy = Strategy::Keep;
-    promotions.texts = {QStringLiteral("Atualizando preços de promoção"),
-                        QStringLiteral(" itens em promoção para serem atualizados"),
-                        QStringLiteral("Nenhuma promoção encontrada"),
-                        QStringLiteral("Fim dos preços de promoção"),
-                        QStringLiteral("Erro importação dos preços de promoção")};
-    promotions.write = tables::PrecosPromocao;
-    promotions.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaPrecosPromocaoJSON(r.seller, kV);
-    };
-    // Every promotion price ends before the current ones are set, on all seven tables.
-    promotions.prepareSql =
-        "UPDATE TB_PRODUTO SET PROMOCAO = 0, PROMOCAO2 = 0, PROMOCAO3 = 0, PROMOCAO4 = 0, "
-        "PROMOCAO5 = 0, PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S'";
-    add(promotions);
-
-    TableStep stock;
-    stock.name = QStringLiteral("AtualizaEstoqueJSON");
-    stock.method = QStringLiteral("AtualizaEstoqueJSON");
-    stock.table = QStringLiteral("TB_PRODUTO");
-    stock.strategy = Strategy::Keep;
-    stock.texts = {QStringLiteral("Atualizando estoque dos produtos"),
-                   QStringLiteral(" estoques de produtos para serem atualizados"),
-                   QStringLiteral("Nenhum estoque encontrado"),
-                   QStringLiteral("Fim da atualização dos estoques"),
-                   QStringLiteral("Erro importação dos estoques")};
-    stock.write = tables::Estoque;
-    stock.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaEstoqueJSON(r.seller, kV);
-    };
-    stock.prepareSql = "UPDATE TB_PRODUTO SET ESTOQUE = 0";
-    add(stock);
-
-    TableStep lastSales;
-    lastSales.name = QStringLiteral("AtualizaUltimasVendasJSON");
-    lastSales.method = QStringLiteral("AtualizaUltimasVendasJSON");
-    lastSales.table = QStringLiteral("TB_ULTIMASVENDAS");
-    lastSales.strategy = Strategy::A;
-    lastSales.texts = {QStringLiteral("Atualizando Ultimas Compras(s)"),
-                       QStringLiteral(" compra(s) para ser(em) atualizada(s)"),
-                       QStringLiteral("Nenhuma compra encontrada"),
-                       QStringLiteral("Fim da importação da(s) compra(s)"),
-                       QStringLiteral("Falha na atualização das compras, tente novamente")};
-    lastSales.write = tables::UltimasVendas;
-    lastSales.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaUltimasVendasJSON(r.seller, kVendedor);
-    };
-    add(lastSales);
-
-    TableStep protocols;
-    protocols.name = QStringLiteral("AtualizaProtocolosJSON");
-    protocols.method = QStringLiteral("AtualizaProtocolosJSON");
-    protocols.table = QStringLiteral("TB_PROTOCOLOS");
-    protocols.strategy = Strategy::C;
-    protocols.texts = {QStringLiteral("Atualizando protocolos"), QStringLiteral(" protocolos encontrados"),
-                       QStringLiteral("Nenhum protocolo encontrado"),
-                       QStringLiteral("Fim da importação dos protocolos"),
-                       QStringLiteral("Erro na importação dos protocolos ")};
-    protocols.write = tables::Protocolos;
-    protocols.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaProtocolosJSON(r.seller, kV);
-    };
-    add(protocols);
-
-    TableStep negotiated;
-    negotiated.name = QStringLiteral("AtualizaNegociadosJSON");
-    negotiated.method = QStringLiteral("AtualizaPrecosNegociadosJSON");
-    negotiated.table = QStringLiteral("TB_NEGOCIADO");
-    negotiated.strategy = Strategy::A;
-    negotiated.texts = {QStringLiteral("Atualizando preços negociados"),
-                        QStringLiteral(" preços para serem atualizados"),
-                        QStringLiteral("Nenhum preço negociado encontrado"),
-                        QStringLiteral("Fim da importação dos preços negociados"),
-                        QStringLiteral("Erro na importação dos preços negociados")};
-    negotiated.write = tables::Negociado;
-    negotiated.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaPrecosNegociadosJSON(r.seller, kVendedor);
-    };
-    negotiated.trimAfter = true;
-    add(negotiated);
-
-    TableStep kits;
-    kits.name = QStringLiteral("AtualizaKitsJSON");
-    kits.method = QStringLiteral("EstruturaKits");
-    kits.table = QStringLiteral("TB_COMPONENTES");
-    kits.strategy = Strategy::A;
-    kits.texts = {QStringLiteral("Atualizando componentes dos kits"),
-                  QStringLiteral(" componentes de kit para serem atualizados"),
-                  QStringLiteral("Nenhum componente de kit encontrado"),
-                  QStringLiteral("Fim da importação dos componentes de kit"),
-                  QStringLiteral("Erro na importação dos componentes de kit")};
-    kits.write = tables::Componentes;
-    kits.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.EstruturaKits(
-            QJsonObject{{QStringLiteral("Tipo"), kVendedor}, {QStringLiteral("Vendedor"), r.seller}});
-    };
-    add(kits);
-
-    TableStep freight;
-    freight.name = QStringLiteral("AtualizaFretes");
-    freight.method = QStringLiteral("AtualizaFretes");
-    freight.table = QStringLiteral("TB_FRETES");
-    freight.strategy = Strategy::A;
-    freight.texts = {QStringLiteral("Atualizando fretes"), QStringLiteral(" fretes para serem atualizadas"),
-                     QStringLiteral("Nenhum frete para atualizar"),
-                     QStringLiteral("Fim da importação dos fretes"),
-                     QStringLiteral("Erro na importação dos fretes")};
-    freight.write = tables::Fretes;
-    freight.fetch = [](const TSMClient& c, const StepRequest& r) {
-        return c.AtualizaFretes(
-            QJsonObject{{QStringLiteral("Tipo"), kVendedor}, {QStringLiteral("Codigo"), r.seller}});
-    };
-    add(freight);
-
-    return steps;
 }
 
 } // namespace
