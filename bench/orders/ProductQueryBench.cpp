@@ -160,8 +160,9 @@ void makeDatabase(const QString& path, int products, bool originalIndex)
     db.run(
         "INSERT INTO TB_EMPRESA (DECIMAISARRED, DESCONTOPROMOCAO, MOSTRAESTOQUEREAL) VALUES (2, 'N', 'N')");
     db.run("INSERT INTO TB_USUARIO (PERCPRECO) VALUES (10)");
-    if (originalIndex)
-        db.exec("CREATE INDEX IDX_CODIGO_ORIGINAL_CODIGO ON TB_CODIGO_ORIGINAL (CODIGO)");
+    // The schema indexes the original codes; --no-original-index measures the query without it.
+    if (!originalIndex)
+        db.exec("DROP INDEX IF EXISTS IDX_CODIGO_ORIGINAL_CODIGO");
     tx.commit();
     db.exec("ANALYZE");
 }
