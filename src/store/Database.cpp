@@ -260,11 +260,9 @@ bool Statement::isNull(const QString& column) const
 
 QString Statement::text(const QString& column) const
 {
-    const int index = columnIndex(column);
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
-    if (!data)
-        return {};
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, index));
+    // Numbers read as text the way fetched rows give them (7, not the engine's 7.0).
+    const QVariant v = value(columnIndex(column));
+    return v.isNull() ? QString() : v.toString();
 }
 
 double Statement::number(const QString& column) const

@@ -226,3 +226,18 @@ TEST_F(DatabaseTest, QuoteIdentifierKeepsAnyNameWhole)
     EXPECT_TRUE(db.tableExists("T"));
     EXPECT_EQ(db.select("PRAGMA table_info(" + store::QuoteIdentifier(name) + ")").text(0, "name"), "A\"B");
 }
+
+TEST_F(DatabaseTest, BothReadersGiveTheSameText)
+{
+    const QString sql = "SELECT 7.0 AS V UNION ALL SELECT 1.5 UNION ALL SELECT 0.1 UNION ALL SELECT 3 "
+                        "UNION ALL SELECT 'Ação' UNION ALL SELECT NULL UNION ALL SELECT ''";
+    const QStringList expected{"7", "1.5", "0.1", "3", "Ação", "", ""};
+    const store::Rows rows = db.select(sql);
+    ASSERT_EQ(rows.size(), expected.size());
+    auto statement = db.prepare(sql);
+    for (int i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(statement.step());
+        EXPECT_EQ(rows.text(i, "V"), expected[i]) << i;
+        EXPECT_EQ(statement.text("V"), expected[i]) << i;
+    }
+}
