@@ -10,6 +10,6 @@ struct CurlEasyDeleter
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
-// A fresh handle with the options every request of the program shares (no signals, so it is safe
-// on worker threads). Null only when libcurl cannot allocate one.
+// A fresh handle with the options every request of the program shares: no signals, so it is safe
+// on worker threads, and HTTP or HTTPS only. Null only when libcurl cannot allocate one.
 CurlEasy NewCurlEasy();

@@ -84,7 +84,12 @@ protected:
                                          return true;
                                      });
         });
+        // A redirect away from HTTP, to a file of the machine.
+        http.server().Get("/tofile", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file://" + localFile.toStdString());
+        });
         http.start();
+        WriteBytes(localFile, "local secret");
     }
 
     QString url(const char* path) { return QString::fromStdString(http.url(path)); }
@@ -93,6 +98,8 @@ protected:
     QByteArray body = SampleBytes(300000);
     std::string cacheControl, pragma;
     QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QString localFile = elsewhere.filePath("local.txt");
 };
 
 TEST_F(DownloadFileTest, SuccessWritesTheWholeFileAndAsksForAnUncachedAnswer)
@@ -124,6 +131,8 @@ TEST_F(DownloadFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile)
         {"refused", QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::FreeTcpPort()),
          "Erro ao baixar"},
         {"half-sent body", url("/half"), "Erro ao baixar"},
+        {"local file", "file://" + localFile, "Erro ao baixar"},
+        {"redirect to a local file", url("/tofile"), "Erro ao baixar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
