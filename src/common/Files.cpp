@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,10 @@ FileError::FileError(const QString& message) : std::runtime_error(message.toStdS
 
 bool IsPlainFileName(const QString& name)
 {
-    if (name.isEmpty() || name == u"." || name == u"..")
+    // Windows drops a final dot or blank, and keeps these device names in every folder.
+    static const QRegularExpression device(QStringLiteral(R"(^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\..*)?$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (name.isEmpty() || name.endsWith(u'.') || name.endsWith(u' ') || device.match(name).hasMatch())
         return false;
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
     return std::none_of(name.begin(), name.end(), [](QChar c) { return c < u' ' || refused.contains(c); });
@@ -133,14 +137,15 @@ bool SetError(QString* error, const QString& message)
     return false;
 }
 
-// The entry's path below root (root itself for "./"), or an empty text when the name is unsafe.
+// The entry's path below root (root itself for "./"), or an empty text when the name is unsafe:
+// absolute, or with a part that is not a plain file name ("..", a drive letter, a device name).
 QString SafeTarget(const QDir& root, QString name)
 {
     name.replace(u'\\', u'/');
-    if (name.isEmpty() || name.startsWith(u'/') || name.contains(u':'))
+    if (name.startsWith(u'/'))
         return {};
-    for (const QString& segment : name.split(u'/'))
-        if (segment == u"..")
+    for (const QString& part : name.split(u'/', Qt::SkipEmptyParts))
+        if (part != u"." && !IsPlainFileName(part))
             return {};
     const QString rootPath = QDir::cleanPath(root.absolutePath());
     const QString target = QDir::cleanPath(rootPath + u'/' + name);

@@ -22,9 +22,9 @@ public:
 bool DownloadFile(const QString& url, const QString& fileName, QStringList* log = nullptr);
 
 // Extracts every entry of a zip archive into folder (created when missing). Refuses the whole
-// archive, writing nothing, when an entry name is absolute, has a drive letter or ':', has a ".."
-// segment or would land outside folder. Each file is written to a temporary name and renamed.
-// False (with a Portuguese message in *error) on any failure.
+// archive, writing nothing, when an entry name is absolute, has a part that is not a plain file
+// name (IsPlainFileName: "..", a drive letter, ':') or would land outside folder. Each file is written to a
+// temporary name and renamed. False (with a Portuguese message in *error) on any failure.
 bool UnzipFile(const QString& archive, const QString& folder, QString* error = nullptr);
 
 // Writes a file the server sends as a JSON array [bytes text, count, file name]: the bytes are
@@ -34,6 +34,7 @@ bool UnzipFile(const QString& archive, const QString& folder, QString* error = n
 // or a drive letter, a value that is not a byte, or fewer values than announced.
 QString SaveJsonByteFile(const QJsonArray& array, const QString& folder);
 
-// True when name is a plain file name: not empty, not "." or "..", and free of path separators,
-// ':' (drive letters) and the other characters Windows refuses in names.
+// True when name is a plain file name: not empty, free of path separators, ':' (drive letters) and
+// the other characters Windows refuses in names, not ending in '.' or a blank (so neither "." nor
+// ".."), and not a device name Windows reserves ("CON", "nul.pdf", "COM1").
 bool IsPlainFileName(const QString& name);

@@ -216,9 +216,9 @@ TEST(UnzipFile, ExtractsFilesAndFolders)
 
 TEST(UnzipFile, RefusesUnsafeNamesAndWritesNothing)
 {
-    for (const char* unsafe :
-         {"../evil.txt", "/tmp/evil.txt", "C:/evil.txt", "C:evil.txt", "c:\\evil.txt", "sub/../../evil.txt",
-          "..\\evil.txt", "sub/../ok.txt", "file.txt:stream", ".."}) {
+    for (const char* unsafe : {"../evil.txt", "/tmp/evil.txt", "C:/evil.txt", "C:evil.txt", "c:\\evil.txt",
+                               "sub/../../evil.txt", "..\\evil.txt", "sub/../ok.txt", "file.txt:stream", "..",
+                               "sub/CON", "aux.txt", "a?b.txt", "trailing./x.txt"}) {
         SCOPED_TRACE(unsafe);
         QTemporaryDir dir;
         const QString archive = dir.filePath("update.zip");
@@ -289,6 +289,8 @@ TEST(SaveJsonByteFile, RefusesBadAnswersWithoutWriting)
         {"drive", QJsonArray{"1", 1, "C:x.pdf"}, "Nome de arquivo inválido"},
         {"dot dot", QJsonArray{"1", 1, ".."}, "Nome de arquivo inválido"},
         {"no name", QJsonArray{"1", 1, ""}, "Nome de arquivo inválido"},
+        {"device", QJsonArray{"1", 1, "nul.pdf"}, "Nome de arquivo inválido"},
+        {"trailing dot", QJsonArray{"1", 1, "x.pdf."}, "Nome de arquivo inválido"},
         {"above 255", QJsonArray{"1,256,3", 3, "x.pdf"}, "valor inválido na posição 2"},
         {"negative", QJsonArray{"-1", 1, "x.pdf"}, "valor inválido na posição 1"},
         {"not a number", QJsonArray{"1,a", 2, "x.pdf"}, "valor inválido na posição 2"},
