@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkInformation>
+#include <QThread>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPlatform, "rep.common.platform")
@@ -26,11 +27,14 @@ bool IsInternetConnected()
     if (forced == "0")
         return false;
 
+    // The backend is a QObject of the thread that loads it: only the UI thread loads it, so that it
+    // does not belong to a worker that ends. A worker asking before that gets "unknown" below.
     static QMutex mutex;
     static bool tried = false;
     {
         QMutexLocker lock(&mutex);
-        if (!tried && QCoreApplication::instance()) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!tried && app && QThread::currentThread() == app->thread()) {
             tried = true;
             if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
                 qCWarning(lcPlatform) << "no network state backend; the connection is assumed";

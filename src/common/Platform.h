@@ -42,7 +42,8 @@ private:
 
 // The system's connected-to-the-internet state; no request is made. The environment variable
 // REP_ONLINE=1 or REP_ONLINE=0 forces the answer (tests against the loopback server, support).
-// The first call loads the system backend and belongs on the UI thread (start-up).
+// The system backend is loaded by the first call on the UI thread; until then the state is unknown
+// and counts as connected, so the caller tries and reports its own failure.
 bool IsInternetConnected();
 
 // Address-echo services asked by ReadPublicAddress: REP_ECHO_URLS (comma-separated) when set,

@@ -5,10 +5,12 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QNetworkInformation>
 #include <QProcess>
 #include <QSysInfo>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -117,6 +119,19 @@ TEST(Platform, OnlineStateCanBeForced)
         ScopedEnv online("REP_ONLINE", "1");
         EXPECT_TRUE(IsInternetConnected());
     }
+}
+
+TEST(Platform, SystemStateIsReadFromTheUiThreadsBackend)
+{
+    ScopedEnv online("REP_ONLINE", "");
+    // A worker asking first must not create the backend on its own thread, which ends.
+    std::thread worker([] { IsInternetConnected(); });
+    worker.join();
+    IsInternetConnected();
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info)
+        GTEST_SKIP() << "no network state backend on this machine";
+    EXPECT_EQ(info->thread(), QCoreApplication::instance()->thread());
 }
 
 TEST(Platform, EchoUrlsComeFromTheEnvironment)
