@@ -21,6 +21,8 @@ public:
     {
         if (hint == SH_ToolTip_WakeUpDelay)
             return kHintPauseMs;
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };

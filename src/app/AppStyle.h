@@ -9,7 +9,7 @@ class QWidget;
 inline constexpr int kHintPauseMs = 500;
 inline constexpr int kHintHideMs = 50000;
 
-// The Fusion style with a light palette and the program's hint timings.
+// The Fusion style with a light palette, the program's hint timings and "*" in password fields.
 void ApplyLightTheme(QApplication& app);
 
 // Shows every hint of the application for kHintHideMs, no wider than the work area minus 100

@@ -266,7 +266,7 @@ void ProgramSession::EndProgram(bool restart, int exitCode)
 
 int ProgramSession::RunEventLoop()
 {
-    m_main->show();
+    m_main->showMaximized();
     m_eventLoopRunning = true;
     const int code = QApplication::exec();
     m_eventLoopRunning = false;

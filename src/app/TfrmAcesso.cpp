@@ -40,6 +40,7 @@ public:
     {
         setObjectName("imgImagemLogin");
         setFixedHeight(110);
+        setMinimumWidth(380);
     }
 
 protected:
@@ -66,6 +67,14 @@ protected:
                          QStringLiteral("Sistema de Representantes"));
     }
 };
+
+// Keeps the widget's place while it is hidden, so the window does not jump.
+void keepPlaceWhenHidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
 
 QLineEdit* makeField(QWidget* parent, const char* name, int maxLength)
 {
@@ -96,6 +105,7 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     statusFont.setBold(true);
     m_status->setFont(statusFont);
     m_status->setStyleSheet("color: #0b3d91;");
+    keepPlaceWhenHidden(m_status);
     m_status->setVisible(false);
 
     m_login = makeField(this, "edLogin", 20);
@@ -109,10 +119,7 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     m_animation->setRange(0, 0);
     m_animation->setTextVisible(false);
     m_animation->setFixedHeight(10);
-    // Keeps its place while hidden, so the window does not jump.
-    QSizePolicy keepSpace = m_animation->sizePolicy();
-    keepSpace.setRetainSizeWhenHidden(true);
-    m_animation->setSizePolicy(keepSpace);
+    keepPlaceWhenHidden(m_animation);
     m_animation->setVisible(false);
 
     m_access = new QPushButton(QStringLiteral("&Acessar"), this);
@@ -123,27 +130,30 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     connect(m_quit, &QPushButton::clicked, this, &TfrmAcesso::btSairClick);
 
     auto* fields = new QGridLayout;
-    fields->setContentsMargins(24, 8, 24, 0);
+    fields->setHorizontalSpacing(12);
     fields->addWidget(new QLabel(QStringLiteral("Usuário"), this), 0, 0);
     fields->addWidget(m_login, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("Senha de Acesso"), this), 1, 0);
     fields->addWidget(m_password, 1, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 0, 24, 16);
     buttons->addStretch();
     buttons->addWidget(m_access);
     buttons->addWidget(m_quit);
+
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(24, 12, 24, 16);
+    content->setSpacing(10);
+    content->addWidget(m_status);
+    content->addLayout(fields);
+    content->addWidget(m_animation);
+    content->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(new LoginPicture(this));
-    layout->addWidget(m_status);
-    layout->addLayout(fields);
-    auto* animationRow = new QHBoxLayout;
-    animationRow->setContentsMargins(24, 4, 24, 4);
-    animationRow->addWidget(m_animation);
-    layout->addLayout(animationRow);
-    layout->addLayout(buttons);
-    setFixedSize(380, 300);
+    layout->addLayout(content);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(380);
 }
 
 TfrmAcesso::~TfrmAcesso()

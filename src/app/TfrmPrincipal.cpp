@@ -77,6 +77,40 @@ protected:
     }
 };
 
+// The white work area; without a window in front it shows the distributor's name.
+class WorkAreaPanel : public QWidget
+{
+public:
+    WorkAreaPanel()
+    {
+        setObjectName("pnlPrincipal");
+        setAutoFillBackground(true);
+        QPalette workPalette = palette();
+        workPalette.setColor(QPalette::Window, Qt::white);
+        setPalette(workPalette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPointSize(30);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+        painter.setFont(font);
+        painter.setPen(QColor(0xdc, 0xe4, 0xef));
+        painter.drawText(rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("NORVEX AUTOMOTIVA"));
+        font.setPointSize(12);
+        font.setBold(false);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        painter.setFont(font);
+        painter.setPen(QColor(0xa8, 0xb5, 0xc6));
+        painter.drawText(rect().adjusted(0, 50, 0, 0), Qt::AlignCenter,
+                         QStringLiteral("Sistema de Representantes — escolha uma opção no menu ao lado"));
+    }
+};
+
 } // namespace
 
 TfrmPrincipal::TfrmPrincipal(store::Database* db, QWidget* parent) : QMainWindow(parent), m_db(db)
@@ -107,12 +141,7 @@ TfrmPrincipal::TfrmPrincipal(store::Database* db, QWidget* parent) : QMainWindow
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(230);
 
-    m_workArea = new QWidget;
-    m_workArea->setObjectName("pnlPrincipal");
-    m_workArea->setAutoFillBackground(true);
-    QPalette workPalette = m_workArea->palette();
-    workPalette.setColor(QPalette::Window, Qt::white);
-    m_workArea->setPalette(workPalette);
+    m_workArea = new WorkAreaPanel;
     auto* workLayout = new QGridLayout(m_workArea);
     workLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -164,8 +193,8 @@ void TfrmPrincipal::buildSideBar(QVBoxLayout* layout)
     layout->addWidget(m_progress);
 
     const QUrl makerUrl(QString::fromLatin1(kMakerSiteUrl));
-    m_makerLink = new QLabel(
-        QStringLiteral("<a href=\"%1\">%2</a>").arg(makerUrl.toString(), makerUrl.host() + makerUrl.path()));
+    m_makerLink =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(makerUrl.toString(), makerUrl.host()));
     m_makerLink->setObjectName("lbLinkSite");
     m_makerLink->setOpenExternalLinks(true);
     m_makerLink->setAlignment(Qt::AlignCenter);
@@ -433,10 +462,12 @@ void TfrmPrincipal::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void TfrmPrincipal::changeEvent(QEvent* event)
+void TfrmPrincipal::showEvent(QShowEvent* event)
 {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_firstActivationDone) {
+    QMainWindow::showEvent(event);
+    // The first activation runs once the window is on screen, whether or not the window system
+    // activates it (a desktop without a window manager never does).
+    if (!m_firstActivationDone) {
         m_firstActivationDone = true;
         QTimer::singleShot(0, this, &TfrmPrincipal::runFirstActivation);
     }

@@ -76,6 +76,7 @@ TfrmVersoes::TfrmVersoes(store::Database& db, QList<ReleaseNoteRow> notes, QWidg
     layout->addWidget(m_text, 1);
     layout->addLayout(buttons);
     resize(640, 480);
+    writeNotes();
 }
 
 void TfrmVersoes::showEvent(QShowEvent* event)
@@ -84,7 +85,7 @@ void TfrmVersoes::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    writeNotes();
+    m_text->moveCursor(QTextCursor::Start);
     try {
         MarkReleaseNotesRead(m_db, m_notes);
     } catch (const store::DbError& e) {

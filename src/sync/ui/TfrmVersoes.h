@@ -9,8 +9,8 @@ namespace store {
 class Database;
 }
 
-// The release notes as formatted text under the heading of the window; the notes shown are
-// marked as read when the window is first shown.
+// The release notes as formatted text under the heading of the window; the notes are marked as
+// read when the window is first shown.
 class TfrmVersoes : public QDialog
 {
     Q_OBJECT
