@@ -286,6 +286,40 @@ TEST_F(SessionTest, AccessLimitExceededForcesTheSynchronisation)
     EXPECT_TRUE(session.MainWindow()->IniciaAtualizacao());
 }
 
+TEST_F(SessionTest, ClosingAFailedForcedSynchronisationEndsTheProgram)
+{
+    testsupport::SalesServerProcess server;
+    ASSERT_TRUE(server.start({"--seed", "demo", "--scale", "1", "--fail", "AtualizaClienteJSON=500"}))
+        << server.output().toStdString();
+    createDatabase(store::kCurrentSchemaVersion);
+    pointAtServer(server.port());
+    {
+        store::Database db = store::Database::open(path("DADOS.FRM"));
+        db.exec("UPDATE TB_VERSOES SET LIDA = 'S'");
+    }
+    ProgramSession session(options());
+    LogInWhenAsked("DEMO", "1234");
+    ASSERT_TRUE(session.StartApplication()) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(session.MainWindow()->IniciaAtualizacao());
+
+    apptest::WhenShown<TfrmAtualizaTabelasSistema>([&](TfrmAtualizaTabelasSistema* window) {
+        // The failed run leaves the window open; closing it ends the program.
+        QTest::qWaitFor([&] { return messages.texts().contains("Falha na atualização. Tente novamente"); },
+                        60000);
+        EXPECT_TRUE(window->isVisible());
+        QTest::qWaitFor([window] { return !window->IsRunning(); }, 5000);
+        window->btFecharClick();
+    });
+    QSignalSpy activated(session.MainWindow(), &TfrmPrincipal::firstActivationFinished);
+    session.MainWindow()->show();
+    ASSERT_TRUE(activated.wait(120000) || activated.size() == 1);
+    EXPECT_EQ(messages.texts(), QStringList({"Falha na atualização. Tente novamente",
+                                             "Necessário finalizar a atualização para utilizar o sistema"}));
+    EXPECT_TRUE(session.ProgramEndRequested());
+    EXPECT_EQ(session.exitCode(), 1);
+    EXPECT_FALSE(session.MainWindow()->isVisible());
+}
+
 TEST_F(SessionTest, ServerExpectingAnotherVersionInstallsTheUpdateAndRestarts)
 {
     testsupport::SalesServerProcess server;
