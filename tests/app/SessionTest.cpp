@@ -231,7 +231,7 @@ TEST_F(SessionTest, RefusedLoginsShowTheirMessageAndKeepTheLocalUser)
             QTest::keyClicks(window->edLogin(), c.login);
             QTest::keyClicks(window->edSenha(), c.password);
             QTest::mouseClick(window->btAcessar(), Qt::LeftButton);
-            QTest::qWaitFor([window] { return !window->Verifying(); }, 30000);
+            EXPECT_TRUE(QTest::qWaitFor([window] { return !window->Verifying(); }, 30000));
             EXPECT_TRUE(window->isVisible()); // the window stays for another try
             EXPECT_TRUE(window->btSair()->isEnabled());
             QTest::keyClick(window, Qt::Key_Escape); // Escape works as "&Sair"
@@ -307,7 +307,7 @@ TEST_F(SessionTest, ClosingAFailedForcedSynchronisationEndsTheProgram)
         QTest::qWaitFor([&] { return messages.texts().contains("Falha na atualização. Tente novamente"); },
                         60000);
         EXPECT_TRUE(window->isVisible());
-        QTest::qWaitFor([window] { return !window->IsRunning(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->IsRunning(); }, 5000));
         window->btFecharClick();
     });
     QSignalSpy activated(session.MainWindow(), &TfrmPrincipal::firstActivationFinished);
