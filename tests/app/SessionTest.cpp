@@ -304,8 +304,9 @@ TEST_F(SessionTest, ClosingAFailedForcedSynchronisationEndsTheProgram)
 
     apptest::WhenShown<TfrmAtualizaTabelasSistema>([&](TfrmAtualizaTabelasSistema* window) {
         // The failed run leaves the window open; closing it ends the program.
-        QTest::qWaitFor([&] { return messages.texts().contains("Falha na atualização. Tente novamente"); },
-                        60000);
+        const bool failed = QTest::qWaitFor(
+            [&] { return messages.texts().contains("Falha na atualização. Tente novamente"); }, 60000);
+        EXPECT_TRUE(failed);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([window] { return !window->IsRunning(); }, 5000));
         window->btFecharClick();
