@@ -332,6 +332,7 @@ void SyncRun::RunTableStep(const TableStep& step)
             DeleteRows(m_db, step);
         if (!step.texts.start.isEmpty())
             log(step.texts.start);
+        progress(step.name, 0, 0); // the bar starts empty while the answer is on its way
         const DataSetContainer answer = step.fetch(m_server.GetSMClient(), StepRequest{m_app.SellerCode});
         const DataSet& set = RequireSingle(answer);
         progress(step.name, 0, set.rowCount());
@@ -437,6 +438,7 @@ void SyncRun::AtualizaOfertasJSON()
                                  "FROM TB_ITENS_OFERTAS WHERE QTDECOMPRADA > 0; "
                                  "DELETE FROM TB_OFERTAS; DELETE FROM TB_ITENS_OFERTAS;"));
         log(QStringLiteral("Atualizando ofertas"));
+        progress(kOffersStep, 0, 0);
         const DataSetContainer answer =
             m_server.GetSMClient().AtualizaOfertasJSON(m_app.SellerCode, m_app.SystemType.NomeLongo);
         const DataSet& offers = AnswerSet(answer, 0);
