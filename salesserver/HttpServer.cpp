@@ -245,6 +245,13 @@ int RunHttpServer(const ServerOptions& options, const ServerClock& clock, FileSt
 
     RequestDispatcher dispatcher(options, clock, files);
     httplib::Server server;
+    // The library's default on Linux is SO_REUSEPORT alone, which lets a second server share the
+    // port and refuses a restart while the last run's connections are in TIME_WAIT. The reverse
+    // is wanted: a quick restart on the same port, and a clear failure when the port is taken.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_payload_max_length(size_t(512) * 1024 * 1024);
     server.set_read_timeout(300);
     server.set_write_timeout(1200);

@@ -18,30 +18,48 @@ program="$build/src/app/representante"
 
 # A loopback port nobody answers on.
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=53160
-while port_in_use "$port"; do port=$((port + 1)); done
 
 echo "== pasta da demonstração: $demo (apagada e criada de novo)"
 rm -rf "$demo/server" "$demo/app"
 mkdir -p "$demo/server" "$demo/app"
 
-echo "== servidor de referência em 127.0.0.1:$port com os dados de demonstração (log em $demo/server/salesserver.log)"
-"$salesserver" --db "$demo/server/salesserver.db" --files "$demo/server/files" --port "$port" \
-  --bind 127.0.0.1 --seed demo --scale 1 >"$demo/server/salesserver.log" 2>&1 &
-server_pid=$!
+server_pid=""
 stop_server() {
+  [ -n "$server_pid" ] || return 0
   kill "$server_pid" 2>/dev/null || true
   wait "$server_pid" 2>/dev/null || true
   echo "== servidor de referência parado"
 }
 trap stop_server EXIT
 
-for _ in $(seq 1 300); do
-  port_in_use "$port" && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "o servidor de referência terminou:"; cat "$demo/server/salesserver.log"; exit 1; }
-  sleep 0.1
+# Starts the server on a port and waits until it answers; fails when it ends first (for example
+# when the port cannot be taken).
+start_server() {
+  "$salesserver" --db "$demo/server/salesserver.db" --files "$demo/server/files" --port "$1" \
+    --bind 127.0.0.1 --seed demo --scale 1 >"$demo/server/salesserver.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 1 300); do
+    port_in_use "$1" && return 0
+    kill -0 "$server_pid" 2>/dev/null || { wait "$server_pid" 2>/dev/null || true; server_pid=""; return 1; }
+    sleep 0.1
+  done
+  return 1
+}
+
+port=53160
+for _ in $(seq 1 20); do
+  if ! port_in_use "$port"; then
+    rm -f "$demo/server/salesserver.db"
+    start_server "$port" && break
+  fi
+  port=$((port + 1))
 done
-port_in_use "$port" || { echo "o servidor de referência não respondeu na porta $port"; exit 1; }
+if [ -z "$server_pid" ]; then
+  echo "o servidor de referência não iniciou:"
+  cat "$demo/server/salesserver.log"
+  exit 1
+fi
+echo "== servidor de referência em 127.0.0.1:$port com os dados de demonstração (log em $demo/server/salesserver.log)"
 
 echo "== base de dados na versão 1: $demo/app/DADOS.FRM (o programa a atualiza ao iniciar)"
 "$repcli" db create "$demo/app/DADOS.FRM" --version 1 >/dev/null
