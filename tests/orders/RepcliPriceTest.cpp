@@ -1,32 +1,17 @@
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using CliResult = testsupport::ProcessResult;
 
 CliResult repcli(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(REP_REPCLI_PATH), args);
-    CliResult r;
-    if (!process.waitForFinished(30000)) {
-        r.err = "repcli did not run: " + process.errorString();
-        return r;
-    }
-    r.exitCode = process.exitCode();
-    r.out = QString::fromUtf8(process.readAllStandardOutput());
-    r.err = QString::fromUtf8(process.readAllStandardError());
-    return r;
+    return testsupport::RunRepcli(args);
 }
 
 } // namespace

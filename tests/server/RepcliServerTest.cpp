@@ -5,29 +5,16 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProcessRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ProcessRun = testsupport::ProcessResult;
 
 ProcessRun repcli(const QStringList& args)
 {
-    const QString program = testsupport::BuiltExecutable("tools/repcli/repcli");
-    EXPECT_TRUE(QFileInfo::exists(program)) << program.toStdString();
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testsupport::RunRepcli(args);
 }
 
 // The items of an answer's "result" array.
