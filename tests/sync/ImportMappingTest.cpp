@@ -140,6 +140,12 @@ struct ConversionCase
     QVariant expected; // invalid: NULL
 };
 
+// Test listings show the case's name, not the bytes of the case.
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Conversion : public ::testing::TestWithParam<ConversionCase>
 {
 };

@@ -404,6 +404,12 @@ struct FailureCase
     const char* laterStart; // the start text of a later step, which must not run
 };
 
+// Test listings show the case's name, not the bytes of the case.
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InjectedFailure : public ServerSync, public ::testing::WithParamInterface<FailureCase>
 {
 };
