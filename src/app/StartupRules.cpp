@@ -19,11 +19,16 @@ bool isFlagSet(const store::Rows& rows, const QString& column)
     return rows.text(0, column).trimmed() == QLatin1String("S");
 }
 
-// The column's integer, or fallback when the column is NULL or absent.
+// The column's integer, or fallback when the column is NULL, absent or not a number (an empty
+// text must not read as 0).
 int integerOr(const store::Rows& rows, const QString& column, int fallback)
 {
     const QVariant value = rows.columnIndex(column) < 0 ? QVariant() : rows.value(0, column);
-    return value.isValid() && !value.isNull() ? value.toInt() : fallback;
+    if (!value.isValid() || value.isNull())
+        return fallback;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? int(number) : fallback;
 }
 
 // A text flag column: NULL keeps the fallback, anything else is "S" exactly when set.

@@ -112,6 +112,13 @@ TEST_F(StartupDatabase, NullCompanyColumnsTakeTheDefaultsOfAMissingRow)
     EXPECT_EQ(context.MostraEstoqueReal, "S");
     EXPECT_TRUE(context.ValidaEntradaFlag);
     EXPECT_EQ(ReadAccessLimit(db), 15);
+
+    // An empty text reads as a missing value too, not as 0.
+    db.exec("UPDATE TB_EMPRESA SET LIMITEACESSOS = '', DECIMAISARRED = ' '");
+    LoadCompanyContext(db, context);
+    EXPECT_EQ(context.RoundingDecimals, 2);
+    EXPECT_EQ(context.AccessLimit, 15);
+    EXPECT_EQ(ReadAccessLimit(db), 15);
 }
 
 TEST_F(StartupDatabase, CompanyRowFlagsNumbersAndLines)
