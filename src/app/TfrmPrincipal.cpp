@@ -368,8 +368,8 @@ void TfrmPrincipal::embeddedWindowClosed(QWidget* window)
             m_windows.erase(it);
             break;
         }
-    if (!window->testAttribute(Qt::WA_DeleteOnClose))
-        window->deleteLater();
+    // A window that only hid itself is destroyed too (deleteLater may be called more than once).
+    window->deleteLater();
     LimpaBotao(window->property(kHintProperty).toString(), true);
 }
 

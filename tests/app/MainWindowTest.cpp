@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -170,6 +171,21 @@ TEST_F(MainWindowTest, ClosingTheFrontWindowBringsBackThePreviousOne)
     click("btIncPed");
     EXPECT_NE(front(), nullptr);
     EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btIncPed"}));
+}
+
+TEST_F(MainWindowTest, AWindowThatHidesItselfIsDestroyedAndMadeAnew)
+{
+    main->RegisterWindow("TfrmConsultaProdutos", [](QWidget* parent) { return new QWidget(parent); });
+    click("btProdutos");
+    const QPointer<QWidget> first = front();
+    ASSERT_FALSE(first.isNull());
+    first->hide();
+    EXPECT_TRUE(main->ControleUltimaTela().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&first] { return first.isNull(); }, 2000)); // not left behind, hidden
+
+    click("btProdutos");
+    EXPECT_NE(front(), nullptr);
+    EXPECT_EQ(main->WorkArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(MainWindowTest, AnOrderBeingEditedStopsTheClose)
