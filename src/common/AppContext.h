@@ -18,7 +18,11 @@ struct TTipoSistema
 };
 
 // Photo-list page layouts: four columns by five lines, five columns by seven lines.
-enum class TModeloLista { tml4C5L, tml5C7L };
+enum class TModeloLista
+{
+    tml4C5L,
+    tml5C7L
+};
 
 struct TTipoLista
 {
