@@ -1,6 +1,5 @@
 #include "app/LogaSistema.h"
 
-#include "TestFiles.h"
 #include "app/AppLog.h"
 #include "common/AppContext.h"
 #include "common/QtPrinters.h"
@@ -9,6 +8,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/SalesServerProcess.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -144,7 +144,7 @@ TEST(AppLog, MessagesGoToTheLogFileOfTheProgramFolder)
     InstallLogHandler(dir.path());
     QLoggingCategory category("rep.test.log");
     qCWarning(category) << "linha de teste çã";
-    const QString text = QString::fromUtf8(apptest::ReadFile(QDir(dir.path()).filePath(kLogFileName)));
+    const QString text = QString::fromUtf8(testsupport::ReadFile(QDir(dir.path()).filePath(kLogFileName)));
     EXPECT_TRUE(text.contains(QStringLiteral("warning rep.test.log: linha de teste çã")))
         << text.toStdString();
 }

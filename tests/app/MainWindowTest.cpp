@@ -1,4 +1,3 @@
-#include "WindowHelpers.h"
 #include "app/AppStyle.h"
 #include "app/SideBar.h"
 #include "app/TfrmBuscaData.h"
@@ -8,6 +7,7 @@
 #include "common/ui/MessageBox.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -280,12 +280,13 @@ TEST_F(MainWindowTest, DatePickerWritesTheChosenDateOrLeavesTheField)
     field.setText("01/01/2026");
     field.show();
 
-    apptest::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) { QTest::keyClick(picker, Qt::Key_Escape); });
+    testsupport::WhenShown<TfrmBuscaData>(
+        [](TfrmBuscaData* picker) { QTest::keyClick(picker, Qt::Key_Escape); });
     main->SelecionaData(&field);
     EXPECT_EQ(field.text(), "01/01/2026");
     EXPECT_EQ(App().LookupCode, 0);
 
-    apptest::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) {
+    testsupport::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) {
         EXPECT_EQ(picker->Calendar()->selectedDate(), QDate::currentDate());
         picker->Calendar()->setSelectedDate(QDate(2026, 2, 28));
         emit picker->Calendar()->activated(QDate(2026, 2, 28));

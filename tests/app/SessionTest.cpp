@@ -1,5 +1,3 @@
-#include "TestFiles.h"
-#include "WindowHelpers.h"
 #include "app/Startup.h"
 #include "app/StartupRules.h"
 #include "app/TfrmAcesso.h"
@@ -13,7 +11,9 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/SalesServerProcess.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "support/WindowHelpers.h"
 #include "sync/ui/TfrmAtualizaTabelasSistema.h"
 #include "sync/ui/TfrmVersoes.h"
 
@@ -32,7 +32,7 @@ const char* const kServerParametersText = "Erro na inicialização dos parâmetr
 // Types the login and the password into the login window when it shows and presses "&Acessar".
 void LogInWhenAsked(const QString& login, const QString& password)
 {
-    apptest::WhenShown<TfrmAcesso>([login, password](TfrmAcesso* window) {
+    testsupport::WhenShown<TfrmAcesso>([login, password](TfrmAcesso* window) {
         window->edLogin()->clear();
         QTest::keyClicks(window->edLogin(), login);
         QTest::keyClicks(window->edSenha(), password);
@@ -140,11 +140,11 @@ TEST_F(SessionTest, FirstStartSynchronisesThroughTheServerAndTheSecondLogsInLoca
         // First activation: the release notes of the upgrade, then the forced synchronisation.
         bool notesShown = false;
         bool syncShown = false;
-        apptest::WhenShown<TfrmVersoes>([&](TfrmVersoes* notes) {
+        testsupport::WhenShown<TfrmVersoes>([&](TfrmVersoes* notes) {
             notesShown = true;
             notes->close();
         });
-        apptest::WhenShown<TfrmAtualizaTabelasSistema>([&](TfrmAtualizaTabelasSistema* window) {
+        testsupport::WhenShown<TfrmAtualizaTabelasSistema>([&](TfrmAtualizaTabelasSistema* window) {
             syncShown = true;
             EXPECT_TRUE(window->IniciaAutomatico());
             EXPECT_FALSE(session.MainWindow()->Button("btProdutos")->parentWidget()->isEnabled());
@@ -175,7 +175,7 @@ TEST_F(SessionTest, FirstStartSynchronisesThroughTheServerAndTheSecondLogsInLoca
     messages.clear();
     App() = AppContext();
     ProgramSession session(options());
-    apptest::WhenShown<TfrmAcesso>([](TfrmAcesso* window) {
+    testsupport::WhenShown<TfrmAcesso>([](TfrmAcesso* window) {
         EXPECT_EQ(window->edLogin()->text(), "DEMO"); // the stored login, focus on the password
         EXPECT_EQ(window->focusWidget(), window->edSenha());
         QTest::keyClicks(window->edSenha(), "1234");
@@ -226,7 +226,7 @@ TEST_F(SessionTest, RefusedLoginsShowTheirMessageAndKeepTheLocalUser)
         App() = AppContext();
 
         ProgramSession session(options());
-        apptest::WhenShown<TfrmAcesso>([&](TfrmAcesso* window) {
+        testsupport::WhenShown<TfrmAcesso>([&](TfrmAcesso* window) {
             window->edLogin()->clear();
             QTest::keyClicks(window->edLogin(), c.login);
             QTest::keyClicks(window->edSenha(), c.password);
@@ -302,7 +302,7 @@ TEST_F(SessionTest, ClosingAFailedForcedSynchronisationEndsTheProgram)
     ASSERT_TRUE(session.StartApplication()) << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(session.MainWindow()->IniciaAtualizacao());
 
-    apptest::WhenShown<TfrmAtualizaTabelasSistema>([&](TfrmAtualizaTabelasSistema* window) {
+    testsupport::WhenShown<TfrmAtualizaTabelasSistema>([&](TfrmAtualizaTabelasSistema* window) {
         // The failed run leaves the window open; closing it ends the program.
         const bool failed = QTest::qWaitFor(
             [&] { return messages.texts().contains("Falha na atualização. Tente novamente"); }, 60000);
@@ -333,10 +333,10 @@ TEST_F(SessionTest, ServerExpectingAnotherVersionInstallsTheUpdateAndRestarts)
     // The release the server offers.
     QDir().mkpath(server.filesPath());
     const QString archive = QDir(server.filesPath()).filePath("atualizacao.zip");
-    apptest::WriteZip(archive, {{"representante", "version 1.01.031"}});
+    testsupport::WriteZip(archive, {{"representante", "version 1.01.031"}});
     createDatabase(store::kCurrentSchemaVersion);
     pointAtServer(server.port());
-    apptest::WriteFile(path("representante"), "version 1.01.030");
+    testsupport::WriteFile(path("representante"), "version 1.01.030");
 
     ProgramSession session(options());
     LogInWhenAsked("DEMO", "1234");
@@ -347,8 +347,8 @@ TEST_F(SessionTest, ServerExpectingAnotherVersionInstallsTheUpdateAndRestarts)
     EXPECT_TRUE(session.ProgramEndRequested());
     EXPECT_EQ(session.exitCode(), 0);
 
-    EXPECT_EQ(apptest::ReadFile(path("representante")), "version 1.01.031");
-    EXPECT_EQ(apptest::ReadFile(path("representante.BAK")), "version 1.01.030");
+    EXPECT_EQ(testsupport::ReadFile(path("representante")), "version 1.01.031");
+    EXPECT_EQ(testsupport::ReadFile(path("representante.BAK")), "version 1.01.030");
     EXPECT_TRUE(QFile::exists(path("DADOS.FRM")));
 
     ASSERT_EQ(launched.size(), 1);

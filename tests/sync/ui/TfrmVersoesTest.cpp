@@ -1,10 +1,9 @@
-#include "sync/ReleaseNotes.h"
+#include "sync/ui/TfrmVersoes.h"
 
-#include "WindowHelpers.h"
 #include "common/QtPrinters.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "sync/ui/TfrmVersoes.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,41 +15,7 @@
 
 namespace {
 
-using Kind = ReleaseNoteBlock::Kind;
-
-ReleaseNoteRow note(qint64 id, const char* version, const char* date, const char* title, const char* text)
-{
-    return {id, version, date, title, text};
-}
-
-TEST(LayoutReleaseNotes, DatesVersionsAndTitlesAreWrittenOnceEach)
-{
-    const QList<ReleaseNoteRow> notes = {
-        note(4, "1.01.030", "10/03/2026", "Correção", "Total do pedido."),
-        note(3, "1.01.030", "10/03/2026", "Correção", "Desconto máximo."),
-        note(2, "1.01.030", "10/03/2026", "Nova funcionalidade", "Agenda."),
-        note(1, "1.01.029", "01/02/2026", "Correção", "Frete."),
-    };
-    const QList<ReleaseNoteBlock> expected = {
-        {Kind::Date, "10/03/2026"},
-        {Kind::Version, "Versão: 1.01.030"},
-        {Kind::Title, "Correção"},
-        {Kind::Text, "Total do pedido."},
-        {Kind::Text, "Desconto máximo."}, // same date, version and title: no second title
-        {Kind::Title, "Nova funcionalidade"},
-        {Kind::Text, "Agenda."},
-        {Kind::Gap, ""},
-        {Kind::Gap, ""},
-        {Kind::Date, "01/02/2026"},
-        {Kind::Version, "Versão: 1.01.029"},
-        {Kind::Title, "Correção"}, // same title as before, but another date and version
-        {Kind::Text, "Frete."},
-    };
-    EXPECT_EQ(LayoutReleaseNotes(notes), expected);
-    EXPECT_TRUE(LayoutReleaseNotes({}).isEmpty());
-}
-
-class ReleaseNotesDatabase : public ::testing::Test
+class ReleaseNotesWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -75,25 +40,12 @@ protected:
     store::Database db;
 };
 
-TEST_F(ReleaseNotesDatabase, FiltersReadTheNewestFifty)
-{
-    addNotes(3, "S");
-    addNotes(52, "N");
-    const QList<ReleaseNoteRow> unreadNotes = ReadReleaseNotes(db, ReleaseNotesFilter::Unread);
-    const qint64 newest = db.scalar("SELECT MAX(ID) FROM TB_VERSOES").toLongLong();
-    ASSERT_EQ(unreadNotes.size(), 50);
-    EXPECT_EQ(unreadNotes.first().id, newest);
-    EXPECT_EQ(unreadNotes.last().id, newest - 49);
-    EXPECT_EQ(unreadNotes.first().text, "Nota 52");
-    EXPECT_EQ(ReadReleaseNotes(db, ReleaseNotesFilter::All).size(), 50);
-}
-
-TEST_F(ReleaseNotesDatabase, WindowMarksOnlyTheNotesItShowed)
+TEST_F(ReleaseNotesWindow, WindowMarksOnlyTheNotesItShowed)
 {
     addNotes(55, "N");
     bool seen = false;
     QString shownText;
-    apptest::WhenShown<TfrmVersoes>([&](TfrmVersoes* window) {
+    testsupport::WhenShown<TfrmVersoes>([&](TfrmVersoes* window) {
         seen = true;
         shownText = window->Text()->toPlainText();
         QWidget* focused = QApplication::focusWidget();
@@ -110,12 +62,12 @@ TEST_F(ReleaseNotesDatabase, WindowMarksOnlyTheNotesItShowed)
     // Nothing unread beyond those five; the full history still shows and changes nothing read.
     db.exec("UPDATE TB_VERSOES SET LIDA = 'S'");
     EXPECT_FALSE(ShowReleaseNotes(db, ReleaseNotesFilter::Unread, QRect(), nullptr));
-    apptest::WhenShown<TfrmVersoes>([](TfrmVersoes* window) { window->close(); });
+    testsupport::WhenShown<TfrmVersoes>([](TfrmVersoes* window) { window->close(); });
     EXPECT_TRUE(ShowReleaseNotes(db, ReleaseNotesFilter::All, QRect(), nullptr));
     EXPECT_EQ(unread(), 0);
 }
 
-TEST_F(ReleaseNotesDatabase, TextFormatsFollowTheKindOfLine)
+TEST_F(ReleaseNotesWindow, TextFormatsFollowTheKindOfLine)
 {
     addNotes(1, "N");
     TfrmVersoes window(db, ReadReleaseNotes(db, ReleaseNotesFilter::Unread));

@@ -1,8 +1,8 @@
 #include "sync/ApplicationUpdate.h"
 
-#include "TestFiles.h"
 #include "common/QtPrinters.h"
 #include "support/SalesServerProcess.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,10 +13,10 @@
 
 namespace {
 
-using Entries = apptest::ZipEntries;
+using Entries = testsupport::ZipEntries;
 using Snapshot = QMap<QString, QByteArray>; // relative path -> contents ("<dir>" for folders)
-using apptest::WriteFile;
-using apptest::WriteZip;
+using testsupport::WriteFile;
+using testsupport::WriteZip;
 
 Snapshot snapshot(const QString& folder)
 {
@@ -67,7 +67,7 @@ public:
         return {name, server->baseUrl() + "/files/" + name, server->baseUrl() + "/files/missing-" + name};
     }
 
-    static QByteArray read(const QString& path) { return apptest::ReadFile(path); }
+    static QByteArray read(const QString& path) { return testsupport::ReadFile(path); }
 
     static testsupport::SalesServerProcess* server;
     std::unique_ptr<QTemporaryDir> program;
