@@ -1,0 +1,96 @@
+#pragma once
+
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVariantHash>
+#include <gtest/gtest.h>
+
+namespace moneytest {
+
+// Inserts one row; returns its rowid.
+inline qint64 Insert(store::Database& db, const QString& table, const QVariantHash& values)
+{
+    QStringList names;
+    QStringList marks;
+    store::Params params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        names << it.key();
+        marks << ':' + it.key();
+        params.append({':' + it.key(), it.value()});
+    }
+    db.run(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params);
+    return db.lastInsertRowId();
+}
+
+inline QVariantHash With(QVariantHash base, const QVariantHash& changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+// A database file at the program's current schema in a temporary folder.
+class MoneyDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath("DADOS.FRM");
+        ASSERT_TRUE(QFile::copy(TemplatePath(), m_path));
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        db = store::Database::open(m_path);
+        db.exec("PRAGMA synchronous = OFF"); // a test needs no durability, only speed
+    }
+
+    QString dir() const { return m_dir.path(); }
+    QString path() const { return m_path; }
+
+    // An open order header of `customer`.
+    qint64 order(const QString& customer, const QVariantHash& changes = {})
+    {
+        return Insert(db, "TB_PEDIDO",
+                      With({{"CODIGOCLIENTE", customer},
+                            {"STATUS_PEDIDO", "Aberto"},
+                            {"CODIGOFATURAMENTO", "10000"},
+                            {"TIPOFRETE", "FOB"},
+                            {"AVISTA", "N"},
+                            {"VALOR", 0.0},
+                            {"VALORFRETE", 0.0}},
+                           changes));
+    }
+
+    qint64 line(qint64 orderId, const QVariantHash& values)
+    {
+        return Insert(db, "TB_ITENS_PEDIDO", With({{"IDPEDIDO", orderId}}, values));
+    }
+
+    QVariant header(qint64 orderId, const QString& column)
+    {
+        return db.scalar(QString("SELECT %1 FROM TB_PEDIDO WHERE IDPEDIDO = :ID").arg(column),
+                         {{":ID", orderId}});
+    }
+
+    store::Database db;
+
+private:
+    // One empty database at the current schema per test program, copied by every test.
+    static QString TemplatePath()
+    {
+        static QTemporaryDir dir;
+        static const QString path = [] {
+            const QString file = dir.filePath("TEMPLATE.FRM");
+            store::CreateDatabase(file, store::kCurrentSchemaVersion);
+            return file;
+        }();
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+} // namespace moneytest
