@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace reports {
+
+// The picture file of a product: the IMAGEM column names it without extension; a trailing ".jpg"
+// of any case, as older rows carry, is replaced by the program's picture extension.
+QString ProductPictureFile(const QString& imagesDir, const QString& imagem, const QString& extension);
+
+// The picture a report cell shows: the product's file when it exists, else the placeholder
+// "fundo_produto" of the same folder when that exists, else empty (the cell has no picture).
+QString ReportPicturePath(const QString& imagesDir, const QString& imagem, const QString& extension);
+
+} // namespace reports
