@@ -3,6 +3,7 @@
 #include "common/Rounding.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcOrders, "rep.orders")
@@ -18,7 +19,7 @@ double stored(Extended x)
 }
 
 // Two digits of the billing code at `pos` (0-based) as an integer, or -1 when they are not digits.
-int codePart(const QString& code, int pos)
+int codePart(QStringView code, int pos)
 {
     if (code.size() < pos + 2 || !code.at(pos).isDigit() || !code.at(pos + 1).isDigit())
         return -1;
@@ -31,17 +32,52 @@ double percentOf(int pp, double x)
     return stored(Extended(pp) / 100 * Extended(x));
 }
 
-// Applies a cascade; a promotional price takes only surcharges unless the company allows discounts.
-double applyCascade(double value, const TDesconto& cascade, double promotionalPrice, bool descontoPromocao,
-                    int decimals)
+// A unit value through its discount steps. It remembers the decimals it was last rounded to, so
+// that a zero step or a final rounding that cannot change it is skipped (RoundingKeeps).
+class UnitValue
 {
-    // A negative promotional price is not a promotion (the price used is the list price).
-    const bool promotional = promotionalPrice > 0;
-    for (const double d : cascade)
-        if (!promotional || descontoPromocao || d < 0)
-            value = ApplyDiscountStep(value, d, decimals);
-    return value;
-}
+public:
+    explicit UnitValue(double value, int roundedAt = -1) : m_value(value), m_roundedAt(roundedAt) {}
+
+    double value() const { return m_value; }
+
+    // v - v * d / 100, rounded to `decimals`.
+    void discount(double percent, int decimals)
+    {
+        if (percent == 0 && keeps(decimals))
+            return;
+        m_value = ApplyDiscountStep(m_value, percent, decimals);
+        m_roundedAt = std::clamp(decimals, 0, 20);
+    }
+
+    void round(int decimals)
+    {
+        if (keeps(decimals))
+            return;
+        m_value = RoundTo(m_value, decimals);
+        m_roundedAt = std::clamp(decimals, 0, 20);
+    }
+
+    // A cascade; a promotional price takes only surcharges unless the company allows discounts.
+    void cascade(const TDesconto& discounts, double promotionalPrice, bool descontoPromocao, int decimals)
+    {
+        // A negative promotional price is not a promotion (the price used is the list price).
+        const bool promotional = promotionalPrice > 0;
+        for (const double d : discounts)
+            if (!promotional || descontoPromocao || d < 0)
+                discount(d, decimals);
+    }
+
+private:
+    bool keeps(int decimals) const
+    {
+        const int n = std::clamp(decimals, 0, 20);
+        return m_roundedAt >= 0 && m_roundedAt <= n && RoundingKeeps(m_value, n);
+    }
+
+    double m_value;
+    int m_roundedAt;
+};
 
 } // namespace
 
@@ -58,6 +94,9 @@ bool IsValidCodFat(const QString& codFat)
 
 double ApplyDiscountStep(double value, double percent, int decimals)
 {
+    // A zero step leaves a finite value as it is before the rounding (most steps of a cascade).
+    if (percent == 0 && std::isfinite(value))
+        return RoundTo(value, decimals);
     const Extended v = value;
     return RoundTo(stored(v - v * Extended(percent) / 100), decimals);
 }
@@ -70,7 +109,7 @@ ItemPriceResult CalculateItemPrice(const ItemPriceInput& in)
 
     const double pn = in.ValorPromocao > 0 ? in.ValorPromocao : in.ValorTabela;
     const double po = in.ValorPromocaoOS > 0 ? in.ValorPromocaoOS : in.ValorTabelaOS;
-    const QString code = in.CodFat.trimmed();
+    const QStringView code = QStringView(in.CodFat).trimmed();
     int pp = codePart(code, 1);
     int qq = codePart(code, 3);
     if (code != QLatin1String("10000") && code != QLatin1String("00000") && (pp < 0 || qq < 0)) {
@@ -79,34 +118,43 @@ ItemPriceResult CalculateItemPrice(const ItemPriceInput& in)
         qq = std::max(qq, 0);
     }
 
+    // The unit values start unrounded, except the parts of a value split.
+    UnitValue nf(0, 0);
+    UnitValue os(0, 0);
     if (code == QLatin1String("10000")) {
         r.QtdeNF = in.Quantidade;
-        r.VlrNF = pn;
+        nf = UnitValue(pn);
     } else if (code == QLatin1String("00000")) {
         r.QtdeOS = in.Quantidade;
-        r.VlrOS = po;
+        os = UnitValue(po);
     } else if (code.startsWith('0')) {
         const double package = RoundTo(in.Embalagem, 4);
         const int decimals = package == std::trunc(package) ? 0 : in.DecimaisQtde;
         r.QtdeNF = RoundTo(percentOf(pp, in.Quantidade), decimals);
         r.QtdeOS = stored(Extended(in.Quantidade) - r.QtdeNF);
-        r.VlrNF = pn;
-        r.VlrOS = po;
+        nf = UnitValue(pn);
+        os = UnitValue(po);
     } else {
         r.QtdeNF = in.Quantidade;
         r.QtdeOS = in.Quantidade;
-        r.VlrNF = RoundTo(percentOf(pp, pn), in.DecimaisArred);
-        r.VlrOS = po == pn ? stored(Extended(pn) - r.VlrNF) : RoundTo(percentOf(qq, po), in.DecimaisArred);
+        const double nfPart = RoundTo(percentOf(pp, pn), in.DecimaisArred);
+        nf = UnitValue(nfPart, std::clamp(in.DecimaisArred, 0, 20));
+        if (po == pn)
+            os = UnitValue(stored(Extended(pn) - nfPart));
+        else
+            os = UnitValue(RoundTo(percentOf(qq, po), in.DecimaisArred), std::clamp(in.DecimaisArred, 0, 20));
     }
 
-    r.VlrNF = applyCascade(r.VlrNF, in.DescontoNF, in.ValorPromocao, in.DescontoPromocao, in.DecimaisArred);
-    r.VlrNF = ApplyDiscountStep(r.VlrNF, in.DescontoAdicionalUF, in.DecimaisArred);
-    r.VlrOS = applyCascade(r.VlrOS, in.DescontoOS, in.ValorPromocaoOS, in.DescontoPromocao, in.DecimaisArred);
-    r.VlrOS = ApplyDiscountStep(r.VlrOS, in.DescontoAdicionalUF, in.DecimaisArred);
-    r.VlrNF = ApplyDiscountStep(r.VlrNF, in.DescontoAvista, in.DecimaisArred);
-    r.VlrOS = ApplyDiscountStep(r.VlrOS, in.DescontoAvista, in.DecimaisArred);
-    r.VlrNF = RoundTo(r.VlrNF, in.DecimaisPreco);
-    r.VlrOS = RoundTo(r.VlrOS, in.DecimaisPreco);
+    nf.cascade(in.DescontoNF, in.ValorPromocao, in.DescontoPromocao, in.DecimaisArred);
+    nf.discount(in.DescontoAdicionalUF, in.DecimaisArred);
+    os.cascade(in.DescontoOS, in.ValorPromocaoOS, in.DescontoPromocao, in.DecimaisArred);
+    os.discount(in.DescontoAdicionalUF, in.DecimaisArred);
+    nf.discount(in.DescontoAvista, in.DecimaisArred);
+    os.discount(in.DescontoAvista, in.DecimaisArred);
+    nf.round(in.DecimaisPreco);
+    os.round(in.DecimaisPreco);
+    r.VlrNF = nf.value();
+    r.VlrOS = os.value();
 
     const Extended total = Extended(r.QtdeNF) * r.VlrNF + Extended(r.QtdeOS) * r.VlrOS;
     r.VlrLiq = stored(total / in.Quantidade);
@@ -143,9 +191,23 @@ void TDadosItemPedido::SetValores(const QString& codFat, double quantidade, doub
                                   bool descontoPromocao, double descontoAvista, double embalagem,
                                   int decimaisQtde, int decimaisPreco, double descontoAdicionalUF)
 {
-    SetValores(ItemPriceInput{codFat, quantidade, valorTabela, valorPromocao, valorTabelaOS, valorPromocaoOS,
-                              descontoNF, descontoOS, decimaisArred, descontoPromocao, descontoAvista,
-                              embalagem, decimaisQtde, decimaisPreco, descontoAdicionalUF});
+    // Field by field, so that the cascades keep their storage: no allocation per pricing.
+    m_in.CodFat = codFat;
+    m_in.Quantidade = quantidade;
+    m_in.ValorTabela = valorTabela;
+    m_in.ValorPromocao = valorPromocao;
+    m_in.ValorTabelaOS = valorTabelaOS;
+    m_in.ValorPromocaoOS = valorPromocaoOS;
+    m_in.DescontoNF.assign(descontoNF.begin(), descontoNF.end());
+    m_in.DescontoOS.assign(descontoOS.begin(), descontoOS.end());
+    m_in.DecimaisArred = decimaisArred;
+    m_in.DescontoPromocao = descontoPromocao;
+    m_in.DescontoAvista = descontoAvista;
+    m_in.Embalagem = embalagem;
+    m_in.DecimaisQtde = decimaisQtde;
+    m_in.DecimaisPreco = decimaisPreco;
+    m_in.DescontoAdicionalUF = descontoAdicionalUF;
+    recalculate();
 }
 
 void TDadosItemPedido::SetValores(const ItemPriceInput& input)

@@ -1,7 +1,14 @@
 #include "common/Rounding.h"
 #include "common/TCriptografa.h"
 
+#include <QByteArray>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 TEST(TCriptografa, RoundTripsTextsUpToCode255)
 {
@@ -75,4 +82,84 @@ TEST(Rounding, HalvesAwayFromZeroOnTheExactBinaryValue)
     EXPECT_EQ(RoundTo(0.125, 2), 0.13);
     EXPECT_EQ(RoundTo(1.005, 2), 1.0);
     EXPECT_EQ(RoundTo(-2.5, 0), -3.0);
+}
+
+namespace {
+
+// The definition of round(x, n): the fixed decimal text read back as a double.
+double RoundedThroughText(double x, int n)
+{
+    const QByteArray text = FixedDecimalText(x, n).toLatin1();
+    double value = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), value);
+    return value;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+} // namespace
+
+TEST(Rounding, ComputedValueIsTheTextReadBackBitForBit)
+{
+    const double edges[] = {0.0,
+                            -0.0,
+                            0.125,
+                            -0.125,
+                            1.005,
+                            2.5,
+                            -2.5,
+                            0.49999999999999994,
+                            99.995,
+                            1e15,
+                            -123456789.125,
+                            4503599627370495.5, // 2^52 - 0.5: whole at n = 0 only after rounding
+                            9007199254740993.0, // above 2^53
+                            1e300,
+                            5e-324,
+                            2.2250738585072014e-308,
+                            0.045,
+                            1.0e-5,
+                            -0.00005,
+                            12345678.905,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double x : edges)
+        for (int n = -1; n <= 21; ++n)
+            EXPECT_TRUE(SameBits(RoundTo(x, n), RoundedThroughText(x, n))) << x << " n=" << n;
+    EXPECT_TRUE(std::isnan(RoundTo(std::numeric_limits<double>::quiet_NaN(), 2)));
+
+    // Prices, quantities and discount results of every size and their neighbours.
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 200000; ++i) {
+        const double scale = std::pow(10.0, int(random() % 24) - 8);
+        double x = double(random() % 100000000) / 1000.0 * scale;
+        if (i % 3 == 0)
+            x = std::nextafter(x, i % 2 ? 1e308 : -1e308);
+        if (i % 5 == 0)
+            x = -x;
+        const int n = int(random() % 21);
+        ASSERT_TRUE(SameBits(RoundTo(x, n), RoundedThroughText(x, n))) << x << " n=" << n;
+    }
+}
+
+TEST(Rounding, RoundingKeepsHoldsWhereItSaysSo)
+{
+    std::mt19937_64 random(7);
+    int kept = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = double(random() % 1000000000000) / double(1 + random() % 100000);
+        const int a = int(random() % 8);
+        const int m = a + int(random() % 8);
+        const double rounded = RoundTo(i % 2 ? -x : x, a);
+        if (!RoundingKeeps(rounded, m))
+            continue;
+        ++kept;
+        ASSERT_TRUE(SameBits(RoundTo(rounded, m), rounded)) << rounded << " a=" << a << " m=" << m;
+    }
+    EXPECT_GT(kept, 100000) << "the claim must cover ordinary values";
+    EXPECT_FALSE(RoundingKeeps(1e20, 2));
+    EXPECT_FALSE(RoundingKeeps(std::numeric_limits<double>::quiet_NaN(), 2));
 }

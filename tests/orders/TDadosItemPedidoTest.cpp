@@ -2,8 +2,14 @@
 
 #include "common/Rounding.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
+#include <random>
 #include <set>
 
 namespace {
@@ -318,4 +324,141 @@ TEST(TDadosItemPedido, EverySetterButAdicionalUFRecalculates)
         c.set(calc);
         EXPECT_EQ(calc.VlrNF(), c.vlrNF) << c.name;
     }
+}
+
+namespace {
+
+// The rules step by step, every step rounding: the calculator may skip only what changes nothing.
+ItemPriceResult ReferencePrice(const ItemPriceInput& in)
+{
+    ItemPriceResult r;
+    const double pn = in.ValorPromocao > 0 ? in.ValorPromocao : in.ValorTabela;
+    const double po = in.ValorPromocaoOS > 0 ? in.ValorPromocaoOS : in.ValorTabelaOS;
+    const int pp = in.CodFat.mid(1, 2).toInt();
+    const int qq = in.CodFat.mid(3, 2).toInt();
+    const auto percentOf = [](int part, double x) {
+        return static_cast<double>(static_cast<long double>(part) / 100 * static_cast<long double>(x));
+    };
+    if (in.CodFat == "10000") {
+        r.QtdeNF = in.Quantidade;
+        r.VlrNF = pn;
+    } else if (in.CodFat == "00000") {
+        r.QtdeOS = in.Quantidade;
+        r.VlrOS = po;
+    } else if (in.CodFat.startsWith('0')) {
+        const double package = RoundTo(in.Embalagem, 4);
+        r.QtdeNF =
+            RoundTo(percentOf(pp, in.Quantidade), package == std::trunc(package) ? 0 : in.DecimaisQtde);
+        r.QtdeOS = static_cast<double>(static_cast<long double>(in.Quantidade) - r.QtdeNF);
+        r.VlrNF = pn;
+        r.VlrOS = po;
+    } else {
+        r.QtdeNF = r.QtdeOS = in.Quantidade;
+        r.VlrNF = RoundTo(percentOf(pp, pn), in.DecimaisArred);
+        r.VlrOS = po == pn ? static_cast<double>(static_cast<long double>(pn) - r.VlrNF)
+                           : RoundTo(percentOf(qq, po), in.DecimaisArred);
+    }
+    for (const double d : in.DescontoNF)
+        if (in.ValorPromocao <= 0 || in.DescontoPromocao || d < 0)
+            r.VlrNF = ApplyDiscountStep(r.VlrNF, d, in.DecimaisArred);
+    r.VlrNF = ApplyDiscountStep(r.VlrNF, in.DescontoAdicionalUF, in.DecimaisArred);
+    for (const double d : in.DescontoOS)
+        if (in.ValorPromocaoOS <= 0 || in.DescontoPromocao || d < 0)
+            r.VlrOS = ApplyDiscountStep(r.VlrOS, d, in.DecimaisArred);
+    r.VlrOS = ApplyDiscountStep(r.VlrOS, in.DescontoAdicionalUF, in.DecimaisArred);
+    r.VlrNF = RoundTo(ApplyDiscountStep(r.VlrNF, in.DescontoAvista, in.DecimaisArred), in.DecimaisPreco);
+    r.VlrOS = RoundTo(ApplyDiscountStep(r.VlrOS, in.DescontoAvista, in.DecimaisArred), in.DecimaisPreco);
+    const long double total =
+        static_cast<long double>(r.QtdeNF) * r.VlrNF + static_cast<long double>(r.QtdeOS) * r.VlrOS;
+    r.VlrLiq = static_cast<double>(total / in.Quantidade);
+    return r;
+}
+
+std::vector<ItemPriceInput> RandomLines(int count)
+{
+    std::mt19937 random(1213);
+    const char* const codes[] = {"10000", "00000", "03070", "05050", "13070", "15050", "19901"};
+    const double discounts[] = {0, 0, 0, 2, 3.5, 5, 7, 10, 12.5, -2, -7.25};
+    std::vector<ItemPriceInput> lines;
+    for (int i = 0; i < count; ++i) {
+        ItemPriceInput in;
+        in.CodFat = codes[random() % std::size(codes)];
+        in.Quantidade = random() % 4 ? double(1 + random() % 50) : (1 + random() % 999) / 100.0;
+        in.ValorTabela = (1 + random() % 500000) / 100.0;
+        in.ValorTabelaOS = random() % 2 ? in.ValorTabela : (1 + random() % 500000) / 1000.0;
+        in.ValorPromocao = random() % 3 ? 0 : in.ValorTabela * 0.87;
+        in.ValorPromocaoOS = random() % 5 ? 0 : in.ValorTabelaOS * 0.91;
+        for (int d = 0; d < 8; ++d)
+            in.DescontoNF.push_back(discounts[random() % std::size(discounts)]);
+        in.DescontoOS = in.DescontoNF;
+        in.DescontoOS.push_back(0);
+        in.DecimaisArred = int(random() % 5);
+        in.DescontoPromocao = random() % 2;
+        in.DescontoAvista = discounts[random() % std::size(discounts)];
+        in.Embalagem = random() % 2 ? 1 : 0.5;
+        in.DecimaisPreco = int(random() % 6);
+        in.DescontoAdicionalUF = random() % 4 ? 0 : -1.5;
+        lines.push_back(in);
+    }
+    return lines;
+}
+
+// Counts the allocations of this thread while `counting` is set.
+thread_local bool counting = false;
+thread_local int allocations = 0;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+TEST(TDadosItemPedido, EveryLineMatchesTheRulesAppliedStepByStep)
+{
+    for (const ItemPriceInput& in : RandomLines(5000)) {
+        const ItemPriceResult want = ReferencePrice(in);
+        const ItemPriceResult got = CalculateItemPrice(in);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.VlrNF), std::bit_cast<std::uint64_t>(want.VlrNF))
+            << in.CodFat.toStdString() << " " << in.ValorTabela;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.VlrOS), std::bit_cast<std::uint64_t>(want.VlrOS))
+            << in.CodFat.toStdString() << " " << in.ValorTabelaOS;
+        ASSERT_EQ(got.QtdeNF, want.QtdeNF);
+        ASSERT_EQ(got.QtdeOS, want.QtdeOS);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.VlrLiq), std::bit_cast<std::uint64_t>(want.VlrLiq));
+    }
+}
+
+TEST(TDadosItemPedido, PricingAllocatesNothing)
+{
+    const std::vector<ItemPriceInput> lines = RandomLines(200);
+    TDadosItemPedido calculator(2, false);
+    calculator.SetValores(lines[0]); // the cascades take their size once
+    counting = true;
+    double sum = 0;
+    for (const ItemPriceInput& in : lines) {
+        sum += CalculateItemPrice(in).VlrLiq;
+        calculator.SetValores(in.CodFat, in.Quantidade, in.ValorTabela, in.ValorPromocao, in.ValorTabelaOS,
+                              in.ValorPromocaoOS, in.DescontoNF, in.DescontoOS, in.DecimaisArred,
+                              in.DescontoPromocao, in.DescontoAvista, in.Embalagem, in.DecimaisQtde,
+                              in.DecimaisPreco, in.DescontoAdicionalUF);
+        sum += calculator.VlrLiq();
+    }
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(std::isfinite(sum));
 }
