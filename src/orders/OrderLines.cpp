@@ -1,0 +1,400 @@
+#include "OrderLines.h"
+
+#include "CustomerPrice.h"
+#include "OrderLineEvents.h"
+#include "OrderStore.h"
+#include "common/Numbers.h"
+#include "common/PriceHelpers.h"
+#include "common/Rounding.h"
+#include "common/SqlText.h"
+#include "common/Text.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcOrders)
+
+namespace orders {
+
+namespace {
+
+// Characters a customer's own product code is compared without.
+const char* const kCodePunctuation = ".,/- ";
+
+QString twoDigits(int i)
+{
+    return QString::number(i).rightJustified(2, '0');
+}
+
+// A typed text as a LIKE pattern that matches it literally, inside '%...%'.
+QString containsPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace('\\', QStringLiteral("\\\\"))
+        .replace('%', QStringLiteral("\\%"))
+        .replace('_', QStringLiteral("\\_"));
+    return '%' + escaped + '%';
+}
+
+std::optional<Refusal> lineRefusal(const QString& message, OrderField field = OrderField::None)
+{
+    return Refusal{MessageKind::Error, message, field, false};
+}
+
+QVariant customerNumber(const CustomerProfile& customer)
+{
+    bool ok = false;
+    const double number = customer.code.toDouble(&ok);
+    return ok && !IsNewCustomerCode(customer.code) ? QVariant(number) : QVariant();
+}
+
+} // namespace
+
+store::Params LineColumnValues(const PricedLine& p, const ColumnValues& product, double quantity)
+{
+    const ItemPriceResult& r = p.result;
+    store::Params v{
+        {":QUANTIDADE", quantity},       {":VALORUNITARIO", p.unitNF}, {":VALORUNITARIO_NF", p.unitNF},
+        {":VALORUNITARIO_OS", p.unitOS}, {":VALORLIQUIDO", r.VlrLiq},  {":QUANTIDADENF", r.QtdeNF},
+        {":VALORNF", r.VlrNF},           {":QUANTIDADEOS", r.QtdeOS},  {":VALOROS", r.VlrOS},
+        {":DESPESANF", p.despesaNF},     {":DESPESAOS", p.despesaOS}};
+    for (int i = 0; i < 7; ++i) {
+        v.append({":DESCONTO" + twoDigits(i + 1), p.discounts.nf[size_t(i)]});
+        v.append({":DESCONTO" + twoDigits(i + 11), p.discounts.os[size_t(i)]});
+    }
+    v += store::Params{{":DESCONTO08", p.cashDiscount},
+                       {":DESCONTO09", 0.0},
+                       {":DESCONTO10", p.stateDiscount},
+                       {":DESCONTO18", p.cashDiscount},
+                       {":DESCONTO19", 0.0},
+                       {":DESCONTO20", p.stateDiscount},
+                       {":IPI", p.ipi},
+                       {":ST", p.st},
+                       {":IDTABELA", product.value("IDTABELA")},
+                       {":IDPROMOCAO", product.value("IDPROMOCAO")},
+                       {":DESCONTOAVULSO", product.value("DESCONTOAVULSO")},
+                       {":TABELAPEDIDO", p.listPrice},
+                       {":PROMOCAOPEDIDO", p.input.ValorPromocao}};
+    return v;
+}
+
+namespace {
+
+QStringList columnsOf(const store::Params& params)
+{
+    QStringList result;
+    for (const auto& p : params)
+        result << p.first.mid(1);
+    return result;
+}
+
+// Inserts a line; itemNumber 0 takes the order's next number.
+qint64 insertLine(store::Database& db, qint64 orderId, const QString& code, int itemNumber,
+                  store::Params values)
+{
+    values += store::Params{{":IDPEDIDO", orderId}, {":CODIGOPRODUTO", code}};
+    const QStringList columns = columnsOf(values);
+    const QString number = itemNumber > 0
+                               ? QString::number(itemNumber)
+                               : QStringLiteral("(SELECT COALESCE(MAX(NUMEROITEM),0)+1 FROM TB_ITENS_PEDIDO "
+                                                "WHERE IDPEDIDO = :IDPEDIDO)");
+    db.run("INSERT INTO TB_ITENS_PEDIDO (" + columns.join(", ") +
+               ", NUMEROITEM) VALUES (:" + columns.join(", :") + ", " + number + ")",
+           values);
+    return db.lastInsertRowId();
+}
+
+void updateLine(store::Database& db, qint64 lineId, store::Params values)
+{
+    QStringList sets;
+    for (const QString& column : columnsOf(values))
+        sets << column + " = :" + column;
+    values.append({":IDITENSPEDIDO", lineId});
+    db.run("UPDATE TB_ITENS_PEDIDO SET " + sets.join(", ") + " WHERE IDITENSPEDIDO = :IDITENSPEDIDO", values);
+}
+
+double packagedQuantity(double quantity, const ColumnValues& product)
+{
+    const double packaging = product.number("EMBALAGEM");
+    return packaging > 0 ? RoundToPackage(2, packaging, quantity) : quantity;
+}
+
+} // namespace
+
+store::QueryParts OrderProductQuery(int priceTable)
+{
+    store::QueryParts query = store::ProdutosQuery();
+    UseCustomerPrices(query, priceTable);
+    return query;
+}
+
+store::ProductQueryParams OrderProductParams(const CustomerProfile& customer)
+{
+    store::ProductQueryParams params;
+    params.estado = customer.tax.state;
+    params.cliente = IsNewCustomerCode(customer.code) ? QString() : customer.code;
+    params.idCliente = customerNumber(customer).toDouble();
+    params.idFilial = 0;
+    return params;
+}
+
+store::ProductRows FindOrderProducts(store::Database& db, const CustomerProfile& customer,
+                                     const QString& code, CodeMatch match,
+                                     const store::ProductFieldSettings& fieldSettings)
+{
+    store::QueryParts query = OrderProductQuery(customer.priceTable);
+    store::Params extra;
+    const QString typed = code.trimmed();
+    if (match == CodeMatch::Whole) {
+        query.addCondition(QStringLiteral("TB_PRODUTO.CODIGO = :CODIGO_BUSCA"));
+        extra.append({":CODIGO_BUSCA", typed});
+    } else {
+        QString condition = QStringLiteral("(TB_PRODUTO.CODIGO LIKE :CODIGO_BUSCA ESCAPE '\\')");
+        extra.append({":CODIGO_BUSCA", containsPattern(typed)});
+        const QString stripped = RemoveChars(typed, QString::fromLatin1(kCodePunctuation));
+        if (!stripped.isEmpty()) {
+            condition +=
+                QStringLiteral(" OR (%1 LIKE :CLIENTE_BUSCA ESCAPE '\\')")
+                    .arg(BuildStrippedFilter(QStringLiteral("TB_CONVCLIENTEPROD.CODPRODCLIN"), QString(),
+                                             QString::fromLatin1(kCodePunctuation), false));
+            extra.append({":CLIENTE_BUSCA", containsPattern(stripped)});
+        }
+        query.addCondition(condition);
+    }
+    return store::LoadProducts(db, query, OrderProductParams(customer), fieldSettings, extra);
+}
+
+int NextItemNumber(store::Database& db, qint64 orderId)
+{
+    return db
+        .scalar("SELECT COALESCE(MAX(NUMEROITEM),0)+1 FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID",
+                {{":ID", orderId}})
+        .toInt();
+}
+
+double GridUnitNet(double valorLiquido, double quantidade, double quantidadeNF, double despesaNF,
+                   double quantidadeOS, double despesaOS)
+{
+    if (quantidade == 0)
+        return valorLiquido;
+    return valorLiquido + (quantidadeNF * despesaNF + quantidadeOS * despesaOS) / quantidade;
+}
+
+double OrderLineRow::unitWithTaxes() const
+{
+    if (quantity == 0)
+        return unitNet;
+    return unitNet + st / quantity + ipi / quantity;
+}
+
+QString OrderLineRow::discountSummary() const
+{
+    return FormatNumber(4, false, false, discounts[0]) + '+' + FormatNumber(4, false, false, discounts[1]) +
+           '+' + FormatNumber(4, false, false, discounts[2]);
+}
+
+SevenDiscounts OrderLineRow::typedDiscounts() const
+{
+    SevenDiscounts d{};
+    std::copy_n(discounts.begin(), 7, d.begin());
+    return d;
+}
+
+std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, const CustomerProfile& customer,
+                                         bool applyPromotion)
+{
+    QStringList discountColumns;
+    for (int i = 1; i <= 20; ++i)
+        discountColumns << "I.DESCONTO" + twoDigits(i);
+    const QString sql =
+        QStringLiteral(
+            "SELECT I.IDITENSPEDIDO, I.CODIGOPRODUTO, I.NUMEROITEM, I.QUANTIDADE, I.QUANTIDADENF, I.VALORNF, "
+            "I.QUANTIDADEOS, I.VALOROS, I.DESPESANF, I.DESPESAOS, I.VALORLIQUIDO, I.IPI, I.ST, %1, "
+            "P.CODIGO AS PRODUTO, P.DESCRICAO, P.PESO, P.IMAGEM, P.%2 AS PROMOCAO, P.FORNECEDOR, "
+            "P.IDFORNECEDOR, "
+            "P.NEGOCIADO, C.CODPRODCLIN "
+            "FROM TB_ITENS_PEDIDO I "
+            "LEFT JOIN TB_PRODUTO P ON P.rowid = (SELECT X.rowid FROM TB_PRODUTO X "
+            "WHERE X.CODIGO = I.CODIGOPRODUTO ORDER BY X.rowid LIMIT 1) "
+            "LEFT JOIN TB_CONVCLIENTEPROD C ON C.ID = (SELECT Y.ID FROM TB_CONVCLIENTEPROD Y "
+            "WHERE Y.CODPROD = I.CODIGOPRODUTO AND Y.IDCLIENTE = :IDCLIENTE ORDER BY Y.ID LIMIT 1) "
+            "WHERE I.IDPEDIDO = :IDPEDIDO ORDER BY I.IDITENSPEDIDO")
+            .arg(discountColumns.join(", "), TablePromotionColumn(customer.priceTable));
+    store::Statement statement = db.prepare(sql);
+    statement.bind(":IDCLIENTE", customerNumber(customer)).bind(":IDPEDIDO", orderId);
+    std::vector<OrderLineRow> lines;
+    while (statement.step()) {
+        OrderLineRow l;
+        l.id = statement.integer("IDITENSPEDIDO");
+        l.productCode = statement.text("CODIGOPRODUTO");
+        l.itemNumber = int(statement.integer("NUMEROITEM"));
+        l.quantity = statement.number("QUANTIDADE");
+        l.quantityNF = statement.number("QUANTIDADENF");
+        l.valueNF = statement.number("VALORNF");
+        l.quantityOS = statement.number("QUANTIDADEOS");
+        l.valueOS = statement.number("VALOROS");
+        l.expenseNF = statement.number("DESPESANF");
+        l.expenseOS = statement.number("DESPESAOS");
+        l.netValue = statement.number("VALORLIQUIDO");
+        l.unitNet = GridUnitNet(l.netValue, l.quantity, l.quantityNF, l.expenseNF, l.quantityOS, l.expenseOS);
+        for (int i = 0; i < 20; ++i)
+            l.discounts[size_t(i)] = statement.number("DESCONTO" + twoDigits(i + 1));
+        l.ipi = statement.number("IPI");
+        l.st = statement.number("ST");
+        l.productFound = !statement.isNull("PRODUTO");
+        l.description = statement.text("DESCRICAO");
+        l.weight = statement.number("PESO");
+        l.image = statement.text("IMAGEM");
+        l.productPromotion = statement.number("PROMOCAO");
+        l.supplier = statement.text("FORNECEDOR");
+        l.supplierCode = statement.text("IDFORNECEDOR");
+        l.negotiated = statement.text("NEGOCIADO").trimmed() == QLatin1String("S");
+        l.customerProductCode = statement.text("CODPRODCLIN");
+        l.inPromotion = l.productPromotion > 0 && applyPromotion;
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
+                             const QDate& today, const ColumnValues& product, const LinePricingContext& ctx,
+                             const LineRequest& request)
+{
+    LineSaveResult result;
+    const QString code = product.text("CODIGO").trimmed();
+    if (!IsValidCodFat(order.billingCode.trimmed())) {
+        result.refusal =
+            lineRefusal(QStringLiteral("Código de faturamento inválido."), OrderField::BillingCode);
+        return result;
+    }
+    if (code.isEmpty() || product.text("DESCRICAO").trimmed().isEmpty()) {
+        result.refusal = lineRefusal(QStringLiteral("Código de produto inválido."), OrderField::ProductCode);
+        return result;
+    }
+    if (!(request.quantity > 0)) {
+        result.refusal =
+            lineRefusal(QStringLiteral("Quantidade de peças de produto inválida."), OrderField::Quantity);
+        return result;
+    }
+    result.quantity = packagedQuantity(request.quantity, product);
+    result.priced = PriceLine(product, ctx, result.quantity, LineDiscounts::Same(request.discounts));
+    if (RoundTo(result.priced.netWithSurcharge, 4) <= 0) {
+        result.refusal = lineRefusal(QStringLiteral("Produto com preço zerado."));
+        return result;
+    }
+    if (product.text("LIBERADO").trimmed() == QLatin1String("N")) {
+        result.refusal = lineRefusal(QStringLiteral("Produto não liberado."));
+        return result;
+    }
+    if (!WithinMaximum(request.discounts, product)) {
+        result.refusal =
+            lineRefusal(QStringLiteral("Desconto máximo maior que o permitido."), OrderField::Discount);
+        return result;
+    }
+
+    Order edited = order;
+    try {
+        store::Transaction tx(db);
+        if (auto refused = detail::WriteHeader(db, edited, settings, today)) {
+            result.refusal = refused;
+            return result;
+        }
+        const store::Rows existing =
+            db.select("SELECT IDITENSPEDIDO, NUMEROITEM FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND "
+                      "CODIGOPRODUTO = :CODIGO ORDER BY IDITENSPEDIDO LIMIT 1",
+                      {{":ID", edited.id}, {":CODIGO", code}});
+        const store::Params values = LineColumnValues(result.priced, product, result.quantity);
+        if (existing.isEmpty()) {
+            result.lineId = insertLine(db, edited.id, code, request.itemNumber, values);
+        } else {
+            result.lineId = qint64(existing.number(0, "IDITENSPEDIDO"));
+            result.updatedExisting = true;
+            updateLine(db, result.lineId, values);
+        }
+        result.itemNumber = db.scalar("SELECT NUMEROITEM FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :ID",
+                                      {{":ID", result.lineId}})
+                                .toInt();
+        LinesChanged(db, edited.id, settings);
+        tx.commit();
+    } catch (const store::DbError& e) {
+        qCWarning(lcOrders) << "order line not saved:" << e.what();
+        result.refusal = lineRefusal(QStringLiteral("Erro ao gravar o item do pedido: ") + e.message());
+        return result;
+    }
+    order = edited;
+    return result;
+}
+
+std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
+                                       const QDate& today, qint64 lineId)
+{
+    Order edited = order;
+    try {
+        store::Transaction tx(db);
+        if (auto refused = detail::WriteHeader(db, edited, settings, today))
+            return refused;
+        const store::Params key{{":LINHA", lineId}, {":PEDIDO", edited.id}};
+        db.run("DELETE FROM TB_ITENS_PEDIDO_FILIAIS WHERE PEDIDO = :PEDIDO AND CODIGOPRODUTO = (SELECT "
+               "CODIGOPRODUTO FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO)",
+               key);
+        db.run("DELETE FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO", key);
+        LinesChanged(db, edited.id, settings);
+        tx.commit();
+    } catch (const store::DbError& e) {
+        qCWarning(lcOrders) << "order line not deleted:" << e.what();
+        return lineRefusal(QStringLiteral("Erro ao gravar o item do pedido: ") + e.message());
+    }
+    order = edited;
+    return std::nullopt;
+}
+
+namespace detail {
+
+QStringList CopyLines(store::Database& db, qint64 sourceId, const Order& order,
+                      const CustomerProfile& customer, const LinePricingContext& ctx,
+                      const OrderSettings& settings)
+{
+    store::ProductFieldSettings fieldSettings;
+    fieldSettings.roundingDecimals = settings.roundingDecimals;
+    fieldSettings.descontoPromocao = settings.descontoPromocao;
+    QStringList skipped;
+    const store::Rows lines = db.select(
+        "SELECT * FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO", {{":ID", sourceId}});
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString code = lines.text(i, "CODIGOPRODUTO").trimmed();
+        const store::ProductRows found =
+            FindOrderProducts(db, customer, code, CodeMatch::Whole, fieldSettings);
+        if (found.size() == 0) {
+            skipped << code;
+            continue;
+        }
+        const store::TypedRowView product(found, 0);
+        LineDiscounts discounts;
+        for (int k = 0; k < 7; ++k) {
+            discounts.nf[size_t(k)] = lines.number(i, "DESCONTO" + twoDigits(k + 1));
+            discounts.os[size_t(k)] = lines.number(i, "DESCONTO" + twoDigits(k + 11));
+        }
+        if (!WithinMaximum(discounts.nf, product))
+            discounts.nf = MaximumDiscounts(product);
+        if (!WithinMaximum(discounts.os, product))
+            discounts.os = MaximumDiscounts(product);
+        const double quantity = packagedQuantity(lines.number(i, "QUANTIDADE"), product);
+        const PricedLine priced = PriceLine(product, ctx, quantity, discounts);
+        if (!(quantity > 0) || RoundTo(priced.result.VlrLiq, 4) <= 0 ||
+            product.text("LIBERADO").trimmed() == QLatin1String("N")) {
+            skipped << code;
+            continue;
+        }
+        insertLine(db, order.id, code, int(lines.number(i, "NUMEROITEM")),
+                   LineColumnValues(priced, product, quantity));
+    }
+    db.run("INSERT INTO TB_ITENS_PEDIDO_FILIAIS (PEDIDO, CODIGOPRODUTO, FILIAL, QUANTIDADE) "
+           "SELECT :NOVO, F.CODIGOPRODUTO, F.FILIAL, F.QUANTIDADE FROM TB_ITENS_PEDIDO_FILIAIS F "
+           "WHERE F.PEDIDO = :ORIGEM AND F.CODIGOPRODUTO IN (SELECT CODIGOPRODUTO FROM TB_ITENS_PEDIDO "
+           "WHERE IDPEDIDO = :NOVO)",
+           {{":NOVO", order.id}, {":ORIGEM", sourceId}});
+    return skipped;
+}
+
+} // namespace detail
+
+} // namespace orders

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "orders/LinePricing.h"
+#include "orders/Order.h"
+
+#include <QDate>
+#include <optional>
+
+namespace orders {
+
+// Reads an order header; nothing when no row has that id.
+std::optional<Order> LoadOrder(store::Database& db, qint64 id);
+
+// Before any change of a stored order: nothing when it exists and is open; otherwise
+// "Pedido não localizado." (error) or "Pedido não está mais em aberto. Novo Status: ..."
+// (information), both marked orderGone.
+std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id);
+
+// The header checks before a save: billing code, customer, cash discount, freight type.
+std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile& customer);
+
+// The customer of the header, as the order's lines are priced for it.
+CustomerProfile LoadOrderCustomer(store::Database& db, const Order& order, const OrderSettings& settings);
+
+// Saves the header in one transaction: validated, a stored order must still be open; a new order
+// gets the engine's new row id in order.id. The customer code is written as TB_CLIENTE keeps it.
+// A database error gives "Não foi possível gravar o pedido." with the engine's message.
+std::optional<Refusal> SaveOrder(store::Database& db, Order& order, const OrderSettings& settings,
+                                 const QDate& today);
+
+// Cancels an open order: ATIVO 'C', STATUS_PEDIDO "Cancelado", DATA_ALTERACAO today.
+std::optional<Refusal> CancelOrder(store::Database& db, qint64 id, const QDate& today);
+
+// Deletes an open order with its lines and branch quantities in one transaction.
+std::optional<Refusal> DeleteOrder(store::Database& db, qint64 id);
+
+// A new open order with the header of another one (any state) and its lines priced again from
+// today's catalogue, keeping quantities, discounts and line numbers. A line whose product left
+// the catalogue or has no price is left out and named in skippedProducts.
+struct CopyResult
+{
+    std::optional<Refusal> refusal;
+    qint64 id = 0;
+    QStringList skippedProducts;
+};
+CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& settings, const QDate& today);
+
+// What the header decides for the pricing of its lines: billing code, promotion and state
+// modes, the cash discount of the chosen TB_DESCONTO_AV row when the order is cash, the
+// surcharge of the payment term (TB_PRAZO.ACRESCIMO) when it is not, and the customer's tax
+// profile.
+LinePricingContext PricingContextFor(store::Database& db, const Order& order, const CustomerProfile& customer,
+                                     const OrderSettings& settings);
+
+// Internal steps shared by the line operations; they run inside the caller's transaction.
+namespace detail {
+std::optional<Refusal> WriteHeader(store::Database& db, Order& order, const OrderSettings& settings,
+                                   const QDate& today);
+}
+
+} // namespace orders
