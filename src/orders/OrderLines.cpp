@@ -313,7 +313,6 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
         result.itemNumber = db.scalar("SELECT NUMEROITEM FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :ID",
                                       {{":ID", result.lineId}})
                                 .toInt();
-        LinesChanged(db, edited.id, settings);
         tx.commit();
     } catch (const store::DbError& e) {
         qCWarning(lcOrders) << "order line not saved:" << e.what();
@@ -321,6 +320,7 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
         return result;
     }
     order = edited;
+    result.totalsError = NotifyLinesChanged(db, order.id, settings);
     return result;
 }
 
@@ -337,13 +337,14 @@ std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const 
                "CODIGOPRODUTO FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO)",
                key);
         db.run("DELETE FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO", key);
-        LinesChanged(db, edited.id, settings);
         tx.commit();
     } catch (const store::DbError& e) {
         qCWarning(lcOrders) << "order line not deleted:" << e.what();
         return lineRefusal(QStringLiteral("Erro ao gravar o item do pedido: ") + e.message());
     }
     order = edited;
+    if (const auto error = NotifyLinesChanged(db, order.id, settings))
+        return lineRefusal(*error);
     return std::nullopt;
 }
 

@@ -94,6 +94,7 @@ struct LineSaveResult
     bool updatedExisting = false; // the product already had a line: that line was changed
     double quantity = 0;          // after rounding to the packaging multiple
     PricedLine priced;
+    std::optional<QString> totalsError; // the line is stored but the order was not totalled
 };
 
 // The TB_ITENS_PEDIDO values of a priced line (":QUANTIDADE", ":VALORNF", ... ":PROMOCAOPEDIDO"),
@@ -104,13 +105,14 @@ store::Params LineColumnValues(const PricedLine& priced, const ColumnValues& pro
 // transaction: the header is saved first (a new order is created), then the product's line is
 // updated when the order has one, else inserted with the next line number; then LinesChanged.
 // `product` is a row of FindOrderProducts for this customer; `ctx` the header's pricing
-// (PricingContextFor). Refusals carry the Portuguese messages of the order window.
+// (PricingContextFor). Refusals carry the Portuguese messages of the order window; nothing is
+// written then. LinesChanged runs after the commit.
 LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
                              const QDate& today, const ColumnValues& product, const LinePricingContext& ctx,
                              const LineRequest& request);
 
 // Deletes one line of an open order (and the product's branch quantities) with the header save,
-// in one transaction, then LinesChanged.
+// in one transaction, then LinesChanged (whose failure is returned after the line is gone).
 std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
                                        const QDate& today, qint64 lineId);
 

@@ -2,6 +2,7 @@
 
 #include "OrderLineEvents.h"
 #include "OrderLines.h"
+#include "PaymentTerms.h"
 
 #include <QLoggingCategory>
 
@@ -317,16 +318,10 @@ LinePricingContext PricingContextFor(store::Database& db, const Order& order, co
     ctx.applyPromotion = order.applyPromotion;
     ctx.stateDiscount = order.stateAddition ? customer.stateDiscount : 0;
     if (order.cash && order.cashDiscountCode)
-        ctx.cashDiscount = db.scalar("SELECT COALESCE(DESCONTO,0) FROM TB_DESCONTO_AV WHERE CODIGO = :CODIGO "
-                                     "ORDER BY rowid LIMIT 1",
-                                     {{":CODIGO", *order.cashDiscountCode}})
-                               .toDouble();
-    if (!order.cash && order.paymentTermCode != 0)
-        ctx.surcharge =
-            db.scalar(
-                  "SELECT COALESCE(ACRESCIMO,0) FROM TB_PRAZO WHERE CODIGO = :CODIGO ORDER BY rowid LIMIT 1",
-                  {{":CODIGO", order.paymentTermCode}})
-                .toDouble();
+        if (const auto option = OpcaoDescontoAvista(db, qint64(*order.cashDiscountCode)))
+            ctx.cashDiscount = option->desconto;
+    if (!order.cash)
+        ctx.surcharge = AcrescimoPrazo(db, qint64(order.paymentTermCode));
     ctx.tax = customer.tax;
     ctx.roundingDecimals = settings.roundingDecimals;
     ctx.descontoPromocao = settings.descontoPromocao;
@@ -358,13 +353,13 @@ CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& 
         const CustomerProfile customer = LoadOrderCustomer(db, copy, settings);
         const LinePricingContext ctx = PricingContextFor(db, copy, customer, settings);
         result.skippedProducts = detail::CopyLines(db, sourceId, copy, customer, ctx, settings);
-        LinesChanged(db, copy.id, settings);
         tx.commit();
     } catch (const store::DbError& e) {
         result.refusal = saveFailed(e);
         return result;
     }
     result.id = copy.id;
+    result.totalsError = NotifyLinesChanged(db, copy.id, settings);
     return result;
 }
 
