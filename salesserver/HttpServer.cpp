@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "CepService.h"
 #include "DemoFiles.h"
 #include "ServerMethods.h"
 #include "server/DownloadFields.h"
@@ -116,6 +117,8 @@ HttpAnswer RequestDispatcher::handle(const QString& verb, const QByteArray& targ
             return Error(404, QStringLiteral("Arquivo não encontrado: %1").arg(segments[1]), segments[1]);
         return {200, "application/octet-stream", file.readAll(), QStringLiteral("/files/") + segments[1]};
     }
+    if (IsCepServicePath(segments))
+        return AnswerCepLookup(verb, body, m_options);
     if (!authorized(authorization))
         return Error(401, QStringLiteral("Usuário ou senha do servidor inválidos."),
                      QString::fromUtf8(target));

@@ -67,6 +67,9 @@ echo "== Servidor.ini aponta para 127.0.0.1:$port"
 "$repcli" config server --app-dir "$demo/app" --host1 127.0.0.1 --host2 localhost --port "$port" \
   --user rest --password rest >/dev/null
 
+echo "== consulta de CEP pelo servidor de referência (Representante.Ini)"
+printf '[ConsultaCEP]\r\nEndereco=http://127.0.0.1:%s/ws/AtendeCliente\r\n' "$port" >>"$demo/app/Representante.Ini"
+
 echo "== iniciando o programa: usuário DEMO, senha 1234"
 echo "   (o primeiro acesso é verificado no servidor e faz a atualização completa da base de dados)"
 status=0
