@@ -40,6 +40,9 @@ private:
     QList<QPair<QString, QString>> m_options;
 };
 
+// The shortest text that reads back as the same double (C locale): full precision in scripts.
+QString ShortestNumber(double value);
+
 // Prints "repcli: MESSAGE" to stderr and returns the exit code for a usage error (2).
 int usageError(const QString& message);
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace repcli {
@@ -49,6 +50,13 @@ QString Options::value(const QString& name, const QString& fallback) const
         if (o.first == name)
             return o.second;
     return fallback;
+}
+
+QString ShortestNumber(double value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, int(result.ptr - text));
 }
 
 int usageError(const QString& message)

@@ -1,0 +1,99 @@
+#include "OrderFixture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RepcliOrder : public ::testing::Test
+{
+protected:
+    testsupport::ProcessResult order(QStringList args)
+    {
+        args.prepend("order");
+        args << "--app-dir" << f.appDir();
+        return testsupport::RunRepcli(args);
+    }
+    // The value of NAME in the header part of "order show".
+    static QString headerValue(const QString& shown, const QString& name)
+    {
+        for (const QString& line : shown.split('\n')) {
+            if (line.isEmpty())
+                break;
+            if (line.section('\t', 0, 0) == name)
+                return line.section('\t', 1);
+        }
+        return "<absent>";
+    }
+
+    OrderFixture f;
+};
+
+TEST_F(RepcliOrder, NewAddShowCopyCancelDelete)
+{
+    const auto created = order({"new", "--customer", "12", "--codfat", "03070"});
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    const QString id = created.out.trimmed();
+    ASSERT_EQ(id, "1");
+
+    // Whole-code match; 20 goes to the package of 12 with a notice; two discounts.
+    const auto added = order({"add", id, "A100", "20", "--desc", "10,4"});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_TRUE(
+        added.err.contains("Quantidade alterada de 20,00 para 24,00 devido ao múltiplo de venda ser 12,00"));
+    const QStringList line = added.out.split('\n').value(1).split('\t');
+    ASSERT_GE(line.size(), 9);
+    EXPECT_EQ(line[1], "1");     // NUMEROITEM
+    EXPECT_EQ(line[3], "24");    // QUANTIDADE
+    EXPECT_EQ(line[5], "7");     // QtdeNF: 30 % of 24
+    EXPECT_EQ(line[6], "69.12"); // 80 negotiated, 10 %, 4 %
+    EXPECT_EQ(line[7], "17");
+    EXPECT_EQ(line[8], "60.48"); // 70 negotiated OS
+    EXPECT_EQ(order({"add", id, "B1", "1"}).err.trimmed(), "Produto não localizado.");
+    EXPECT_EQ(order({"add", id, "A100", "0"}).err.trimmed(), "Quantidade de peças de produto inválida.");
+    EXPECT_EQ(order({"add", id, "A100", "12", "--desc", "15"}).err.trimmed(),
+              "Desconto máximo maior que o permitido.");
+    EXPECT_EQ(order({"add", id, "A300", "1"}).exitCode, 1);
+
+    const auto shown = order({"show", id});
+    ASSERT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(headerValue(shown.out, "STATUS_PEDIDO"), "Aberto");
+    EXPECT_EQ(headerValue(shown.out, "CODIGOCLIENTE"), "000012");
+    EXPECT_EQ(headerValue(shown.out, "CODIGOFATURAMENTO"), "03070");
+    const QStringList parts = shown.out.split("\n\n");
+    ASSERT_EQ(parts.size(), 2);
+    const QStringList rows = parts[1].trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 2);
+    const QStringList columns = rows[0].split('\t');
+    const QStringList values = rows[1].split('\t');
+    EXPECT_EQ(values[columns.indexOf("VALORLIQUIDO")], "63"); // (7 * 69.12 + 17 * 60.48) / 24
+    EXPECT_EQ(values[columns.indexOf("VALORNF")], "69.12");   // (7 * 69.12 + 17 * 60.48) / 24, unrounded
+
+    const auto copied = order({"copy", id});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    EXPECT_EQ(copied.out.trimmed(), "2");
+    EXPECT_EQ(order({"cancel", id}).exitCode, 0);
+    const auto again = order({"cancel", id});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.trimmed(), "Pedido não está mais em aberto. Novo Status: Cancelado");
+    EXPECT_EQ(order({"add", id, "B100", "1"}).err.trimmed(),
+              "Pedido não está mais em aberto. Novo Status: Cancelado");
+    EXPECT_EQ(order({"delete", "2"}).exitCode, 0);
+    EXPECT_EQ(order({"show", "2"}).err.trimmed(), "Pedido não localizado.");
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = 2"), 0);
+}
+
+TEST_F(RepcliOrder, RefusalsExitWithTheMessage)
+{
+    EXPECT_EQ(order({"new", "--customer", "999"}).err.trimmed(), "Necessário informar cliente corretamente.");
+    EXPECT_EQ(order({"new", "--customer", "12", "--codfat", "1AB00"}).err.trimmed(),
+              "Necessário informar cep corretamente.");
+    EXPECT_EQ(order({"new", "--customer", "13", "--tabela", "1"}).err.trimmed(),
+              "A tabela de preço do pedido é a do cliente: 3.");
+    EXPECT_EQ(order({"new", "--customer", "13", "--tabela", "3"}).exitCode, 0);
+    EXPECT_EQ(order({"show", "77"}).exitCode, 1);
+    EXPECT_EQ(order({"show", "abc"}).exitCode, 2);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 1);
+}
+
+} // namespace
