@@ -122,3 +122,15 @@ void LogaSistema(const QString& databasePath, TClientModule& server, AppContext&
         qCWarning(lcLogin) << "login failed on the local database:" << e.what();
     }
 }
+
+void TakeLoginResult(const AppContext& from, AppContext& to)
+{
+    to.LoginConfirmed = from.LoginConfirmed;
+    to.LoginError = from.LoginError;
+    to.ServerVersion = from.ServerVersion;
+    to.SalesMessage = from.SalesMessage;
+    to.EraseNotebookData = from.EraseNotebookData;
+    to.CompanyCounter = from.CompanyCounter;
+    to.PreferredServer = from.PreferredServer;
+    to.ShowInactiveCustomers = from.ShowInactiveCustomers;
+}

@@ -23,3 +23,6 @@ inline constexpr const char* kContactSupport = "Entre em contato com o suporte."
 // its own fields of context. Runs on a worker thread: context is the worker's own copy.
 void LogaSistema(const QString& databasePath, TClientModule& server, AppContext& context,
                  const QString& usuario, const QString& senha, const std::function<bool()>& isOnline);
+
+// Copies what the login verification writes from the worker's context into the program's.
+void TakeLoginResult(const AppContext& from, AppContext& to);

@@ -7,6 +7,7 @@
 #include "app/TfrmPrincipal.h"
 #include "app/TfrmSplash.h"
 #include "common/AppContext.h"
+#include "common/BackgroundTask.h"
 #include "common/Platform.h"
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
@@ -279,7 +280,7 @@ int RunProgram(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Norvex - Sistema de representantes"));
     ApplyLightTheme(application);
     ProgramSession session(StartupOptions::FromCommandLine(QApplication::arguments()));
-    if (!session.StartApplication())
-        return session.exitCode();
-    return session.RunEventLoop();
+    const int code = session.StartApplication() ? session.RunEventLoop() : session.exitCode();
+    BackgroundTask::WaitForAll(); // no job outlives the session it may use
+    return code;
 }

@@ -1,8 +1,9 @@
 #include "app/TfrmAcesso.h"
 
+#include "app/LogaSistema.h"
 #include "app/StartupRules.h"
-#include "app/TVerificaUsuario.h"
 #include "common/AppContext.h"
+#include "common/BackgroundTask.h"
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
 #include "store/Database.h"
@@ -156,12 +157,6 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     setMinimumWidth(380);
 }
 
-TfrmAcesso::~TfrmAcesso()
-{
-    if (m_worker)
-        m_worker->wait();
-}
-
 void TfrmAcesso::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -207,7 +202,7 @@ void TfrmAcesso::setVerifying(bool verifying)
 
 void TfrmAcesso::btAcessarClick()
 {
-    if (m_worker)
+    if (m_verification)
         return;
     if (!IsInternetConnected() && !ReadUserRow(m_db).exists) {
         ShowMessage(
@@ -220,16 +215,27 @@ void TfrmAcesso::btAcessarClick()
     App().Login = m_login->text();
     App().Password = m_password->text();
     setVerifying(true);
-    m_worker = new TVerificaUsuario(m_db.path(), m_server, App(), m_login->text(), m_password->text(), this);
-    connect(m_worker, &QThread::finished, this, &TfrmAcesso::verificationDone);
-    m_worker->start();
+    // The verification works on a copy of the context; its result is taken on this thread.
+    m_verification = StartBackgroundTask(
+        this,
+        [path = m_db.path(), server = &m_server, context = App(), usuario = m_login->text(),
+         senha = m_password->text()](TaskControl&) mutable {
+            LogaSistema(path, *server, context, usuario, senha, [] { return IsInternetConnected(); });
+            return context;
+        },
+        [this](TaskOutcome<AppContext> outcome) {
+            if (!outcome.value) {
+                outcome.value = App();
+                outcome.value->LoginError =
+                    QString::fromUtf8(kServerAuthenticationFailed) + u'\n' + outcome.error;
+            }
+            verificationDone(*outcome.value);
+        });
 }
 
-void TfrmAcesso::verificationDone()
+void TfrmAcesso::verificationDone(const AppContext& result)
 {
-    TakeLoginResult(m_worker->Context(), App());
-    m_worker->deleteLater();
-    m_worker = nullptr;
+    TakeLoginResult(result, App());
     setVerifying(false);
 
     const AppContext& app = App();

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
+class BackgroundTask;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+struct AppContext;
 class TClientModule;
-class TVerificaUsuario;
 namespace store {
 class Database;
 }
@@ -25,13 +27,12 @@ public:
 
     TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener openUpdate,
                QWidget* parent = nullptr);
-    ~TfrmAcesso() override;
 
     QLineEdit* edLogin() const { return m_login; }
     QLineEdit* edSenha() const { return m_password; }
     QPushButton* btAcessar() const { return m_access; }
     QPushButton* btSair() const { return m_quit; }
-    bool Verifying() const { return m_worker != nullptr; }
+    bool Verifying() const { return !m_verification.isNull(); }
 
     void btAcessarClick();
     void btSairClick();
@@ -47,7 +48,7 @@ protected:
 
 private:
     void setVerifying(bool verifying);
-    void verificationDone();
+    void verificationDone(const AppContext& result);
 
     store::Database& m_db;
     TClientModule& m_server;
@@ -58,6 +59,6 @@ private:
     QProgressBar* m_animation = nullptr;
     QPushButton* m_access = nullptr;
     QPushButton* m_quit = nullptr;
-    TVerificaUsuario* m_worker = nullptr;
+    QPointer<BackgroundTask> m_verification; // LogaSistema on a worker (TVerificaUsuario)
     bool m_firstShow = true;
 };

@@ -1,7 +1,5 @@
 #include "app/TfrmBuscaData.h"
 
-#include "common/AppContext.h"
-
 #include <QCalendarWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +19,7 @@ QDate DateFromLookupCode(double code)
     return kDayZero.addDays(qint64(code));
 }
 
-TfrmBuscaData::TfrmBuscaData(QWidget* field) : QDialog(field, Qt::Popup)
+TfrmBuscaData::TfrmBuscaData(QWidget* field) : Picker(field, Qt::Popup)
 {
     setObjectName("TfrmBuscaData");
     m_calendar = new QCalendarWidget(this);
@@ -32,14 +30,10 @@ TfrmBuscaData::TfrmBuscaData(QWidget* field) : QDialog(field, Qt::Popup)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_calendar);
     // activated: double-click or Enter on a day.
-    connect(m_calendar, &QCalendarWidget::activated, this, &TfrmBuscaData::choose);
+    connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& date) {
+        choose({LookupCodeFromDate(date), {}});
+    });
     adjustSize();
     if (field)
         move(field->mapToGlobal(QPoint(0, field->height())));
-}
-
-void TfrmBuscaData::choose(const QDate& date)
-{
-    App().LookupCode = LookupCodeFromDate(date);
-    accept();
 }

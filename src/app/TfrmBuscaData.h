@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/ui/Picker.h"
+
 #include <QDate>
-#include <QDialog>
 
 class QCalendarWidget;
 
@@ -10,8 +11,8 @@ double LookupCodeFromDate(const QDate& date);
 QDate DateFromLookupCode(double code);
 
 // The date picker: a borderless calendar placed just below a date field. Double-click or Enter
-// chooses (LookupCode := the date); Escape or a click elsewhere closes without a choice.
-class TfrmBuscaData : public QDialog
+// chooses (LookupCode = the date); Escape or a click elsewhere closes without a choice.
+class TfrmBuscaData : public Picker<LookupChoice>
 {
     Q_OBJECT
 
@@ -21,7 +22,5 @@ public:
     QCalendarWidget* Calendar() const { return m_calendar; }
 
 private:
-    void choose(const QDate& date);
-
     QCalendarWidget* m_calendar;
 };

@@ -410,11 +410,9 @@ void TfrmPrincipal::MostraDataAtualizacao()
 
 void TfrmPrincipal::SelecionaData(QLineEdit* field)
 {
-    App().LookupCode = 0;
     TfrmBuscaData picker(field);
-    picker.exec();
-    if (App().LookupCode > 0)
-        field->setText(DateFromLookupCode(App().LookupCode).toString(QStringLiteral("dd/MM/yyyy")));
+    if (const std::optional<LookupChoice> choice = picker.Choose(); choice && choice->LookupCode > 0)
+        field->setText(DateFromLookupCode(choice->LookupCode).toString(QStringLiteral("dd/MM/yyyy")));
     field->setFocus();
     field->deselect();
     field->setCursorPosition(int(field->text().size()));

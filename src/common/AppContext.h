@@ -90,11 +90,8 @@ struct AppContext
     QString EraseNotebookData;
     int CompanyCounter = 0;
 
-    // Choices handed between windows.
-    double LookupCode = 0;
-    QString LookupText;
-    TTipoLista SelectedListType;
-    QString SelectedPaymentTerm;
+    // Choices between windows are not kept here: a picker returns its choice to its caller
+    // (common/ui/Picker.h: LookupChoice with LookupCode/LookupText, a TTipoLista, a payment term).
     bool ItemEditGuard = false;
     std::int64_t LastTransmittedOrderNumber = 0;
     bool ImagesUpdateRunning = false;

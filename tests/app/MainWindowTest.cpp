@@ -284,7 +284,6 @@ TEST_F(MainWindowTest, DatePickerWritesTheChosenDateOrLeavesTheField)
         [](TfrmBuscaData* picker) { QTest::keyClick(picker, Qt::Key_Escape); });
     main->SelecionaData(&field);
     EXPECT_EQ(field.text(), "01/01/2026");
-    EXPECT_EQ(App().LookupCode, 0);
 
     testsupport::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) {
         EXPECT_EQ(picker->Calendar()->selectedDate(), QDate::currentDate());
@@ -293,7 +292,6 @@ TEST_F(MainWindowTest, DatePickerWritesTheChosenDateOrLeavesTheField)
     });
     main->SelecionaData(&field);
     EXPECT_EQ(field.text(), "28/02/2026");
-    EXPECT_EQ(DateFromLookupCode(App().LookupCode), QDate(2026, 2, 28));
     EXPECT_FALSE(field.hasSelectedText());
 }
 

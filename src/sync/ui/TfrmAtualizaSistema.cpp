@@ -1,5 +1,6 @@
 #include "sync/ui/TfrmAtualizaSistema.h"
 
+#include "common/BackgroundTask.h"
 #include "common/ui/MessageBox.h"
 
 #include <QCloseEvent>
@@ -46,12 +47,6 @@ TfrmAtualizaSistema::TfrmAtualizaSistema(UpdateSource source, QString programDir
     resize(460, 150);
 }
 
-TfrmAtualizaSistema::~TfrmAtualizaSistema()
-{
-    if (m_worker)
-        m_worker->wait();
-}
-
 void TfrmAtualizaSistema::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -64,17 +59,21 @@ void TfrmAtualizaSistema::showEvent(QShowEvent* event)
 void TfrmAtualizaSistema::startUpdate()
 {
     m_animation->setVisible(true);
-    m_worker = new TAtualizaAplicacao(m_source, m_programDir, this);
-    connect(m_worker, &QThread::finished, this, &TfrmAtualizaSistema::finishUpdate);
-    m_worker->start();
+    m_update = StartBackgroundTask(
+        this,
+        [source = m_source, dir = m_programDir](TaskControl&) { return RunApplicationUpdate(source, dir); },
+        [this](TaskOutcome<UpdateOutcome> outcome) {
+            if (outcome.value)
+                finishUpdate(outcome.value->error);
+            else // the update itself failed unexpectedly
+                finishUpdate(outcome.error.isEmpty() ? QStringLiteral("erro desconhecido") : outcome.error);
+        });
 }
 
-void TfrmAtualizaSistema::finishUpdate()
+void TfrmAtualizaSistema::finishUpdate(const QString& error)
 {
     m_animation->setVisible(false);
-    m_mensagemErro = m_worker->Outcome().error;
-    m_worker->deleteLater();
-    m_worker = nullptr;
+    m_mensagemErro = error;
     m_finished = true;
 
     const bool success = m_mensagemErro.isEmpty();
