@@ -151,11 +151,12 @@ store::ProductRows FindOrderProducts(store::Database& db, const CustomerProfile&
         QString condition = QStringLiteral("(TB_PRODUTO.CODIGO LIKE :CODIGO_BUSCA ESCAPE '\\')");
         extra.append({":CODIGO_BUSCA", containsPattern(typed)});
         const QString stripped = RemoveChars(typed, QString::fromLatin1(kCodePunctuation));
-        if (!stripped.isEmpty()) {
-            condition +=
-                QStringLiteral(" OR (%1 LIKE :CLIENTE_BUSCA ESCAPE '\\')")
-                    .arg(BuildStrippedFilter(QStringLiteral("TB_CONVCLIENTEPROD.CODPRODCLIN"), QString(),
-                                             QString::fromLatin1(kCodePunctuation), false));
+        // The customer's own codes as a sub-select, so the joins run only for the matches.
+        if (!stripped.isEmpty() && !IsNewCustomerCode(customer.code)) {
+            condition += QStringLiteral(" OR TB_PRODUTO.CODIGO IN (SELECT CC.CODPROD FROM TB_CONVCLIENTEPROD CC "
+                                        "WHERE CC.IDCLIENTE = :IDCLIENTE AND %1 LIKE :CLIENTE_BUSCA ESCAPE '\\')")
+                             .arg(BuildStrippedFilter(QStringLiteral("CC.CODPRODCLIN"), QString(),
+                                                      QString::fromLatin1(kCodePunctuation), false));
             extra.append({":CLIENTE_BUSCA", containsPattern(stripped)});
         }
         query.addCondition(condition);
@@ -221,34 +222,47 @@ std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, co
             .arg(discountColumns.join(", "), TablePromotionColumn(customer.priceTable));
     store::Statement statement = db.prepare(sql);
     statement.bind(":IDCLIENTE", customerNumber(customer)).bind(":IDPEDIDO", orderId);
+    // Columns by position: resolved once, not by name on every row.
+    const auto column = [&statement](const char* name) { return statement.columnIndex(QLatin1String(name)); };
+    const int cId = column("IDITENSPEDIDO"), cCode = column("CODIGOPRODUTO"), cNumber = column("NUMEROITEM"),
+              cQuantity = column("QUANTIDADE"), cQtyNF = column("QUANTIDADENF"), cValueNF = column("VALORNF"),
+              cQtyOS = column("QUANTIDADEOS"), cValueOS = column("VALOROS"), cExpNF = column("DESPESANF"),
+              cExpOS = column("DESPESAOS"), cNet = column("VALORLIQUIDO"), cIpi = column("IPI"),
+              cSt = column("ST"), cDiscount = column("DESCONTO01"), cProduct = column("PRODUTO"),
+              cDescription = column("DESCRICAO"), cWeight = column("PESO"), cImage = column("IMAGEM"),
+              cPromotion = column("PROMOCAO"), cSupplier = column("FORNECEDOR"),
+              cSupplierCode = column("IDFORNECEDOR"), cNegotiated = column("NEGOCIADO"),
+              cClientCode = column("CODPRODCLIN");
+    const auto num = [&statement](int c) { return statement.value(c).toDouble(); };
+    const auto txt = [&statement](int c) { return statement.value(c).toString(); };
     std::vector<OrderLineRow> lines;
     while (statement.step()) {
         OrderLineRow l;
-        l.id = statement.integer("IDITENSPEDIDO");
-        l.productCode = statement.text("CODIGOPRODUTO");
-        l.itemNumber = int(statement.integer("NUMEROITEM"));
-        l.quantity = statement.number("QUANTIDADE");
-        l.quantityNF = statement.number("QUANTIDADENF");
-        l.valueNF = statement.number("VALORNF");
-        l.quantityOS = statement.number("QUANTIDADEOS");
-        l.valueOS = statement.number("VALOROS");
-        l.expenseNF = statement.number("DESPESANF");
-        l.expenseOS = statement.number("DESPESAOS");
-        l.netValue = statement.number("VALORLIQUIDO");
+        l.id = statement.value(cId).toLongLong();
+        l.productCode = txt(cCode);
+        l.itemNumber = statement.value(cNumber).toInt();
+        l.quantity = num(cQuantity);
+        l.quantityNF = num(cQtyNF);
+        l.valueNF = num(cValueNF);
+        l.quantityOS = num(cQtyOS);
+        l.valueOS = num(cValueOS);
+        l.expenseNF = num(cExpNF);
+        l.expenseOS = num(cExpOS);
+        l.netValue = num(cNet);
         l.unitNet = GridUnitNet(l.netValue, l.quantity, l.quantityNF, l.expenseNF, l.quantityOS, l.expenseOS);
         for (int i = 0; i < 20; ++i)
-            l.discounts[size_t(i)] = statement.number("DESCONTO" + twoDigits(i + 1));
-        l.ipi = statement.number("IPI");
-        l.st = statement.number("ST");
-        l.productFound = !statement.isNull("PRODUTO");
-        l.description = statement.text("DESCRICAO");
-        l.weight = statement.number("PESO");
-        l.image = statement.text("IMAGEM");
-        l.productPromotion = statement.number("PROMOCAO");
-        l.supplier = statement.text("FORNECEDOR");
-        l.supplierCode = statement.text("IDFORNECEDOR");
-        l.negotiated = statement.text("NEGOCIADO").trimmed() == QLatin1String("S");
-        l.customerProductCode = statement.text("CODPRODCLIN");
+            l.discounts[size_t(i)] = num(cDiscount + i);
+        l.ipi = num(cIpi);
+        l.st = num(cSt);
+        l.productFound = statement.value(cProduct).isValid();
+        l.description = txt(cDescription);
+        l.weight = num(cWeight);
+        l.image = txt(cImage);
+        l.productPromotion = num(cPromotion);
+        l.supplier = txt(cSupplier);
+        l.supplierCode = txt(cSupplierCode);
+        l.negotiated = txt(cNegotiated).trimmed() == QLatin1String("S");
+        l.customerProductCode = txt(cClientCode);
         l.inPromotion = l.productPromotion > 0 && applyPromotion;
         lines.push_back(std::move(l));
     }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Order entry on the 100 000-product catalogue: adding a line to an order of 500 lines and loading
+# it, medians and peak memory.
+#   bash bench/orders/run-order-lines.sh [BUILD_DIR] [PRODUCTS]
+set -euo pipefail
+build=${1:-build}
+products=${2:-100000}
+db=${REP_BENCH_DB:-/tmp/rep_bench_products.frm}
+if [[ ! -f "$db" ]]; then
+    "$build/bench/orders/product_query_bench" --make-db "$db" --products "$products"
+fi
+/usr/bin/time -f 'peak resident (time -v): %M kB, wall %e s' "$build/bench/orders/order_line_bench" "$db" \
+    --lines 500 --adds 200 --loads 50
