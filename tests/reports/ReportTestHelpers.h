@@ -38,3 +38,11 @@ inline void KeepPdfCopy(const QString& file, const QString& name)
     QFile::remove(dir + '/' + name);
     QFile::copy(file, dir + '/' + name);
 }
+
+// Saves a picture of a window in $REP_KEEP_PDF_DIR, when set, for looking at it.
+template <typename Widget> void KeepScreenshot(Widget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("REP_KEEP_PDF_DIR");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + '/' + name);
+}

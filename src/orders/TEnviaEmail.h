@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+namespace store {
+class Database;
+}
+
+// Sending the program's e-mails (orders, boletos, lists) through the company's SMTP server.
+//
+//   SmtpSettings smtp = ReadSmtpSettings(db, App().SettingsPath());
+//   EmailMessage message = ...;             // subject, HTML body, recipients, attachment
+//   EmailResult result = SendEmail(smtp, message);   // blocking: call it on a worker (TEnviaEmail)
+
+// The SMTP settings of the company row (TB_EMPRESA) and the user's own address.
+struct SmtpSettings
+{
+    QString host;               // SMTP
+    int port = 0;               // PORTA; 0: the protocol's own port
+    QString user;               // USUARIO
+    QString password;           // SENHA, deciphered
+    bool authenticate = false;  // AUTENTICACAO = 'S'
+    QString authenticationType; // AUTHENTICATIONTYPE: "satDefault", "satSASL" or none
+    bool secure = false;        // SSL = 'S'
+    QString tlsMode;            // USETLS: "utUseImplicitTLS" selects TLS from the first byte
+    QString senderAddress;      // EMAIL: sender, read receipt and blind copy
+    QString senderName;         // RAZAO
+    QString userAddress;        // TB_USUARIO.EMAIL: copy and reply-to
+    QString caFile;             // certificate authorities for a company server with its own certificate
+    int connectTimeoutSeconds = 30;
+
+    bool implicitTls() const { return secure && tlsMode.trimmed() == QLatin1String("utUseImplicitTLS"); }
+    // Whether the login is sent: authentication asked for with a known method.
+    bool logsIn() const;
+};
+
+// Section and key of the settings file naming the certificate authorities file.
+inline constexpr const char* kEmailSettingsSection = "EMAIL";
+inline constexpr const char* kCaFileKey = "CERTIFICADO_CA";
+
+// Reads the company row and the user's address from the database, and the CA file from the settings
+// file (empty path: none). Missing rows give empty settings (the send then fails to connect).
+SmtpSettings ReadSmtpSettings(store::Database& db, const QString& settingsFile = {});
+
+struct EmailMessage
+{
+    QString subject;
+    QString htmlBody;
+    QStringList recipients;
+    QString attachmentPath; // empty: no attachment
+};
+
+// The recipients typed in one field: separated by commas or semicolons, blanks trimmed.
+QStringList SplitRecipients(const QString& field);
+
+// What one send came to. connected: the server took the connection (and the login);
+// sent: the message was accepted. `error` is the Portuguese text of the failed step.
+struct EmailResult
+{
+    bool built = true; // false: the message could not be made (attachment unreadable, no recipient)
+    bool connected = false;
+    bool sent = false;
+    QString error;
+};
+
+// Connects, logs in, sends and disconnects. Never throws.
+//  - SSL not 'S': plain SMTP. SSL 'S': implicit TLS (smtps) for "utUseImplicitTLS", otherwise
+//    STARTTLS is required: a server that does not offer it is a connection failure.
+//  - TLS 1.2 at least, certificates always verified (caFile added when set).
+//  - HTML in quoted-printable, attachment in base64, texts in ISO-8859-1 as labelled.
+//  - A message whose attachment cannot be read is not sent.
+EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message);
+
+// The sending worker: runs SendEmail on its own thread and hands the result back through
+// `finished` (queued to the receiver's thread). Deletes itself when done.
+class TEnviaEmail : public QThread
+{
+    Q_OBJECT
+
+public:
+    TEnviaEmail(SmtpSettings settings, EmailMessage message, QObject* parent = nullptr);
+
+signals:
+    void sent(const EmailResult& result);
+
+protected:
+    void run() override;
+
+private:
+    SmtpSettings m_settings;
+    EmailMessage m_message;
+};
+
+Q_DECLARE_METATYPE(EmailResult)

@@ -1,0 +1,247 @@
+#include "TfrmEnvioEmail.h"
+
+#include "common/AppContext.h"
+#include "common/Platform.h"
+#include "common/ui/MessageBox.h"
+#include "orders/TEnviaEmail.h"
+#include "store/Database.h"
+
+#include <QDate>
+#include <QDir>
+#include <QKeyEvent>
+#include <QtWidgets>
+
+namespace {
+
+const char* const kConnectionFailure = "Erro na conexão ao servidor de e-mail. Por favor, tente mais tarde.\n"
+                                       "Se o erro persistir, entre em contato com nosso suporte.";
+
+} // namespace
+
+QString FindFileIgnoringCase(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return dir.filePath(name);
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+TfrmEnvioEmail::TfrmEnvioEmail(store::Database& db, QWidget* parent) : QDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("TfrmEnvioEmail"));
+    setWindowTitle(QStringLiteral("Envio de E-mail"));
+    setModal(true);
+
+    edDestinatario = new QLineEdit;
+    edDestinatario->setObjectName(QStringLiteral("edDestinatario"));
+    edDestinatario->setMaxLength(500);
+    connect(edDestinatario, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int cursor = edDestinatario->cursorPosition();
+        edDestinatario->setText(text.toLower());
+        edDestinatario->setCursorPosition(cursor);
+    });
+    edAnexo = new QLineEdit;
+    edAnexo->setObjectName(QStringLiteral("edAnexo"));
+    edAnexo->setMaxLength(500);
+    edAnexo->setReadOnly(true);
+
+    lbStatus = new QLabel(QStringLiteral("Aguarde, enviando e-mail . . . ."));
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setVisible(false);
+    aniEnvio = new QProgressBar;
+    aniEnvio->setObjectName(QStringLiteral("aniEnvio"));
+    aniEnvio->setRange(0, 0);
+    aniEnvio->setTextVisible(false);
+    aniEnvio->setMaximumHeight(10);
+    aniEnvio->setVisible(false);
+
+    btEnviar = new QPushButton(QStringLiteral("En&viar E-mail"));
+    btEnviar->setObjectName(QStringLiteral("btEnviar"));
+    btEnviar->setAutoDefault(false);
+    btFechar = new QPushButton(QStringLiteral("&Fechar"));
+    btFechar->setObjectName(QStringLiteral("btFechar"));
+    btFechar->setAutoDefault(false);
+    connect(btEnviar, &QPushButton::clicked, this, &TfrmEnvioEmail::btEnviarClick);
+    connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Destinatário:"), edDestinatario);
+    form->addRow(QStringLiteral("Anexo:"), edAnexo);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lbStatus, 1);
+    buttons->addStretch();
+    buttons->addWidget(btEnviar);
+    buttons->addWidget(btFechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(aniEnvio);
+    layout->addLayout(buttons);
+    resize(560, sizeHint().height());
+}
+
+void TfrmEnvioEmail::SetDestinatario(const QString& addresses)
+{
+    edDestinatario->setText(addresses.toLower());
+}
+
+void TfrmEnvioEmail::SetAnexo(const QString& fileName)
+{
+    edAnexo->setText(fileName.toLower());
+}
+
+QString TfrmEnvioEmail::AttachmentFolder() const
+{
+    return Pedido == kBoletoEmailNumber ? App().AppDir + QLatin1String(kBoletosFolder) + '/' : App().PdfDir;
+}
+
+void TfrmEnvioEmail::setBusy(bool busy)
+{
+    m_sending = busy;
+    btEnviar->setEnabled(!busy);
+    btFechar->setEnabled(!busy);
+    edDestinatario->setEnabled(!busy);
+    aniEnvio->setVisible(busy);
+}
+
+void TfrmEnvioEmail::btEnviarClick()
+{
+    const QString name = edAnexo->text().trimmed();
+    QString attachmentPath;
+    if (!name.isEmpty()) {
+        attachmentPath = FindFileIgnoringCase(AttachmentFolder(), name);
+        if (attachmentPath.isEmpty()) {
+            ShowMessage(MessageKind::Error, QStringLiteral("Arquivo %1 não foi localizado.").arg(name),
+                        DialogButton::Ok, this);
+            accept();
+            return;
+        }
+    }
+    const QStringList recipients = SplitRecipients(edDestinatario->text());
+    if (recipients.isEmpty()) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Informe o destinatário do e-mail."), DialogButton::Ok,
+                    this);
+        edDestinatario->setFocus();
+        return;
+    }
+
+    lbStatus->setText(QStringLiteral("Aguarde, enviando e-mail . . . ."));
+    lbStatus->setVisible(true);
+    setBusy(true);
+    SmtpSettings settings;
+    try {
+        settings = ReadSmtpSettings(m_db, App().SettingsPath());
+    } catch (const store::DbError& e) {
+        setBusy(false);
+        lbStatus->setVisible(false);
+        ShowMessage(MessageKind::Error,
+                    QStringLiteral("Erro na criação da mensagem de e-mail: ") + e.message(), DialogButton::Ok,
+                    this);
+        return;
+    }
+    auto* worker = new TEnviaEmail(settings, EmailMessage{Assunto, Mensagem, recipients, attachmentPath});
+    connect(worker, &TEnviaEmail::sent, this, &TfrmEnvioEmail::FinalizaEnvioEmail);
+    worker->start();
+}
+
+void TfrmEnvioEmail::FinalizaEnvioEmail(const EmailResult& result)
+{
+    setBusy(false);
+    ConectouFtp = result.connected;
+    EnviouEmail = result.sent;
+    MensagemErro = result.error;
+    if (!result.built) {
+        lbStatus->setVisible(false);
+        ShowMessage(MessageKind::Error,
+                    QStringLiteral("Erro na criação da mensagem de e-mail: ") + result.error,
+                    DialogButton::Ok, this);
+        emit envioFinalizado();
+        return;
+    }
+    if (!result.connected) {
+        lbStatus->setText(QStringLiteral("Falha ao conectar no servidor SMTP"));
+        ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
+        ShowMessage(MessageKind::Error, QString::fromUtf8(kConnectionFailure), DialogButton::Ok, this);
+    } else if (result.sent) {
+        if (Pedido > 0 && Pedido != kBoletoEmailNumber) { // a boleto mail belongs to no order
+            try {
+                m_db.run(
+                    QStringLiteral("UPDATE TB_PEDIDO SET EMAIL_ENVIADO = :EMAIL, DATA_ENVIO = :DATA "
+                                   "WHERE IDPEDIDO = :ID"),
+                    {{QStringLiteral(":EMAIL"), edDestinatario->text().left(255)},
+                     {QStringLiteral(":DATA"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                     {QStringLiteral(":ID"), qint64(Pedido)}});
+            } catch (const store::DbError& e) {
+                ShowMessage(
+                    MessageKind::Error,
+                    QStringLiteral("Email enviado, mas não foi possível registrar o envio no pedido: ") +
+                        e.message(),
+                    DialogButton::Ok, this);
+            }
+        }
+        lbStatus->setText(QStringLiteral("Envio de e-mail finalizado com sucesso."));
+        ShowMessage(MessageKind::Information, QStringLiteral("Email enviado com sucesso."), DialogButton::Ok,
+                    this);
+    } else {
+        lbStatus->setText(QStringLiteral("Falha ao enviar o e-mail"));
+        ShowMessage(MessageKind::Error, QStringLiteral("Erro ao enviar o e-mail: ") + MensagemErro + '.',
+                    DialogButton::Ok, this);
+    }
+    emit envioFinalizado();
+    accept();
+}
+
+void TfrmEnvioEmail::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape: reject(), which refuses while sending
+}
+
+void TfrmEnvioEmail::reject()
+{
+    if (!btFechar->isEnabled())
+        return;
+    QDialog::reject();
+}
+
+void TfrmEnvioEmail::closeEvent(QCloseEvent* event)
+{
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void AbreEnvioEmail(store::Database& db, const QString& recipients, const QString& attachment,
+                    const QString& customerName, EmailKind kind, const QString& signature,
+                    std::int64_t number, const QRect& callerRect, QWidget* parent)
+{
+    if (!IsInternetConnected()) {
+        ShowMessage(MessageKind::Error,
+                    QStringLiteral("Necessário conexão com a internet para envio de e-mail."),
+                    DialogButton::Ok, parent);
+        return;
+    }
+    QString companyName;
+    try {
+        companyName = db.scalar(QStringLiteral("SELECT RAZAO FROM TB_EMPRESA LIMIT 1")).toString();
+    } catch (const store::DbError&) {
+        // The body is signed without the company's name.
+    }
+    const EmailText text = ComposeEmail(kind, number, customerName, signature, companyName);
+    TfrmEnvioEmail window(db, parent);
+    window.Assunto = text.subject;
+    window.Mensagem = text.body;
+    window.Pedido = number;
+    window.SetDestinatario(recipients);
+    window.SetAnexo(attachment);
+    if (callerRect.isValid())
+        window.move(callerRect.center() - QPoint(window.width() / 2, window.height() / 2));
+    window.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "orders/EmailText.h"
+
+#include <QDialog>
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+struct EmailResult;
+namespace store {
+class Database;
+}
+
+// "Envio de E-mail": the recipients and attachment of one mail, sent by a TEnviaEmail worker.
+// The window closes by itself once the worker has reported.
+class TfrmEnvioEmail : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmEnvioEmail(store::Database& db, QWidget* parent = nullptr);
+
+    QString Assunto;      // subject
+    QString Mensagem;     // HTML body
+    QString MensagemErro; // the error of a failed send
+    bool EnviouEmail = false;
+    bool ConectouFtp = false; // the server took the connection
+    std::int64_t Pedido = 0;  // the order mailed; 0 none; kBoletoEmailNumber a boleto
+
+    void SetDestinatario(const QString& addresses);
+    void SetAnexo(const QString& fileName);
+    bool Sending() const { return m_sending; }
+
+    // The attachment's folder: Boletos for a boleto, PDF otherwise.
+    QString AttachmentFolder() const;
+
+signals:
+    // The worker's result was handled (tests wait for it).
+    void envioFinalizado();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void btEnviarClick();
+    void FinalizaEnvioEmail(const EmailResult& result);
+    void setBusy(bool busy);
+
+    store::Database& m_db;
+    QLineEdit* edDestinatario;
+    QLineEdit* edAnexo;
+    QLabel* lbStatus;
+    QProgressBar* aniEnvio;
+    QPushButton* btEnviar;
+    QPushButton* btFechar;
+    bool m_sending = false;
+};
+
+// Composes subject and body for the kind and number, and opens the e-mail window modally centred on
+// the caller's rectangle. Without an internet connection it only says so.
+void AbreEnvioEmail(store::Database& db, const QString& recipients, const QString& attachment,
+                    const QString& customerName, EmailKind kind, const QString& signature,
+                    std::int64_t number, const QRect& callerRect, QWidget* parent = nullptr);
+
+// The file of that name in the folder, its letter case ignored; empty when there is none.
+QString FindFileIgnoringCase(const QString& folder, const QString& name);
