@@ -215,16 +215,22 @@ QString descriptionAfterDash(const QString& descricao)
 template <typename Derived, typename Derive> TypedRows<Derived> loadRows(Statement& statement, Derive derive)
 {
     TypedRows<Derived> result;
-    CompactRowsReader reader(statement);
-    while (statement.step()) {
-        reader.appendCurrentRow();
-        result.derived.push_back(derive(CompactRowView(reader.rows(), reader.rows().size() - 1)));
-    }
-    result.values = reader.take();
+    result.values =
+        ReadCompactRows(statement, [&](const ColumnValues& row) { result.derived.push_back(derive(row)); });
     return result;
 }
 
 } // namespace
+
+CompactRows ReadCompactRows(Statement& statement, const std::function<void(const ColumnValues& row)>& onRow)
+{
+    CompactRowsReader reader(statement);
+    while (statement.step()) {
+        reader.appendCurrentRow();
+        onRow(CompactRowView(reader.rows(), reader.rows().size() - 1));
+    }
+    return reader.take();
+}
 
 ProductFieldSettings ProductFieldSettings::FromApp(const AppContext& app)
 {

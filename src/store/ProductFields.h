@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -148,6 +149,10 @@ private:
 using ProductRows = TypedRows<ProductDerived>;
 using PromotionItemRows = TypedRows<PromotionItemDerived>;
 using OpenTitleRows = TypedRows<OpenTitleDerived>;
+
+// Reads every row of a statement into compact rows; onRow sees each row as it is read (to derive
+// the fields of a TypedRows).
+CompactRows ReadCompactRows(Statement& statement, const std::function<void(const ColumnValues& row)>& onRow);
 
 // Runs a product query (qrProdutos, qrSimilar or an adjusted copy) and derives the fields of
 // every row. `extra` binds further parameters of the window's condition (":SIMILAR", ...).

@@ -1,5 +1,6 @@
 #include "sync/SyncRun.h"
 
+#include "catalogue/ProductSearchIndex.h"
 #include "common/Platform.h"
 #include "server/ConnectionLog.h"
 #include "server/ServerError.h"
@@ -301,9 +302,21 @@ void SyncRun::runAlwaysDeletes()
                                  "DELETE FROM TB_NEGOCIADO_FILIAIS;"));
         RemoveProdutoSemPreco(m_db);
         m_db.exec(QStringLiteral("DELETE FROM TB_PRAZOSCLIENTE"));
+        refreshProductSearchIndex();
         transaction.commit();
     } catch (const std::exception& error) {
         fail(ErrorMessage(error));
+    }
+}
+
+// The product search's word index follows the catalogue as this run leaves it. It is derived
+// data: a failure is logged, its own changes are undone, and the search rebuilds it later.
+void SyncRun::refreshProductSearchIndex()
+{
+    try {
+        catalogue::ProductSearchIndex::Refresh(m_db);
+    } catch (const std::exception& error) {
+        log(QStringLiteral("Índice de pesquisa de produtos não atualizado: ") + ErrorMessage(error));
     }
 }
 

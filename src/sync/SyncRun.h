@@ -90,6 +90,7 @@ private:
     void runSteps();
     void runStep(const QString& name);
     void runAlwaysDeletes();
+    void refreshProductSearchIndex();
     void fail(const QString& line);
     void log(const QString& line);
     void progress(const QString& step, qint64 done, qint64 total);

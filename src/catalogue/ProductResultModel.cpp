@@ -1,0 +1,212 @@
+#include "ProductResultModel.h"
+
+#include "common/Numbers.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace catalogue {
+
+namespace {
+
+using F = ProductColumn::Format;
+
+// The value with as few decimals as it needs, decimal comma ("10", "2,5").
+QString plainNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value.toDouble());
+    return QString::fromLatin1(text, int(result.ptr - text)).replace(u'.', u',');
+}
+
+bool isNumeric(const QVariant& v)
+{
+    const int type = v.typeId();
+    return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+}
+
+// NULL first, numbers by value, texts without regard to case.
+bool lessThan(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    if (isNumeric(a) && isNumeric(b))
+        return a.toDouble() < b.toDouble();
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+const QList<ProductColumn>& ProductGridColumns()
+{
+    static const QList<ProductColumn> columns = {
+        {"Código", "CODIGO", "CODIGO", F::Text},
+        {"Cód. Cliente", "CODPRODCLIN", "CODPRODCLIN", F::Text},
+        {"Emb", "EMBALAGEM", "EMBALAGEM", F::Number},
+        {"Unid", "UNIDADE", "UNIDADE", F::Text},
+        {"Preço Líq", "Liquido", QString(), F::Price},
+        {"Promoção", "LiquidoPromocao", "LiquidoPromocao", F::Price},
+        {"Com Imposto", "LiquidoST", "LiquidoST", F::Price},
+        {QString(), "NEGOCIADO", "NEGOCIADO", F::Nothing},
+        {"Estoque", "InfEstoque", "ESTOQUE", F::Text},
+        {"Lançamento", "DATA_LANCAMENTO", "DATA_LANCAMENTO_BUSCA", F::Text},
+        {"Montadora", "MONTADORA", "MONTADORA", F::Text},
+        {"Descrição", "DESCRICAO_RESUMIDA", "DESCRICAO_RESUMIDA", F::Text},
+        {"Grupo", "GRUPO", "GRUPO", F::Text},
+        {"Referência", "ORIGINAL", "ORIGINAL", F::Text},
+        {"Cod. Prod. Fornecedor", "IDFORNECEDOR", "IDFORNECEDOR", F::Text},
+        {"Fornecedor", "FORNECEDOR", "FORNECEDOR", F::Text},
+        {"Pág. Catálogo", "PAGINA", "PAGINA", F::Text},
+        {"Prev. Entrega", "PREVISAOENTREGA", "PREVISAOENTREGA", F::Text},
+    };
+    return columns;
+}
+
+ProductResultModel::ProductResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ProductResultModel::setFirstCaption(const QString& caption)
+{
+    m_firstCaption = caption;
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+void ProductResultModel::setRows(SearchRows rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_order.resize(size_t(m_rows.size()));
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = int(i);
+    rebuildView();
+    endResetModel();
+}
+
+void ProductResultModel::clear()
+{
+    setRows({});
+}
+
+void ProductResultModel::setSemSt(bool on)
+{
+    if (on == m_semSt)
+        return;
+    beginResetModel();
+    m_semSt = on;
+    rebuildView();
+    endResetModel();
+}
+
+void ProductResultModel::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_order.size());
+    for (const int row : m_order)
+        if (!m_semSt || m_rows.derived[size_t(row)].ValorST == 0)
+            m_view.push_back(row);
+}
+
+bool ProductResultModel::sortByColumn(int column)
+{
+    if (column < 0 || column >= ProductGridColumns().size())
+        return false;
+    const QString field = ProductGridColumns()[column].sortField;
+    if (field.isEmpty())
+        return false;
+    // Each row's key read once.
+    std::vector<QVariant> keys(size_t(m_rows.size()));
+    for (int i = 0; i < m_rows.size(); ++i)
+        keys[size_t(i)] = m_rows.value(i, field);
+    beginResetModel();
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&](int a, int b) { return lessThan(keys[size_t(a)], keys[size_t(b)]); });
+    rebuildView();
+    endResetModel();
+    return true;
+}
+
+void ProductResultModel::sort(int column, Qt::SortOrder)
+{
+    sortByColumn(column);
+}
+
+QVariant ProductResultModel::value(int row, const QString& field) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    return m_rows.value(m_view[size_t(row)], field);
+}
+
+int ProductResultModel::findCode(const QString& codigo) const
+{
+    for (int row = 0; row < count(); ++row)
+        if (text(row, "CODIGO") == codigo)
+            return row;
+    return -1;
+}
+
+int ProductResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int ProductResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(ProductGridColumns().size());
+}
+
+QString ProductResultModel::cellText(int row, int column) const
+{
+    const ProductColumn& c = ProductGridColumns()[column];
+    const QVariant v = value(row, c.field);
+    switch (c.format) {
+    case F::Nothing:
+        return {};
+    case F::Price:
+        return v.isNull() ? QString() : FormatNumber(4, true, false, v.toDouble());
+    case F::Number:
+        return plainNumber(v);
+    case F::Text:
+        break;
+    }
+    return v.toString();
+}
+
+QVariant ProductResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(row, index.column());
+    case Qt::TextAlignmentRole: {
+        const F format = ProductGridColumns()[index.column()].format;
+        return int((format == F::Price || format == F::Number ? Qt::AlignRight : Qt::AlignLeft) |
+                   Qt::AlignVCenter);
+    }
+    case ValueRole:
+        return value(row, ProductGridColumns()[index.column()].field);
+    case AlertRole:
+        return value(row, "ESTOQUE").toDouble() <= 0 || text(row, "LIBERADO").trimmed() == QLatin1String("N");
+    case PromotionRole:
+        return value(row, "PROMOCAO").toDouble() > 0;
+    case NegotiatedRole:
+        return text(row, "NEGOCIADO").trimmed() == QLatin1String("S");
+    default:
+        return {};
+    }
+}
+
+QVariant ProductResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= ProductGridColumns().size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0 && !m_firstCaption.isEmpty())
+        return m_firstCaption;
+    return ProductGridColumns()[section].caption;
+}
+
+} // namespace catalogue

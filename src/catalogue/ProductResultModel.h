@@ -1,0 +1,90 @@
+#pragma once
+
+#include "catalogue/ProductSearch.h"
+
+#include <QAbstractTableModel>
+#include <vector>
+
+namespace catalogue {
+
+// One column of the product grids: caption, the row field shown, the field it sorts by (empty:
+// not sortable) and how the value is written.
+struct ProductColumn
+{
+    enum class Format
+    {
+        Text,
+        Price,   // four decimals with thousands dots
+        Number,  // as few decimals as the value needs
+        Nothing, // no text (the negotiated marker is drawn instead)
+    };
+    QString caption;
+    QString field;
+    QString sortField;
+    Format format = Format::Text;
+};
+
+// The grid columns of the product search, in order; the first caption of the similar products
+// grid is "Código Similar".
+const QList<ProductColumn>& ProductGridColumns();
+
+// The search result as the grid shows it: rows priced once when read, sorted by a column, and
+// the "Sem ST" view that shows only rows without substitution tax. Painting reads stored values.
+class ProductResultModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        ValueRole = Qt::UserRole + 1, // the field's raw value
+        AlertRole,                    // bool: out of stock or not released (stock cell in red)
+        PromotionRole,                // bool: PROMOCAO > 0
+        NegotiatedRole,               // bool: NEGOCIADO = 'S'
+    };
+
+    explicit ProductResultModel(QObject* parent = nullptr);
+
+    // The caption of column 0 (the similar-products grid names it "Código Similar").
+    void setFirstCaption(const QString& caption);
+
+    void setRows(SearchRows rows);
+    void clear();
+    bool isEmpty() const { return m_rows.size() == 0; }
+    // Rows shown (after the "Sem ST" view).
+    int count() const { return int(m_view.size()); }
+
+    void setSemSt(bool on);
+    bool semSt() const { return m_semSt; }
+
+    // Sorts ascending by a grid column; false (nothing changes) for a column that does not sort.
+    bool sortByColumn(int column);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // A field of a shown row: a computed field or a query column (NULL when absent).
+    QVariant value(int row, const QString& field) const;
+    QString text(int row, const QString& field) const { return value(row, field).toString(); }
+    const SearchRows& rows() const { return m_rows; }
+    int sourceRow(int row) const { return m_view[size_t(row)]; }
+    // The shown row of a product code, or -1.
+    int findCode(const QString& codigo) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The text a grid cell shows.
+    QString cellText(int row, int column) const;
+
+private:
+    void rebuildView();
+
+    SearchRows m_rows;
+    std::vector<int> m_order; // every row, in sort order
+    std::vector<int> m_view;  // the rows shown
+    bool m_semSt = false;
+    QString m_firstCaption;
+};
+
+} // namespace catalogue

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "catalogue/ProductFilter.h"
+#include "catalogue/ProductPricer.h"
+#include "store/ProductFields.h"
+
+#include <QString>
+#include <optional>
+
+namespace catalogue {
+
+using SearchRows = store::TypedRows<SearchRowFields>;
+
+// The customer as the product search prices for it.
+struct CustomerProfile
+{
+    QString codigo; // as stored ("000123")
+    QString razao;
+    QString estado;
+    QString tipoCliente;   // first letter of FISICAJURIDICA
+    QString classeCliente; // "FISICA", else CLASSE with "_SIMPLES" for the simple regime
+    bool calculaIPI = true;
+    bool calculaST = true;
+    int numeroTabela = 1;
+};
+
+// The customer code as stored and as the queries take it: digits formatted "000000".
+QString CustomerCodeText(qint64 code);
+
+// The customer of a typed code (blank, "0" or unknown: nothing).
+std::optional<CustomerProfile> LookupCustomer(store::Database& db, const QString& typedCode);
+
+// TB_ESTADO.DESCONTO of a state (0 for a blank or unknown state).
+double StateDiscount(store::Database& db, const QString& uf);
+
+// The distinct states, groups and offers for the window's lists, sorted.
+QStringList StateList(store::Database& db);
+QStringList GroupList(store::Database& db);
+struct Offer
+{
+    qint64 id = 0;
+    QString titulo;
+};
+QList<Offer> OfferList(store::Database& db);
+
+// One search: the filter, the customer and the price table whose prices are shown.
+struct SearchRequest
+{
+    ProductFilter filter;
+    std::optional<qint64> customer; // none: list prices, no customer codes
+    int numeroTabela = 1;           // 1..7; any other value is table 1
+    int filial = 0;
+};
+
+struct SearchOutcome
+{
+    SearchRows rows;
+    InvalidDate invalidDate = InvalidDate::None;
+    QString dataInicio; // the dates as they should now read in their boxes
+    QString dataFim;
+    bool usedIndex = false;
+
+    bool ok() const { return invalidDate == InvalidDate::None; }
+};
+
+// The product query of the search: the customer's price table (the negotiated price first),
+// the tax columns of the customer's class (all of them for an empty class), the filter's
+// condition, ordered by code.
+store::QueryParts SearchQuery(const ProductCondition& condition, int numeroTabela,
+                              const QString& classeCliente = QString());
+
+// Runs the search and prices every row. The description words go through the substring index
+// when it is current (see ProductSearchIndex); the caller decides whether to refresh it first.
+SearchOutcome RunProductSearch(store::Database& db, const SearchRequest& request,
+                               const SearchPricing& pricing, bool useIndex = true);
+
+// The similar products of a product (same SIMILAR group, not the product itself), released
+// first, then by stock, then by code, priced like the search.
+SearchRows LoadSimilarProducts(store::Database& db, const QString& similar, const QString& codigo,
+                               const SearchRequest& request, const SearchPricing& pricing);
+
+// All reference numbers of a product (TB_CODIGO_ORIGINAL), one per line (carriage returns), at
+// most 1000 characters: the hint of the detail's reference.
+QString OriginalCodes(store::Database& db, const QString& codigo);
+
+// The kit components of a product: CODIGO_COMPONENTE, ORIGINAL, DESCRICAO_RESUMIDA, UNIDADE, QTDE.
+store::Rows LoadKitComponents(store::Database& db, const QString& kit);
+
+// The suppliers of a product, preferred first, then by name.
+store::Rows LoadProductSuppliers(store::Database& db, const QString& codigo);
+
+} // namespace catalogue

@@ -1,0 +1,172 @@
+#include "ProductSearchIndex.h"
+
+#include "ProductFilter.h"
+
+#include <QLoggingCategory>
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcSearchIndex, "rep.catalogue.index")
+
+namespace catalogue {
+
+namespace {
+
+const QString kStateTable = QStringLiteral("TB_BUSCA_PRODUTO_ESTADO");
+
+struct Fingerprint
+{
+    QString expression;
+    qint64 count = -1;
+    qint64 largest = 0;
+    qint64 sequence = 0;
+
+    bool operator==(const Fingerprint&) const = default;
+};
+
+QString indexTable()
+{
+    return QString::fromLatin1(kSearchIndexTable);
+}
+
+// FTS5 with the trigram tokenizer, which needs engine 3.34 or later.
+bool engineSupportsIndex()
+{
+    static const bool supported =
+        sqlite3_libversion_number() >= 3034000 && sqlite3_compileoption_used("ENABLE_FTS5") == 1;
+    return supported;
+}
+
+// Three reads that touch no table row: the count comes from the smallest index, the largest id
+// from the key's b-tree and the sequence from its own table. Every product step of the
+// synchronisation deletes or inserts rows (new ids from AUTOINCREMENT), so a change shows in them;
+// a reload whose ids restart at 1 also resets the sequence, and the synchronisation refreshes
+// the index itself at the end of the product step.
+Fingerprint currentFingerprint(store::Database& db)
+{
+    Fingerprint f;
+    f.expression = DescriptionSearchExpression();
+    f.count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM TB_PRODUTO")).toLongLong();
+    f.largest = db.scalar(QStringLiteral("SELECT COALESCE(MAX(IDPRODUTO),0) FROM TB_PRODUTO")).toLongLong();
+    f.sequence = db.scalar(QStringLiteral(
+                               "SELECT COALESCE(MAX(seq),0) FROM sqlite_sequence WHERE name = 'TB_PRODUTO'"))
+                     .toLongLong();
+    return f;
+}
+
+Fingerprint storedFingerprint(store::Database& db)
+{
+    Fingerprint f;
+    if (!db.tableExists(kStateTable))
+        return f;
+    const store::Rows rows = db.select(
+        QStringLiteral("SELECT EXPRESSAO, QTDE, MAIOR, SEQUENCIA FROM %1 LIMIT 1").arg(kStateTable));
+    if (rows.isEmpty())
+        return f;
+    f.expression = rows.text(0, "EXPRESSAO");
+    f.count = qint64(rows.number(0, "QTDE"));
+    f.largest = qint64(rows.number(0, "MAIOR"));
+    f.sequence = qint64(rows.number(0, "SEQUENCIA"));
+    return f;
+}
+
+void storeFingerprint(store::Database& db, const Fingerprint& f)
+{
+    db.exec(
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (EXPRESSAO TEXT, QTDE INTEGER, MAIOR INTEGER, SEQUENCIA INTEGER)")
+            .arg(kStateTable));
+    db.exec(QStringLiteral("DELETE FROM %1").arg(kStateTable));
+    db.run(QStringLiteral("INSERT INTO %1 VALUES (:E, :Q, :M, :SEQ)").arg(kStateTable),
+           {{":E", f.expression}, {":Q", f.count}, {":M", f.largest}, {":SEQ", f.sequence}});
+}
+
+void createIndex(store::Database& db)
+{
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, tokenize = 'trigram')")
+                .arg(indexTable(), QString::fromLatin1(kSearchIndexColumn)));
+}
+
+// Brings the index rows in line with TB_PRODUTO. A reloaded catalogue (the sequence went back, or
+// the indexed expression changed) is indexed anew, which is faster than comparing every row.
+void refreshRows(store::Database& db, const Fingerprint& before, const Fingerprint& now)
+{
+    const QString table = indexTable();
+    const QString expression = DescriptionSearchExpression(QStringLiteral("P"));
+    const bool fresh = !db.tableExists(table);
+    const bool rebuild =
+        !fresh && (before.expression != now.expression || now.sequence < before.sequence || before.count < 0);
+    if (rebuild)
+        db.exec(QStringLiteral("DROP TABLE %1").arg(table));
+    createIndex(db);
+    if (!fresh && !rebuild) {
+        db.exec(
+            QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT F.rowid FROM %1 F LEFT JOIN TB_PRODUTO P "
+                           "ON P.IDPRODUTO = F.rowid WHERE P.IDPRODUTO IS NULL OR F.%2 IS NOT %3)")
+                .arg(table, QString::fromLatin1(kSearchIndexColumn), expression));
+        db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P "
+                               "WHERE P.IDPRODUTO NOT IN (SELECT rowid FROM %1)")
+                    .arg(table, QString::fromLatin1(kSearchIndexColumn), expression));
+    } else {
+        db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P")
+                    .arg(table, QString::fromLatin1(kSearchIndexColumn), expression));
+    }
+}
+
+} // namespace
+
+SearchIndexState ProductSearchIndex::State(store::Database& db)
+{
+    if (!engineSupportsIndex())
+        return SearchIndexState::Unsupported;
+    if (!db.tableExists(indexTable()))
+        return SearchIndexState::Missing;
+    return storedFingerprint(db) == currentFingerprint(db) ? SearchIndexState::Current
+                                                           : SearchIndexState::Stale;
+}
+
+bool ProductSearchIndex::Refresh(store::Database& db)
+{
+    if (!engineSupportsIndex())
+        return false;
+    // A savepoint nests in the caller's transaction and undoes a half-done refresh.
+    db.exec(QStringLiteral("SAVEPOINT BUSCA_PRODUTO"));
+    try {
+        const Fingerprint before = storedFingerprint(db);
+        const Fingerprint now = currentFingerprint(db);
+        refreshRows(db, before, now);
+        storeFingerprint(db, now);
+        db.exec(QStringLiteral("RELEASE BUSCA_PRODUTO"));
+    } catch (...) {
+        db.exec(QStringLiteral("ROLLBACK TO BUSCA_PRODUTO; RELEASE BUSCA_PRODUTO"));
+        throw;
+    }
+    return true;
+}
+
+bool ProductSearchIndex::EnsureCurrent(store::Database& db)
+{
+    switch (State(db)) {
+    case SearchIndexState::Unsupported:
+        return false;
+    case SearchIndexState::Current:
+        return true;
+    case SearchIndexState::Missing:
+    case SearchIndexState::Stale:
+        break;
+    }
+    try {
+        return Refresh(db);
+    } catch (const store::DbError& error) {
+        // A read-only or busy file: the search goes on over the columns.
+        qCWarning(lcSearchIndex) << "product search index not refreshed:" << error.message();
+        return false;
+    }
+}
+
+void ProductSearchIndex::Drop(store::Database& db)
+{
+    db.exec(
+        QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2").arg(indexTable(), kStateTable));
+}
+
+} // namespace catalogue
