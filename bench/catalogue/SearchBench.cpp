@@ -67,13 +67,10 @@ Search customerSearch(store::Database& db, const QString& words)
     s.request.filter.descricao = words;
     s.request.customer = kCustomer;
     s.pricing.UF = QStringLiteral("PR");
-    if (customer) {
-        s.request.numeroTabela = customer->numeroTabela;
-        s.pricing.ClasseCliente = customer->classeCliente;
-        s.pricing.TipoCliente = customer->tipoCliente;
-        s.pricing.UF = customer->estado;
-    }
-    s.pricing.AdicionalEstado = StateDiscount(db, s.pricing.UF);
+    if (customer)
+        UseCustomer(db, *customer, s.request, s.pricing);
+    else
+        s.pricing.AdicionalEstado = StateDiscount(db, s.pricing.UF);
     return s;
 }
 

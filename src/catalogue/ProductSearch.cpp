@@ -2,6 +2,7 @@
 
 #include "ProductSearchIndex.h"
 #include "common/Text.h"
+#include "orders/CustomerPrice.h"
 #include "store/ProductQueries.h"
 
 #include <algorithm>
@@ -9,18 +10,6 @@
 namespace catalogue {
 
 namespace {
-
-int validTable(int numeroTabela)
-{
-    return numeroTabela >= 2 && numeroTabela <= 7 ? numeroTabela : 1;
-}
-
-QString tableColumn(const char* stem, int numeroTabela)
-{
-    const int table = validTable(numeroTabela);
-    return QStringLiteral("TB_PRODUTO.") + QLatin1String(stem) +
-           (table == 1 ? QString() : QString::number(table));
-}
 
 store::ProductQueryParams queryParams(const SearchRequest& request)
 {
@@ -94,33 +83,28 @@ QString CustomerCodeText(qint64 code)
     return QString::number(code).rightJustified(6, u'0');
 }
 
-std::optional<CustomerProfile> LookupCustomer(store::Database& db, const QString& typedCode)
+std::optional<orders::CustomerProfile> LookupCustomer(store::Database& db, const QString& typedCode)
 {
     const QString digits = KeepDigits(typedCode);
     if (digits.isEmpty() || digits.toLongLong() == 0)
         return std::nullopt;
-    const store::Rows rows = db.select("SELECT CODIGO, RAZAO, ESTADO, FISICAJURIDICA, CLASSE, REGIME, "
-                                       "CALCULA_IMPOSTO, CALCULAST, NUMERO_TABELA "
-                                       "FROM TB_CLIENTE WHERE CODIGO = :CODIGO ORDER BY rowid LIMIT 1",
-                                       {{":CODIGO", CustomerCodeText(digits.toLongLong())}});
-    if (rows.isEmpty())
+    orders::CustomerProfile profile = orders::LoadCustomerProfile(db, digits, {}, false, QString());
+    if (!profile.found)
         return std::nullopt;
-    CustomerProfile c;
-    c.codigo = rows.text(0, "CODIGO");
-    c.razao = rows.text(0, "RAZAO");
-    c.estado = rows.text(0, "ESTADO").trimmed();
-    c.tipoCliente = rows.text(0, "FISICAJURIDICA").trimmed().left(1);
-    if (c.tipoCliente != QLatin1String("J")) {
-        c.classeCliente = QStringLiteral("FISICA");
-    } else {
-        c.classeCliente = rows.text(0, "CLASSE").trimmed();
-        if (rows.text(0, "REGIME").trimmed() == QLatin1String("SIMPLES"))
-            c.classeCliente += QStringLiteral("_SIMPLES");
-    }
-    c.calculaIPI = rows.text(0, "CALCULA_IMPOSTO").trimmed() == QLatin1String("S");
-    c.calculaST = rows.text(0, "CALCULAST").trimmed() == QLatin1String("S");
-    c.numeroTabela = validTable(int(rows.number(0, "NUMERO_TABELA")));
-    return c;
+    return profile;
+}
+
+void UseCustomer(store::Database& db, const orders::CustomerProfile& customer, SearchRequest& request,
+                 SearchPricing& pricing)
+{
+    request.customer = customer.code.toLongLong();
+    request.numeroTabela = customer.priceTable;
+    pricing.ClasseCliente = customer.tax.customerClass;
+    pricing.TipoCliente = customer.tax.personKind;
+    pricing.CalculaIPICliente = customer.tax.computeIPI;
+    pricing.CalculaSTCliente = customer.tax.computeST;
+    pricing.UF = customer.tax.state;
+    pricing.AdicionalEstado = StateDiscount(db, pricing.UF);
 }
 
 double StateDiscount(store::Database& db, const QString& uf)
@@ -168,9 +152,7 @@ store::QueryParts SearchQuery(const ProductCondition& condition, int numeroTabel
     store::QueryParts query = store::ProdutosQuery();
     keepTaxColumnsOf(query, classeCliente);
     withoutOriginalTotal(query);
-    query.priceExpression =
-        QStringLiteral("COALESCE(TB_NEGOCIADO.VALOR,%1)").arg(tableColumn("PRECO", numeroTabela));
-    query.promotionExpression = tableColumn("PROMOCAO", numeroTabela);
+    orders::UseCustomerPrices(query, orders::PriceTableOf(numeroTabela));
     query.condition = condition.sql;
     return query;
 }
@@ -199,9 +181,7 @@ SearchRows LoadSimilarProducts(store::Database& db, const QString& similar, cons
     store::QueryParts query = store::SimilarQuery();
     keepTaxColumnsOf(query, pricing.ClasseCliente);
     withoutOriginalTotal(query);
-    const store::QueryParts search = SearchQuery({}, request.numeroTabela, pricing.ClasseCliente);
-    query.priceExpression = search.priceExpression;
-    query.promotionExpression = search.promotionExpression;
+    orders::UseCustomerPrices(query, orders::PriceTableOf(request.numeroTabela));
     return loadPriced(db, query, request, pricing, {{":SIMILAR", similar}, {":CODIGO", codigo}});
 }
 

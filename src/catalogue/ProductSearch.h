@@ -2,6 +2,7 @@
 
 #include "catalogue/ProductFilter.h"
 #include "catalogue/ProductPricer.h"
+#include "orders/CustomerProfile.h"
 #include "store/ProductFields.h"
 
 #include <QString>
@@ -11,24 +12,20 @@ namespace catalogue {
 
 using SearchRows = store::TypedRows<SearchRowFields>;
 
-// The customer as the product search prices for it.
-struct CustomerProfile
-{
-    QString codigo; // as stored ("000123")
-    QString razao;
-    QString estado;
-    QString tipoCliente;   // first letter of FISICAJURIDICA
-    QString classeCliente; // "FISICA", else CLASSE with "_SIMPLES" for the simple regime
-    bool calculaIPI = true;
-    bool calculaST = true;
-    int numeroTabela = 1;
-};
-
 // The customer code as stored and as the queries take it: digits formatted "000000".
 QString CustomerCodeText(qint64 code);
 
-// The customer of a typed code (blank, "0" or unknown: nothing).
-std::optional<CustomerProfile> LookupCustomer(store::Database& db, const QString& typedCode);
+struct SearchRequest;
+
+// The registered customer of a typed code (blank, "0" or unknown: nothing), with the tax profile
+// and price table the order uses for it.
+std::optional<orders::CustomerProfile> LookupCustomer(store::Database& db, const QString& typedCode);
+
+// The customer's prices and taxes for a search: the customer's code and price table in the
+// request; class, person kind, IPI and ST and the customer's state in the pricing, with the
+// state's discount.
+void UseCustomer(store::Database& db, const orders::CustomerProfile& customer, SearchRequest& request,
+                 SearchPricing& pricing);
 
 // TB_ESTADO.DESCONTO of a state (0 for a blank or unknown state).
 double StateDiscount(store::Database& db, const QString& uf);

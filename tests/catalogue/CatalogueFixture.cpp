@@ -171,11 +171,9 @@ catalogue::SearchPricing CatalogueFixture::pricing(bool withCustomer)
     if (withCustomer) {
         const auto customer = catalogue::LookupCustomer(db, "12");
         EXPECT_TRUE(customer.has_value());
-        p.UF = customer->estado;
-        p.TipoCliente = customer->tipoCliente;
-        p.ClasseCliente = customer->classeCliente;
-        p.CalculaIPICliente = customer->calculaIPI;
-        p.CalculaSTCliente = customer->calculaST;
+        catalogue::SearchRequest unused;
+        catalogue::UseCustomer(db, *customer, unused, p);
+        return p;
     }
     p.AdicionalEstado = catalogue::StateDiscount(db, p.UF);
     return p;
@@ -187,7 +185,7 @@ catalogue::SearchRequest CatalogueFixture::request(const catalogue::ProductFilte
     r.filter = filter;
     if (withCustomer) {
         r.customer = 12;
-        r.numeroTabela = catalogue::LookupCustomer(db, "12")->numeroTabela;
+        r.numeroTabela = catalogue::LookupCustomer(db, "12")->priceTable;
     }
     return r;
 }

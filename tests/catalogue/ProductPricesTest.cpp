@@ -164,19 +164,19 @@ TEST_F(CatalogueFixture, CustomerLookupGivesTheTaxProfile)
 {
     const auto customer = LookupCustomer(db, "12");
     ASSERT_TRUE(customer.has_value());
-    EXPECT_EQ(customer->razao, "AUTO PECAS DOZE LTDA");
-    EXPECT_EQ(customer->tipoCliente, "J");
-    EXPECT_EQ(customer->classeCliente, "ATACADO");
-    EXPECT_EQ(customer->numeroTabela, 3);
+    EXPECT_EQ(customer->name, "AUTO PECAS DOZE LTDA");
+    EXPECT_EQ(customer->tax.personKind, "J");
+    EXPECT_EQ(customer->tax.customerClass, "ATACADO");
+    EXPECT_EQ(customer->priceTable, 3);
     EXPECT_FALSE(LookupCustomer(db, "0").has_value());
     EXPECT_FALSE(LookupCustomer(db, "").has_value());
     EXPECT_FALSE(LookupCustomer(db, "99").has_value());
 
     db.exec("UPDATE TB_CLIENTE SET REGIME = ' SIMPLES ', NUMERO_TABELA = 9");
-    EXPECT_EQ(LookupCustomer(db, "000012")->classeCliente, "ATACADO_SIMPLES");
-    EXPECT_EQ(LookupCustomer(db, "12")->numeroTabela, 1);
+    EXPECT_EQ(LookupCustomer(db, "000012")->tax.customerClass, "ATACADO_SIMPLES");
+    EXPECT_EQ(LookupCustomer(db, "12")->priceTable, 1);
     db.exec("UPDATE TB_CLIENTE SET FISICAJURIDICA = 'FISICA'");
-    EXPECT_EQ(LookupCustomer(db, "12")->classeCliente, "FISICA");
+    EXPECT_EQ(LookupCustomer(db, "12")->tax.customerClass, "FISICA");
     EXPECT_DOUBLE_EQ(StateDiscount(db, "PR"), 2);
     EXPECT_DOUBLE_EQ(StateDiscount(db, ""), 0);
 }

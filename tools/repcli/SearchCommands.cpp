@@ -98,17 +98,13 @@ int runSearch(const QStringList& args)
                 repcli::err() << "repcli: Cliente não localizado." << Qt::endl;
                 return 1;
             }
-            request.customer = customer->codigo.toLongLong();
-            request.numeroTabela = customer->numeroTabela;
-            pricing.CalculaIPICliente = customer->calculaIPI;
-            pricing.CalculaSTCliente = customer->calculaST;
-            pricing.TipoCliente = customer->tipoCliente;
-            pricing.ClasseCliente = customer->classeCliente;
-            pricing.UF = customer->estado;
+            catalogue::UseCustomer(db, *customer, request, pricing);
         }
-        if (o.has("uf"))
-            pricing.UF = o.value("uf").trimmed().toUpper();
-        pricing.AdicionalEstado = catalogue::StateDiscount(db, pricing.UF);
+        if (o.has("uf") || !o.has("customer")) {
+            if (o.has("uf"))
+                pricing.UF = o.value("uf").trimmed().toUpper();
+            pricing.AdicionalEstado = catalogue::StateDiscount(db, pricing.UF);
+        }
 
         const bool useIndex = !o.has("no-index") && catalogue::ProductSearchIndex::EnsureCurrent(db);
         catalogue::SearchOutcome outcome = catalogue::RunProductSearch(db, request, pricing, useIndex);
