@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
+#include "reports/ui/OverdueTitles.h"
 #include "store/Database.h"
 #include "sync/SyncRun.h"
 #include "sync/ui/TfrmVersoes.h"
@@ -176,7 +177,8 @@ void TfrmPrincipal::buildSideBar(QVBoxLayout* layout)
         button->setStyleSheet("QPushButton { text-align: left; padding: 5px 6px; }"
                               "QPushButton:hover:enabled { background: #d6e2f3; }"
                               "QPushButton:disabled { color: #9aa3ad; }");
-        const bool availableNow = entry.action == SideBarAction::CloseProgram;
+        const bool availableNow =
+            entry.action == SideBarAction::CloseProgram || entry.action == SideBarAction::OverdueReport;
         button->setEnabled(availableNow);
         if (!availableNow)
             button->setToolTip(QString::fromUtf8(kNotAvailableHint));
@@ -258,7 +260,8 @@ void TfrmPrincipal::buttonClicked(const QString& name)
         btSairClick();
         break;
     case SideBarAction::OverdueReport:
-        break; // the button stays disabled until the report layer exists
+        reports::ShowOverdueTitlesReport(*m_db, this);
+        break;
     }
 }
 

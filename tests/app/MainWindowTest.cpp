@@ -116,7 +116,8 @@ TEST_F(MainWindowTest, SideBarHasEveryGroupAndButtonInOrder)
         ASSERT_NE(button, nullptr) << entry.name;
         EXPECT_EQ(button->text(), QString::fromUtf8(entry.caption)) << entry.name;
         const bool available = QByteArray(entry.name) == "btSair" || QByteArray(entry.name) == "btProdutos" ||
-                               QByteArray(entry.name) == "btIncPed";
+                               QByteArray(entry.name) == "btIncPed" ||
+                               QByteArray(entry.name) == "btTitulosAtrasados";
         EXPECT_EQ(button->isEnabled(), available) << entry.name;
         EXPECT_EQ(button->toolTip(), available ? QString() : QString::fromUtf8(kNotAvailableHint))
             << entry.name;
