@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/AppStyle.h"
+#include "app/CustomerWindows.h"
 #include "app/StartupRules.h"
 #include "app/TfrmAcesso.h"
 #include "app/TfrmPrincipal.h"
@@ -147,6 +148,8 @@ bool ProgramSession::StartApplication()
     m_main = std::make_unique<TfrmPrincipal>(&m_db);
     m_main->SetSynchronisationOpener(
         [this](TfrmPrincipal& main, bool forced) { openSynchronisation(main, forced); });
+    RegisterCustomerWindows(*m_main, m_db, *m_server,
+                            [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

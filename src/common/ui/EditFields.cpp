@@ -1,0 +1,73 @@
+#include "common/ui/EditFields.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+class EnterMovesFocus : public QObject
+{
+public:
+    explicit EnterMovesFocus(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window || qobject_cast<QAbstractButton*>(widget) ||
+            qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
+            return false;
+        for (QWidget* next = widget->nextInFocusChain(); next && next != widget;
+             next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(m_window) && next->isEnabled() &&
+                next->window() == m_window) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
+QValidator::State CaseValidator::validate(QString& input, int&) const
+{
+    input = m_case == Case::Upper ? input.toUpper() : input.toLower();
+    return Acceptable;
+}
+
+void SetUpperCase(QLineEdit* edit)
+{
+    edit->setValidator(new CaseValidator(CaseValidator::Case::Upper, edit));
+}
+
+void SetLowerCase(QLineEdit* edit)
+{
+    edit->setValidator(new CaseValidator(CaseValidator::Case::Lower, edit));
+}
+
+void TintWhenFocused(QWidget* edit)
+{
+    const QString type = QString::fromLatin1(edit->metaObject()->className());
+    edit->setStyleSheet(type + QStringLiteral(":focus { background: rgb(255, 255, 221); }"));
+}
+
+void InstallEnterMovesFocus(QWidget* window)
+{
+    auto* filter = new EnterMovesFocus(window);
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->installEventFilter(filter);
+}
