@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/AppStyle.h"
 #include "app/CustomerWindows.h"
+#include "app/ProductWindows.h"
 #include "app/StartupRules.h"
 #include "app/TfrmAcesso.h"
 #include "app/TfrmPrincipal.h"
@@ -150,6 +151,7 @@ bool ProgramSession::StartApplication()
         [this](TfrmPrincipal& main, bool forced) { openSynchronisation(main, forced); });
     RegisterCustomerWindows(*m_main, m_db, *m_server,
                             [this](QWidget* parent) { OpenApplicationUpdate(parent); });
+    RegisterProductWindows(*m_main, m_db, m_server.get());
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

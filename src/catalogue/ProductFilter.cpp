@@ -11,8 +11,6 @@ namespace catalogue {
 
 namespace {
 
-const QString kEmptyDateMask = QStringLiteral("  /  /    ");
-
 // The condition terms and their parameters, named :F1, :F2, ... in the order they are added.
 class ConditionBuilder
 {
@@ -123,9 +121,10 @@ void addDescription(ConditionBuilder& b, const QString& words, WordsSource sourc
         b.add(BuildWordsFilter(DescriptionSearchExpression(), words));
 }
 
+// The empty mask ("  /  /    ", or "//" as a masked box gives it) is no date.
 bool isBlankDate(const QString& text)
 {
-    return text == kEmptyDateMask || text.trimmed().isEmpty();
+    return KeepDigits(text).isEmpty();
 }
 
 // Searchable form "yyyymmdd" of a normalised "dd/mm/yyyy" date.

@@ -1,0 +1,1029 @@
+#include "TfrmConsultaProdutos.h"
+
+#include "TfrmComponentesKits.h"
+#include "TfrmFornecedoresProduto.h"
+#include "catalogue/CustomerConversionCheck.h"
+#include "catalogue/ProductSearchIndex.h"
+#include "common/AppContext.h"
+#include "common/BackgroundTask.h"
+#include "common/Numbers.h"
+#include "common/Platform.h"
+#include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmPrecoDigitado.h"
+#include "orders/ui/TfrmPrecoProduto.h"
+#include "server/TClientModule.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+using namespace catalogue;
+
+namespace {
+
+const char* const kNotAvailable = "Disponível em uma próxima versão";
+const QColor kAlternateRow(250, 248, 245);
+const QColor kPromotionGreen(0, 128, 0);
+
+// Alternate rows, the stock cell in red when out of stock or not released, the price with taxes
+// in green for a promotion, and the negotiated marker.
+class ProductGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const bool selected = o.state & QStyle::State_Selected;
+        const QString field = ProductGridColumns()[index.column()].field;
+        QColor background = index.row() % 2 ? kAlternateRow : QColor(Qt::white);
+        QColor text = Qt::black;
+        bool bold = false;
+        if (field == QLatin1String("InfEstoque") && index.data(ProductResultModel::AlertRole).toBool()) {
+            background = Qt::red;
+            text = Qt::white;
+            bold = true;
+        } else if (field == QLatin1String("LiquidoST") &&
+                   index.data(ProductResultModel::PromotionRole).toBool()) {
+            background = kPromotionGreen;
+            text = Qt::white;
+            bold = true;
+        }
+        if (selected && !bold) {
+            background = o.palette.highlight().color();
+            text = o.palette.highlightedText().color();
+        }
+        painter->fillRect(o.rect, background);
+        if (field == QLatin1String("NEGOCIADO")) {
+            if (index.data(ProductResultModel::NegotiatedRole).toBool()) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setBrush(selected ? QColor(255, 215, 0) : QColor(30, 110, 200));
+                painter->setPen(Qt::NoPen);
+                const int d = qMin(o.rect.height(), o.rect.width()) - 8;
+                painter->drawEllipse(QRect(o.rect.center() - QPoint(d / 2, d / 2), QSize(d, d)));
+                painter->restore();
+            }
+            return;
+        }
+        painter->save();
+        QFont font = o.font;
+        font.setBold(bold);
+        painter->setFont(font);
+        painter->setPen(text);
+        painter->drawText(o.rect.adjusted(4, 0, -4, 0), int(o.displayAlignment), o.text);
+        painter->restore();
+    }
+};
+
+QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setItemDelegate(new ProductGridDelegate(grid));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setWordWrap(false);
+    const int widths[] = {90, 80, 45, 40, 85, 85, 90, 24, 120, 80, 100, 260, 110, 110, 120, 140, 80, 90};
+    for (int c = 0; c < model->columnCount(); ++c)
+        grid->setColumnWidth(c, widths[c]);
+    return grid;
+}
+
+QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+// Typed letters become capitals, as the search fields take them.
+void upperCaseInput(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QString fourDecimals(double value)
+{
+    return FormatNumber(4, true, false, value);
+}
+
+} // namespace
+
+TfrmConsultaProdutos::TfrmConsultaProdutos(store::Database& db, TClientModule* server, QWidget* parent)
+    : TfrmConsultaProdutos(db, server, Variant::Geral, parent)
+{
+}
+
+TfrmConsultaProdutos::TfrmConsultaProdutos(store::Database& db, TClientModule* server, Variant variant,
+                                           QWidget* parent)
+    : QWidget(parent), m_db(db), m_server(server), m_variant(variant)
+{
+    setObjectName(variant == Variant::Geral      ? "frmConsultaProdutos"
+                  : variant == Variant::Promocao ? "frmConsultaPromocao"
+                                                 : "frmConsultaLancamentos");
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_similar.setFirstCaption("Código Similar");
+    m_pricing = ReadSearchPricing(m_db);
+    m_pricing.UF = m_db.scalar("SELECT UF FROM TB_USUARIO ORDER BY rowid LIMIT 1").toString().trimmed();
+    m_pricing.AdicionalEstado = StateDiscount(m_db, m_pricing.UF);
+    build();
+    if (variant == Variant::Promocao) {
+        ckPromocao->setChecked(true);
+        ckPromocao->setEnabled(false);
+        m_nomeRelatorio = "Lista de Preços - Promoções";
+    } else if (variant == Variant::Lancamentos) {
+        ckLancamento->setChecked(true);
+        ckLancamento->setEnabled(false);
+        m_nomeRelatorio = "Lista de Preços - Lançamentos";
+    } else {
+        m_nomeRelatorio = "Lista de Preços";
+    }
+    connectDiscards();
+    updateActions();
+}
+
+TfrmConsultaProdutos::~TfrmConsultaProdutos() = default;
+
+void TfrmConsultaProdutos::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    m_searchPanel = buildSearchPanel();
+    layout->addWidget(m_searchPanel);
+
+    lbQuantidade = new QLabel(this);
+    lbQuantidade->setObjectName("lbQuantidade");
+    QFont bold = lbQuantidade->font();
+    bold.setBold(true);
+    lbQuantidade->setFont(bold);
+    lbQuantidade->hide();
+    layout->addWidget(lbQuantidade);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    dbgProdutos = makeGrid("dbgProdutos", &m_result, splitter);
+    dbgProdutos->installEventFilter(this);
+    splitter->addWidget(dbgProdutos);
+    m_detailPanel = buildDetailPanel();
+    splitter->addWidget(m_detailPanel);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buildActionBar());
+
+    connect(dbgProdutos->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_result.sortByColumn(column) && m_result.count() > 0)
+            dbgProdutos->setCurrentIndex(m_result.index(0, 0));
+    });
+    connect(dbgProdutos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { currentRowChanged(); });
+    connect(&m_result, &QAbstractItemModel::modelReset, this, [this] { currentRowChanged(); });
+    connect(dbgSimilares, &QTableView::doubleClicked, this, &TfrmConsultaProdutos::similarActivated);
+    connect(dbgSimilares->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_similar.sortByColumn(column); });
+}
+
+QWidget* TfrmConsultaProdutos::buildSearchPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName("pnPesquisa");
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+
+    edCodigo = makeEdit("edCodigo", App().ProductCodeLength, panel);
+    edOriginal = makeEdit("edOriginal", 30, panel);
+    edDescricao = makeEdit("edDescricao", 100, panel);
+    edMontadora = makeEdit("edMontadora", 20, panel);
+    edFornecedor = makeEdit("edFornecedor", 60, panel);
+    edIdFornecedor = makeEdit("edIdFornecedor", 20, panel);
+    edConversao = makeEdit("edConversao", 60, panel);
+    edCodConversao = makeEdit("edCodConversao", 20, panel);
+    edCodCliente = makeEdit("edCodCliente", 8, panel);
+    edCodCliente->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,8}"), edCodCliente));
+    edNomeCliente = makeEdit("edNomeCliente", 100, panel);
+    edNomeCliente->setReadOnly(true);
+    edNomeCliente->setFocusPolicy(Qt::NoFocus);
+    meDataInicio = makeEdit("meDataInicio", 10, panel);
+    meDataFim = makeEdit("meDataFim", 10, panel);
+    for (QLineEdit* date : {meDataInicio, meDataFim}) {
+        date->setInputMask("99/99/9999;_");
+        date->setFixedWidth(90);
+    }
+    for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
+                         edConversao, edCodConversao})
+        upperCaseInput(e);
+    cbGrupo = new QComboBox(panel);
+    cbGrupo->setObjectName("cbGrupo");
+    cbOferta = new QComboBox(panel);
+    cbOferta->setObjectName("cbOferta");
+    cbUF = new QComboBox(panel);
+    cbUF->setObjectName("cbUF");
+    cbUF->setFixedWidth(60);
+
+    auto label = [panel](const QString& text) { return new QLabel(text, panel); };
+    int row = 0;
+    grid->addWidget(label("Código:"), row, 0);
+    grid->addWidget(edCodigo, row, 1);
+    grid->addWidget(label("Referência:"), row, 2);
+    grid->addWidget(edOriginal, row, 3);
+    grid->addWidget(label("Produto"), row, 4);
+    grid->addWidget(edDescricao, row, 5, 1, 3);
+    ++row;
+    grid->addWidget(label("Grupo:"), row, 0);
+    grid->addWidget(cbGrupo, row, 1);
+    grid->addWidget(label("Montadora:"), row, 2);
+    grid->addWidget(edMontadora, row, 3);
+    grid->addWidget(label("Fornecedor:"), row, 4);
+    grid->addWidget(edFornecedor, row, 5);
+    grid->addWidget(label("Cod. Fornecedor:"), row, 6);
+    grid->addWidget(edIdFornecedor, row, 7);
+    ++row;
+    grid->addWidget(label("Conversão:"), row, 0);
+    grid->addWidget(edConversao, row, 1);
+    grid->addWidget(label("Cód. Conversão:"), row, 2);
+    grid->addWidget(edCodConversao, row, 3);
+    grid->addWidget(label("Oferta:"), row, 4);
+    grid->addWidget(cbOferta, row, 5);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(label("Lançamento de"));
+    dates->addWidget(meDataInicio);
+    dates->addWidget(label("até"));
+    dates->addWidget(meDataFim);
+    dates->addStretch();
+    grid->addLayout(dates, row, 6, 1, 2);
+    ++row;
+    grid->addWidget(label("UF:"), row, 0);
+    auto* customer = new QHBoxLayout;
+    customer->addWidget(cbUF);
+    customer->addWidget(label("Cliente:"));
+    edCodCliente->setFixedWidth(80);
+    customer->addWidget(edCodCliente);
+    btBuscaCliente = makeButton("btBuscaCliente", "...", panel);
+    btBuscaCliente->setToolTip("Pesquisar Cliente");
+    btBuscaCliente->setFixedWidth(28);
+    customer->addWidget(btBuscaCliente);
+    customer->addWidget(edNomeCliente, 1);
+    btConversoes = makeButton("btConversoes", "Conv.", panel);
+    btConversoes->setToolTip("Conversões do Cliente");
+    customer->addWidget(btConversoes);
+    grid->addLayout(customer, row, 1, 1, 5);
+    btPesquisar = makeButton("btPesquisar", "&Pesquisar", panel);
+    btLimpar = makeButton("btLimpar", "&Limpar", panel);
+    grid->addWidget(btPesquisar, row, 6);
+    grid->addWidget(btLimpar, row, 7);
+    ++row;
+    auto* checks = new QHBoxLayout;
+    ckIgnorarForaLinha = makeCheck("ckIgnorarForaLinha", "Ignorar fora de linha", panel);
+    ckDisponivel = makeCheck("ckDisponivel", "Disponível", panel);
+    ckCatalogo = makeCheck("ckCatalogo", "Catálogo", panel);
+    ckPromocao = makeCheck("ckPromocao", "Promoção", panel);
+    ckLancamento = makeCheck("ckLancamento", "Lançamento", panel);
+    ckSemST = makeCheck("ckSemST", "Sem ST", panel);
+    ckNegociado = makeCheck("ckNegociado", "Negociado", panel);
+    for (QCheckBox* box :
+         {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+        checks->addWidget(box);
+    checks->addStretch();
+    grid->addLayout(checks, row, 0, 1, 8);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 2);
+    grid->setColumnStretch(7, 1);
+
+    for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
+                         edConversao, edCodConversao, edCodCliente, meDataInicio, meDataFim})
+        e->installEventFilter(this);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbGrupo, cbOferta, cbUF, ckIgnorarForaLinha, ckDisponivel,
+                                         ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+        w->installEventFilter(this);
+
+    connect(btPesquisar, &QPushButton::clicked, this, [this] { btPesquisarClick(); });
+    connect(btLimpar, &QPushButton::clicked, this, &TfrmConsultaProdutos::btLimparClick);
+    connect(edCodCliente, &QLineEdit::editingFinished, this, [this] {
+        if (edCodCliente->isModified()) {
+            edCodCliente->setModified(false);
+            edCodClienteExit();
+        }
+    });
+    connect(btConversoes, &QPushButton::clicked, this, &TfrmConsultaProdutos::btConversoesClick);
+    connect(btBuscaCliente, &QPushButton::clicked, this, &TfrmConsultaProdutos::btBuscaClienteClick);
+    return panel;
+}
+
+QWidget* TfrmConsultaProdutos::buildDetailPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName("pnDetalhes");
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 4, 0, 0);
+
+    auto* form = new QGridLayout;
+    form->setVerticalSpacing(2);
+    const QStringList captions = {
+        "Codigo:",    "Unidade:",     "Emb:",           "Referência:", "Descrição:",
+        "Aplicação:", "Preço Bruto:", "Promoção:",      "C/ Imposto:", "Lançamento:",
+        "Estoque:",   "Grupo:",       "Pág. Catálogo:", "Fornecedor:", "Cod. Fornecedor:"};
+    int row = 0;
+    for (const QString& caption : captions) {
+        auto* name = new QLabel(caption, panel);
+        auto* value = new QLabel(panel);
+        value->setObjectName("lb" + QString(caption).remove(':').remove('.').remove('/').remove(' '));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setMinimumWidth(120);
+        value->setAutoFillBackground(true);
+        value->installEventFilter(this);
+        m_details.insert(caption, value);
+        const int column = row < 8 ? 0 : 2;
+        form->addWidget(name, row % 8, column);
+        form->addWidget(value, row % 8, column + 1);
+        ++row;
+    }
+    imPromocao = new QLabel("PROMOÇÃO", panel);
+    imPromocao->setObjectName("imPromocao");
+    imPromocao->setStyleSheet("background: rgb(0,128,0); color: white; font-weight: bold; padding: 1px 4px;");
+    imPromocao->hide();
+    form->addWidget(imPromocao, 7, 3);
+    form->setColumnStretch(1, 2);
+    form->setColumnStretch(3, 1);
+    layout->addLayout(form, 3);
+
+    auto* photo = new QVBoxLayout;
+    imFoto = new QLabel(panel);
+    imFoto->setObjectName("imFoto");
+    imFoto->setFixedSize(220, 165);
+    imFoto->setAlignment(Qt::AlignCenter);
+    imFoto->setStyleSheet("background: white; border: 1px solid rgb(200,200,200); color: gray;");
+    photo->addWidget(imFoto);
+    auto* photoButtons = new QHBoxLayout;
+    btFotoAnterior = makeButton("btFotoAnterior", "<", panel);
+    btFotoProxima = makeButton("btFotoProxima", ">", panel);
+    photoButtons->addWidget(btFotoAnterior);
+    photoButtons->addWidget(btFotoProxima);
+    photo->addLayout(photoButtons);
+    photo->addStretch();
+    layout->addLayout(photo);
+    connect(btFotoAnterior, &QPushButton::clicked, this, [this] { showPhoto(m_numeroImagem - 1); });
+    connect(btFotoProxima, &QPushButton::clicked, this, [this] { showPhoto(m_numeroImagem + 1); });
+
+    dbgSimilares = makeGrid("dbgSimilares", &m_similar, panel);
+    dbgSimilares->installEventFilter(this);
+    layout->addWidget(dbgSimilares, 4);
+    return panel;
+}
+
+QWidget* TfrmConsultaProdutos::buildActionBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName("pnAcoes");
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    btAdicionarPedido = makeButton("btAdicionarPedido", "&Adicionar Pedido", bar);
+    btPrecos = makeButton("btPrecos", "P&reços", bar);
+    btFornecedores = makeButton("btFornecedores", "F&ornecedores", bar);
+    btEstruturaKit = makeButton("btEstruturaKit", "Estrutura Kit", bar);
+    btListaPrecos = makeButton("btListaPrecos", "&Lista de Preços", bar);
+    btListaDescricao = makeButton("btListaDescricao", "Lista com descrição", bar);
+    btListaFotos = makeButton("btListaFotos", "Lista &com Fotos", bar);
+    btEnviarEmail = makeButton("btEnviarEmail", "En&viar E-mail", bar);
+    btFechar = makeButton("btFechar", "&Fechar", bar);
+    for (QPushButton* b : {btAdicionarPedido, btPrecos, btFornecedores, btEstruturaKit, btListaPrecos,
+                           btListaDescricao, btListaFotos, btEnviarEmail})
+        layout->addWidget(b);
+    layout->addStretch();
+    layout->addWidget(btFechar);
+    // Hand-offs whose windows are not in the program yet.
+    for (QPushButton* b : {btAdicionarPedido, btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail})
+        b->setToolTip(QString::fromUtf8(kNotAvailable));
+    connect(btAdicionarPedido, &QPushButton::clicked, this, &TfrmConsultaProdutos::btAdicionarPedidoClick);
+    connect(btPrecos, &QPushButton::clicked, this, &TfrmConsultaProdutos::btPrecosClick);
+    connect(btFornecedores, &QPushButton::clicked, this, &TfrmConsultaProdutos::btFornecedoresClick);
+    connect(btEstruturaKit, &QPushButton::clicked, this, &TfrmConsultaProdutos::btEstruturaKitClick);
+    connect(btFechar, &QPushButton::clicked, this, &TfrmConsultaProdutos::btFecharClick);
+    return bar;
+}
+
+void TfrmConsultaProdutos::fillLists()
+{
+    const QString group = cbGrupo->currentText();
+    const QSignalBlocker blockGroup(cbGrupo), blockOffer(cbOferta), blockState(cbUF);
+    cbGrupo->clear();
+    cbGrupo->addItem(QString());
+    cbGrupo->addItems(GroupList(m_db));
+    cbGrupo->setCurrentIndex(qMax(0, cbGrupo->findText(group)));
+    cbOferta->clear();
+    cbOferta->addItem(QString());
+    for (const Offer& offer : OfferList(m_db))
+        cbOferta->addItem(offer.titulo, offer.id);
+    cbUF->clear();
+    cbUF->addItem(QString());
+    cbUF->addItems(StateList(m_db));
+    cbUF->setCurrentIndex(qMax(0, cbUF->findText(m_pricing.UF)));
+}
+
+void TfrmConsultaProdutos::connectDiscards()
+{
+    for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
+                         edConversao, edCodConversao, edCodCliente, meDataInicio, meDataFim})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!m_limpandoDados)
+                discardResult();
+        });
+    for (QComboBox* c : {cbGrupo, cbOferta})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { discardResult(); });
+    connect(cbUF, &QComboBox::currentIndexChanged, this, [this] { stateChanged(); });
+    for (QCheckBox* box :
+         {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+        connect(box, &QCheckBox::toggled, this, [this] { discardResult(); });
+}
+
+void TfrmConsultaProdutos::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    fillLists();
+    if (ckPromocao->isChecked() || ckLancamento->isChecked())
+        QMetaObject::invokeMethod(
+            this, [this] { btPesquisarClick(); }, Qt::QueuedConnection);
+}
+
+ProductFilter TfrmConsultaProdutos::currentFilter() const
+{
+    ProductFilter f;
+    f.codigo = edCodigo->text();
+    f.original = edOriginal->text();
+    f.descricao = edDescricao->text();
+    f.grupo = cbGrupo->currentText();
+    f.montadora = edMontadora->text();
+    f.fornecedor = edFornecedor->text();
+    f.idFornecedor = edIdFornecedor->text();
+    f.conversao = edConversao->text();
+    f.codConversao = edCodConversao->text();
+    if (cbOferta->currentIndex() > 0)
+        f.oferta = cbOferta->currentData().toLongLong();
+    f.dataInicio = meDataInicio->text();
+    f.dataFim = meDataFim->text();
+    f.ignorarForaDeLinha = ckIgnorarForaLinha->isChecked();
+    f.disponivel = ckDisponivel->isChecked();
+    f.catalogo = ckCatalogo->isChecked();
+    f.promocao = ckPromocao->isChecked();
+    f.lancamento = ckLancamento->isChecked();
+    f.negociado = ckNegociado->isChecked();
+    return f;
+}
+
+bool TfrmConsultaProdutos::btPesquisarClick()
+{
+    if (!btPesquisar->isEnabled())
+        return false;
+    btPesquisar->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool found = false;
+    try {
+        // The word index is made current once per window (after a synchronisation it already is).
+        if (!m_indexChecked) {
+            ProductSearchIndex::EnsureCurrent(m_db);
+            m_indexChecked = true;
+        }
+        SearchRequest request;
+        request.filter = currentFilter();
+        if (m_customer && !edCodCliente->text().trimmed().isEmpty() &&
+            !edNomeCliente->text().trimmed().isEmpty()) {
+            request.customer = m_customer->code.toLongLong();
+            request.numeroTabela = m_numeroTabela;
+        }
+        SearchOutcome outcome = RunProductSearch(m_db, request, m_pricing);
+        if (!outcome.ok()) {
+            QApplication::restoreOverrideCursor();
+            QLineEdit* date = outcome.invalidDate == InvalidDate::Inicio ? meDataInicio : meDataFim;
+            ShowMessage(MessageKind::Error, "Data inválida.", DialogButton::Ok, this);
+            date->setFocus();
+            btPesquisar->setEnabled(true);
+            return false;
+        }
+        {
+            const QSignalBlocker a(meDataInicio), b(meDataFim);
+            if (!outcome.dataInicio.isEmpty())
+                meDataInicio->setText(outcome.dataInicio);
+            if (!outcome.dataFim.isEmpty())
+                meDataFim->setText(outcome.dataFim);
+        }
+        if (outcome.rows.size() == 0) {
+            QApplication::restoreOverrideCursor();
+            ShowMessage(MessageKind::Information, "Nenhum produto encontrado.", DialogButton::Ok, this);
+        } else {
+            m_result.setSemSt(ckSemST->isChecked());
+            m_result.setRows(std::move(outcome.rows));
+            showCount();
+            dbgProdutos->setFocus();
+            if (m_result.count() > 0)
+                dbgProdutos->setCurrentIndex(m_result.index(0, 0));
+            m_limpandoDados = true;
+            edCodigo->clear();
+            m_limpandoDados = false;
+            found = true;
+        }
+    } catch (const std::exception& error) {
+        // Shown, not swallowed: a failed search must not look like an empty one.
+        QApplication::restoreOverrideCursor();
+        ShowMessage(MessageKind::Error, "Erro na pesquisa de produtos: " + QString::fromUtf8(error.what()),
+                    DialogButton::Ok, this);
+    }
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    btPesquisar->setEnabled(true);
+    TrimWorkingSet();
+    updateActions();
+    return found;
+}
+
+void TfrmConsultaProdutos::showCount()
+{
+    lbQuantidade->setText(QString::number(m_result.count()) + " produtos encontrados.");
+    lbQuantidade->setVisible(!m_result.isEmpty());
+}
+
+void TfrmConsultaProdutos::discardResult()
+{
+    if (m_result.isEmpty())
+        return;
+    m_result.clear();
+    m_similar.clear();
+    lbQuantidade->hide();
+    m_pricing.CalculaIPICliente = true;
+    updateActions();
+}
+
+void TfrmConsultaProdutos::updateActions()
+{
+    const bool rows = m_result.count() > 0;
+    for (QPushButton* b : {btPrecos, btFornecedores, btEstruturaKit})
+        b->setEnabled(rows);
+    for (QPushButton* b : {btAdicionarPedido, btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail})
+        b->setEnabled(false);
+}
+
+void TfrmConsultaProdutos::setDetail(const QString& name, const QString& text)
+{
+    if (QLabel* label = m_details.value(name))
+        label->setText(text);
+}
+
+void TfrmConsultaProdutos::currentRowChanged()
+{
+    const QModelIndex current = dbgProdutos->currentIndex();
+    const int row = current.isValid() && current.row() < m_result.count() ? current.row() : -1;
+    auto text = [&](const char* field) { return row < 0 ? QString() : m_result.text(row, field); };
+    auto number = [&](const char* field) { return row < 0 ? 0.0 : m_result.value(row, field).toDouble(); };
+    setDetail("Codigo:", text("CODIGO"));
+    setDetail("Unidade:", text("UNIDADE"));
+    setDetail("Emb:", row < 0 ? QString() : m_result.cellText(row, 2));
+    setDetail("Referência:", text("ORIGINAL"));
+    setDetail("Descrição:", text("DESCRICAO"));
+    setDetail("Aplicação:", text("APLICACAO"));
+    setDetail("Preço Bruto:", row < 0 ? QString() : fourDecimals(number("PRECO")));
+    setDetail("Promoção:", row < 0 ? QString() : fourDecimals(number("LiquidoPromocao")));
+    setDetail("C/ Imposto:", row < 0 ? QString() : fourDecimals(number("LiquidoST")));
+    setDetail("Lançamento:", text("DATA_LANCAMENTO"));
+    setDetail("Estoque:", text("InfEstoque"));
+    setDetail("Grupo:", text("GRUPO"));
+    setDetail("Pág. Catálogo:", text("PAGINA"));
+    setDetail("Fornecedor:", text("FORNECEDOR"));
+    setDetail("Cod. Fornecedor:", text("IDFORNECEDOR"));
+    const QString originals = row < 0 ? QString() : OriginalCodes(m_db, text("CODIGO"));
+    m_details.value("Referência:")
+        ->setToolTip(originals.trimmed().isEmpty() ? QString() : QString(originals).replace('\r', '\n'));
+    m_details.value("Aplicação:")->setToolTip(text("DESCRICAO_BUSCA"));
+
+    const bool promoted = row >= 0 && number("PROMOCAO") > 0;
+    imPromocao->setVisible(promoted);
+    m_details.value("Promoção:")
+        ->setStyleSheet(promoted ? "background: rgb(0,128,0); color: white;" : QString());
+    const bool noStock =
+        row >= 0 && (number("ESTOQUE") <= 0 || text("LIBERADO").trimmed() == QLatin1String("N"));
+    m_details.value("Estoque:")
+        ->setStyleSheet(noStock ? "background: rgb(255,0,0); color: white;" : QString());
+
+    // Photos: the main file, then "name (i).ext" for i = 1..10 that exist.
+    m_imagensProduto.clear();
+    const QString image = text("IMAGEM").trimmed();
+    if (!image.isEmpty()) {
+        const QString main = App().ImagesDir + image + App().ImageExtension;
+        if (QFileInfo::exists(main)) {
+            m_imagensProduto << main;
+            for (int i = 1; i <= 10; ++i) {
+                const QString extra =
+                    App().ImagesDir + image + QString(" (%1)").arg(i) + App().ImageExtension;
+                if (QFileInfo::exists(extra))
+                    m_imagensProduto << extra;
+            }
+        }
+    }
+    showPhoto(0);
+
+    if (row < 0) {
+        m_similar.clear();
+        return;
+    }
+    try {
+        SearchRequest request;
+        if (m_customer && !edNomeCliente->text().trimmed().isEmpty()) {
+            request.customer = m_customer->code.toLongLong();
+            request.numeroTabela = m_numeroTabela;
+        }
+        m_similar.setRows(LoadSimilarProducts(m_db, text("SIMILAR"), text("CODIGO"), request, m_pricing));
+    } catch (const std::exception&) {
+        m_similar.clear();
+    }
+}
+
+void TfrmConsultaProdutos::showPhoto(int index)
+{
+    const bool several = m_imagensProduto.size() > 1;
+    btFotoAnterior->setVisible(several);
+    btFotoProxima->setVisible(several);
+    if (m_imagensProduto.isEmpty()) {
+        imFoto->setPixmap(QPixmap());
+        imFoto->setText("Sem foto");
+        m_numeroImagem = 0;
+        return;
+    }
+    m_numeroImagem = qBound(0, index, int(m_imagensProduto.size()) - 1);
+    const QPixmap picture(m_imagensProduto[m_numeroImagem]);
+    imFoto->setPixmap(picture.scaled(imFoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    btFotoAnterior->setEnabled(m_numeroImagem > 0);
+    btFotoProxima->setEnabled(m_numeroImagem < m_imagensProduto.size() - 1);
+}
+
+void TfrmConsultaProdutos::stateChanged()
+{
+    discardResult();
+    m_pricing.UF = cbUF->currentText();
+    m_pricing.AdicionalEstado = cbUF->currentIndex() <= 0 ? 0 : StateDiscount(m_db, m_pricing.UF);
+}
+
+void TfrmConsultaProdutos::edCodClienteExit()
+{
+    const QString code = edCodCliente->text().trimmed();
+    if (code.isEmpty() || code == QLatin1String("0")) {
+        edNomeCliente->clear();
+        m_customer.reset();
+        m_numeroTabela = 1;
+        return;
+    }
+    m_customer = LookupCustomer(m_db, code);
+    if (!m_customer) {
+        edNomeCliente->clear();
+        m_numeroTabela = 1;
+        if (edCodCliente->isEnabled() && edCodCliente->isVisible()) {
+            edCodCliente->setFocus();
+            ShowMessage(MessageKind::Information, "Cliente não localizado.", DialogButton::Ok, this);
+        }
+        return;
+    }
+    edNomeCliente->setText(m_customer->name);
+    SearchRequest request;
+    UseCustomer(m_db, *m_customer, request, m_pricing);
+    m_numeroTabela = request.numeroTabela;
+    const QSignalBlocker block(cbUF);
+    cbUF->setCurrentIndex(qMax(0, cbUF->findText(m_customer->tax.state)));
+    stateChanged();
+}
+
+void TfrmConsultaProdutos::btLimparClick()
+{
+    for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
+                         edConversao, edCodConversao, edCodCliente, edNomeCliente, meDataInicio, meDataFim})
+        e->clear();
+    for (QComboBox* c : {cbGrupo, cbOferta, cbUF})
+        c->setCurrentIndex(0);
+    for (QCheckBox* box :
+         {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+        box->setChecked(false);
+    m_customer.reset();
+    m_numeroTabela = 1;
+    edCodigo->setFocus();
+}
+
+void TfrmConsultaProdutos::similarActivated(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QString code = m_similar.text(index.row(), "CODIGO");
+    for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
+                         edConversao, edCodConversao, meDataInicio, meDataFim})
+        e->clear();
+    for (QComboBox* c : {cbGrupo, cbOferta})
+        c->setCurrentIndex(0);
+    for (QCheckBox* box : {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckNegociado})
+        box->setChecked(false);
+    edCodigo->setText(code);
+    btPesquisarClick();
+}
+
+std::optional<int> TfrmConsultaProdutos::handedRow(ProductResultModel** model) const
+{
+    QTableView* grid = m_similarSelecionado ? dbgSimilares : dbgProdutos;
+    *model = m_similarSelecionado ? const_cast<ProductResultModel*>(&m_similar)
+                                  : const_cast<ProductResultModel*>(&m_result);
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid() || current.row() >= (*model)->count())
+        return std::nullopt;
+    return current.row();
+}
+
+namespace {
+
+PriceWindowData priceData(const ProductResultModel& model, int row, const SearchPricing& pricing)
+{
+    PriceWindowData data;
+    const SearchRows& rows = model.rows();
+    const int source = model.sourceRow(row);
+    QVariantHash values;
+    for (const QString& column : rows.columns().names())
+        values.insert(column, rows.values.value(source, rows.columns().indexOf(column)));
+    values.insert("Liquido", rows.derived[size_t(source)].Liquido);
+    data.product.row = HashColumnValues(values);
+    data.product.precoBruto = model.value(row, "PRECO").toDouble();
+    data.product.promocaoBruto = model.value(row, "PROMOCAO").toDouble();
+    for (int i = 0; i < 5; ++i) {
+        data.product.maximos[size_t(i)] =
+            model.value(row, QString("DESCONTOMX%1").arg(i + 1, 2, 10, QChar('0'))).toDouble();
+        data.descontos[size_t(i)] =
+            model
+                .value(row, QString(pricing.DescontoMaximo ? "DESCONTOMX%1" : "DESCONTO%1")
+                                .arg(i + 1, 2, 10, QChar('0')))
+                .toDouble();
+    }
+    data.product.calculaDescontoAvista = model.text(row, "DESCONTOAV").trimmed() == QLatin1String("S");
+    data.rules.decimaisArred = pricing.company.roundingDecimals;
+    data.rules.descontoPromocao = pricing.company.descontoPromocao;
+    data.rules.tax.customerClass = pricing.ClasseCliente;
+    data.rules.tax.personKind = pricing.TipoCliente;
+    data.rules.tax.addIPI = pricing.CalculaIPICliente;
+    data.rules.tax.computeST = pricing.CalculaSTCliente;
+    data.rules.tax.companyRegime = pricing.CompanyRegime;
+    data.rules.tax.companyState = pricing.CompanyState;
+    data.rules.tax.customerState = pricing.UF;
+    data.codigo = model.text(row, "CODIGO");
+    data.adicionalEstado = pricing.AdicionalEstado;
+    return data;
+}
+
+} // namespace
+
+void TfrmConsultaProdutos::btPrecosClick()
+{
+    ProductResultModel* model = nullptr;
+    m_similarSelecionado = false;
+    const auto row = handedRow(&model);
+    if (!row)
+        return;
+    PriceWindowData data = priceData(*model, *row, m_pricing);
+    data.descricao = model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO");
+    // The state discount only where the product takes it.
+    if (model->text(*row, "ADICIONAL_ESTADO").trimmed() != QLatin1String("S"))
+        data.adicionalEstado = 0;
+    TfrmPrecoProduto window(m_db, data, this);
+    window.exec();
+    dbgProdutos->setFocus();
+}
+
+void TfrmConsultaProdutos::openTypedPrice()
+{
+    ProductResultModel* model = nullptr;
+    m_similarSelecionado = false;
+    const auto row = handedRow(&model);
+    if (!row)
+        return;
+    PriceWindowData data = priceData(*model, *row, m_pricing);
+    data.descricao = model->text(*row, "DESCRICAO_RESUMIDA");
+    TfrmPrecoDigitado window(m_db, data, objectName(), m_customer ? m_customer->code : QString(), this);
+    window.exec();
+}
+
+void TfrmConsultaProdutos::btFornecedoresClick()
+{
+    ProductResultModel* model = nullptr;
+    m_similarSelecionado = false;
+    const auto row = handedRow(&model);
+    if (!row)
+        return;
+    TfrmFornecedoresProduto window(m_db, model->text(*row, "CODIGO"),
+                                   model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO"),
+                                   this);
+    window.exec();
+    dbgProdutos->setFocus();
+}
+
+void TfrmConsultaProdutos::btEstruturaKitClick()
+{
+    ProductResultModel* model = nullptr;
+    m_similarSelecionado = false;
+    const auto row = handedRow(&model);
+    if (!row)
+        return;
+    const store::Rows components = LoadKitComponents(m_db, model->text(*row, "CODIGO"));
+    if (components.isEmpty()) {
+        ShowMessage(MessageKind::Information, "Nenhum componente encontrato", DialogButton::Ok, this);
+    } else {
+        TfrmComponentesKits window(components, this);
+        window.exec();
+    }
+    dbgProdutos->setFocus();
+}
+
+void TfrmConsultaProdutos::btAdicionarPedidoClick()
+{
+    ProductResultModel* model = nullptr;
+    const auto row = handedRow(&model);
+    if (!row)
+        return;
+    if (model->text(*row, "LIBERADO").trimmed() == QLatin1String("N")) {
+        ShowMessage(MessageKind::Error, "Produto não liberado para venda.", DialogButton::Ok, this);
+        return;
+    }
+    ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+}
+
+void TfrmConsultaProdutos::btBuscaClienteClick()
+{
+    ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+}
+
+void TfrmConsultaProdutos::btConversoesClick()
+{
+    edCodClienteExit();
+    if (!m_customer) {
+        ShowMessage(MessageKind::Information, "Necessário informar o cliente corretamente", DialogButton::Ok,
+                    this);
+        return;
+    }
+    if (!IsInternetConnected()) {
+        ShowMessage(MessageKind::Error, "Necessário conexão com a internet.", DialogButton::Ok, this);
+        return;
+    }
+    if (!m_server) {
+        ShowMessage(MessageKind::Information, "Falha na conexão ao servidor.", DialogButton::Ok, this);
+        return;
+    }
+    m_searchPanel->setEnabled(false);
+    m_detailPanel->setEnabled(false);
+    btFechar->setEnabled(false);
+    btConversoes->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const QString code = m_customer->code;
+    m_conversionTask = StartBackgroundTask(
+        this,
+        [server = m_server, path = m_db.path(), app = App(), code](TaskControl&) {
+            store::Database db = store::Database::open(path);
+            db.setBusyTimeout(5000);
+            return VerificaSistemaCliente(*server, db, app, code);
+        },
+        [this, name = m_customer->name, code](TaskOutcome<ConversionCheck> outcome) {
+            conversionsEnded();
+            if (outcome.status != TaskStatus::Finished) {
+                ShowMessage(MessageKind::Information, "Erro fazer o processamento: " + outcome.error,
+                            DialogButton::Ok, this);
+                return;
+            }
+            const ConversionCheck& check = *outcome.value;
+            if (!check.connected)
+                ShowMessage(MessageKind::Information, "Falha na conexão ao servidor.", DialogButton::Ok,
+                            this);
+            else if (!check.mensagem.trimmed().isEmpty())
+                ShowMessage(MessageKind::Information,
+                            "Houve um erro ao consultar. Verifique " + check.mensagem, DialogButton::Ok,
+                            this);
+            else if (check.temSistema)
+                ShowMessage(
+                    MessageKind::Information,
+                    "Cliente tem sistema instalado. Os lançamentos das conversões não podem ser feitos aqui.",
+                    DialogButton::Ok, this);
+            else
+                ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok,
+                            this);
+        });
+}
+
+void TfrmConsultaProdutos::conversionsEnded()
+{
+    QApplication::restoreOverrideCursor();
+    m_searchPanel->setEnabled(true);
+    m_detailPanel->setEnabled(true);
+    btFechar->setEnabled(true);
+    btConversoes->setEnabled(true);
+}
+
+void TfrmConsultaProdutos::btFecharClick()
+{
+    discardResult();
+    m_shownOnce = false;
+    close();
+}
+
+void TfrmConsultaProdutos::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && btFechar->isEnabled()) {
+        btFecharClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TfrmConsultaProdutos::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == dbgProdutos || watched == dbgSimilares))
+        m_similarSelecionado = watched == dbgSimilares;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (auto* label = qobject_cast<QLabel*>(watched); label && m_details.key(label).size() > 0) {
+            QGuiApplication::clipboard()->setText(label->text());
+            const QString caption = m_details.key(label);
+            if ((caption == "Preço Bruto:" || caption == "Promoção:" || caption == "C/ Imposto:") &&
+                !m_result.isEmpty())
+                openTypedPrice();
+            return true;
+        }
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool grid = watched == dbgProdutos || watched == dbgSimilares;
+    if (key->key() == Qt::Key_PageDown && !grid) {
+        btPesquisarClick();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !grid) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const bool searchBox = edit && edit != edCodCliente && edit != meDataInicio && edit != meDataFim;
+        if (edit == edCodCliente)
+            edCodClienteExit();
+        if (searchBox && !edit->text().trimmed().isEmpty())
+            btPesquisarClick();
+        else
+            focusNextChild();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && btFechar->isEnabled()) {
+        btFecharClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TfrmConsultaPromocao::TfrmConsultaPromocao(store::Database& db, TClientModule* server, QWidget* parent)
+    : TfrmConsultaProdutos(db, server, Variant::Promocao, parent)
+{
+}
+
+TfrmConsultaLancamentos::TfrmConsultaLancamentos(store::Database& db, TClientModule* server, QWidget* parent)
+    : TfrmConsultaProdutos(db, server, Variant::Lancamentos, parent)
+{
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "catalogue/ProductResultModel.h"
+#include "catalogue/ProductSearch.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class TClientModule;
+class BackgroundTask;
+
+// The catalogue window: searches the products by many criteria at once, shows them priced for
+// the chosen customer and state, the current product's details, photo and similar products, and
+// hands a product to the price windows, its suppliers and its kit structure.
+class TfrmConsultaProdutos : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // server may be null (no customer conversions check).
+    TfrmConsultaProdutos(store::Database& db, TClientModule* server, QWidget* parent = nullptr);
+    ~TfrmConsultaProdutos() override;
+
+    // The search of "&Pesquisar"; false when it did not run or found nothing.
+    bool btPesquisarClick();
+    void btLimparClick();
+    // Leaving the customer code box: reads the customer and its prices.
+    void edCodClienteExit();
+    void btConversoesClick();
+
+    catalogue::ProductResultModel& Resultado() { return m_result; }
+    catalogue::ProductResultModel& Similares() { return m_similar; }
+    const catalogue::SearchPricing& Pricing() const { return m_pricing; }
+    QString NomeRelatorio() const { return m_nomeRelatorio; }
+
+protected:
+    // The variants preset and lock one box and search when first shown.
+    enum class Variant
+    {
+        Geral,
+        Promocao,
+        Lancamentos
+    };
+    TfrmConsultaProdutos(store::Database& db, TClientModule* server, Variant variant, QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildSearchPanel();
+    QWidget* buildDetailPanel();
+    QWidget* buildActionBar();
+    void fillLists();
+    void connectDiscards();
+
+    catalogue::ProductFilter currentFilter() const;
+    void discardResult();
+    void showCount();
+    void updateActions();
+    void currentRowChanged();
+    void showPhoto(int index);
+    void setDetail(const QString& name, const QString& text);
+    void stateChanged();
+    void similarActivated(const QModelIndex& index);
+    // The row handed on: the similar product when that grid had the focus, else the result's.
+    std::optional<int> handedRow(catalogue::ProductResultModel** model) const;
+
+    void btPrecosClick();
+    void openTypedPrice();
+    void btFornecedoresClick();
+    void btEstruturaKitClick();
+    void btAdicionarPedidoClick();
+    void btBuscaClienteClick();
+    void btFecharClick();
+    void conversionsEnded();
+
+    store::Database& m_db;
+    TClientModule* m_server;
+    Variant m_variant;
+    catalogue::ProductResultModel m_result;
+    catalogue::ProductResultModel m_similar;
+    catalogue::SearchPricing m_pricing;
+    std::optional<orders::CustomerProfile> m_customer;
+    int m_numeroTabela = 1;
+    QString m_nomeRelatorio;
+    QStringList m_imagensProduto;
+    int m_numeroImagem = 0;
+    bool m_limpandoDados = false;
+    bool m_shownOnce = false;
+    bool m_indexChecked = false;
+    bool m_similarSelecionado = false;
+    QPointer<BackgroundTask> m_conversionTask;
+
+    QLineEdit *edCodigo, *edOriginal, *edDescricao, *edMontadora, *edFornecedor, *edIdFornecedor,
+        *edConversao, *edCodConversao, *edCodCliente, *edNomeCliente, *meDataInicio, *meDataFim;
+    QComboBox *cbGrupo, *cbOferta, *cbUF;
+    QCheckBox *ckIgnorarForaLinha, *ckDisponivel, *ckCatalogo, *ckPromocao, *ckLancamento, *ckSemST,
+        *ckNegociado;
+    QPushButton *btPesquisar, *btLimpar, *btBuscaCliente, *btConversoes;
+    QPushButton *btAdicionarPedido, *btPrecos, *btFornecedores, *btEstruturaKit, *btListaPrecos,
+        *btListaDescricao, *btListaFotos, *btEnviarEmail, *btFechar, *btFotoAnterior, *btFotoProxima;
+    QTableView *dbgProdutos, *dbgSimilares;
+    QLabel *lbQuantidade, *imFoto, *imPromocao;
+    QHash<QString, QLabel*> m_details;
+    QWidget *m_searchPanel, *m_detailPanel;
+};
+
+// The same window with "Promoção" checked and locked.
+class TfrmConsultaPromocao : public TfrmConsultaProdutos
+{
+    Q_OBJECT
+
+public:
+    TfrmConsultaPromocao(store::Database& db, TClientModule* server, QWidget* parent = nullptr);
+};
+
+// The same window with "Lançamento" checked and locked.
+class TfrmConsultaLancamentos : public TfrmConsultaProdutos
+{
+    Q_OBJECT
+
+public:
+    TfrmConsultaLancamentos(store::Database& db, TClientModule* server, QWidget* parent = nullptr);
+};
