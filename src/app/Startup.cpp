@@ -13,6 +13,7 @@
 #include "common/Platform.h"
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
+#include "orders/OpenOrderRepricer.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "store/LocalDatabase.h"
@@ -210,6 +211,12 @@ void ProgramSession::loadContext()
 void ProgramSession::openSynchronisation(TfrmPrincipal& main, bool forced)
 {
     TfrmAtualizaTabelasSistema window(m_db, &main);
+    // The open orders are repriced on the run's thread; what it says joins the window's log.
+    orders::OpenOrderRepricer repricer([&window](const QString& line) {
+        QMetaObject::invokeMethod(
+            &window, [&window, line] { window.AppendLogLine(line); }, Qt::QueuedConnection);
+    });
+    window.SetOpenOrderRepricer(&repricer);
     window.SetIniciaAutomatico(forced);
     window.setGeometry(main.WorkAreaGlobalRect());
     bool updateRequested = false;

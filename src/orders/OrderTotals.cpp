@@ -108,6 +108,13 @@ double OrderTotals::totalComImpostos() const
 OrderTotals TotalizaPedido(store::Database& db, qint64 orderId, const TotalizaOptions& options)
 {
     store::Transaction transaction(db);
+    OrderTotals t = TotalizaPedidoInTransaction(db, orderId, options);
+    transaction.commit();
+    return t;
+}
+
+OrderTotals TotalizaPedidoInTransaction(store::Database& db, qint64 orderId, const TotalizaOptions& options)
+{
     db.run(
         QStringLiteral("DELETE FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND COALESCE(VALORUNITARIO,0) = 0"),
         {{kId, orderId}});
@@ -138,7 +145,6 @@ OrderTotals TotalizaPedido(store::Database& db, qint64 orderId, const TotalizaOp
     } else {
         t.frete = StoredFreight(db, orderId);
     }
-    transaction.commit();
     return t;
 }
 

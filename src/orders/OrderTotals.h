@@ -65,6 +65,8 @@ struct TotalizaOptions
 // last repricing failed keeps its ATUALIZACAO: its prices are not those of lastUpdate.
 // Throws store::DbError; nothing is changed then.
 OrderTotals TotalizaPedido(store::Database& db, qint64 orderId, const TotalizaOptions& options);
+// The same inside the caller's transaction (the repricing totals the order it reprices).
+OrderTotals TotalizaPedidoInTransaction(store::Database& db, qint64 orderId, const TotalizaOptions& options);
 
 // The sums only, read without writing anything.
 OrderTotals ReadOrderTotals(store::Database& db, qint64 orderId);

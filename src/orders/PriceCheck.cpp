@@ -1,5 +1,9 @@
 #include "PriceCheck.h"
 
+#include "CustomerPrice.h"
+#include "CustomerProfile.h"
+#include "LinePricing.h"
+#include "Order.h"
 #include "TDadosItemPedido.h"
 #include "common/Numbers.h"
 #include "common/Rounding.h"
@@ -126,6 +130,51 @@ DesiredPriceOutcome AcceptDesiredPrice(const PriceCheckProduct& product, double 
     o.accepted = true;
     o.desconto1 = RoundTo((1 - desejado / base) * 100, decimals);
     return o;
+}
+
+PriceCheckData PriceCheckFor(const store::ProductRows& rows, int row, const CustomerProfile& customer,
+                             const OrderSettings& settings, bool maximumMode)
+{
+    const store::TypedRowView<store::ProductDerived> view(rows, row);
+    PriceCheckData d;
+    for (const QString& column : rows.columns().names())
+        d.product.row.set(column, view.value(column));
+    const CustomerPrice price = CustomerPriceOf(view);
+    d.product.precoBruto = price.list;
+    d.product.promocaoBruto = price.promotion;
+    const SevenDiscounts maxima = MaximumDiscounts(view);
+    for (int i = 0; i < 5; ++i) {
+        d.product.maximos[size_t(i)] = maxima[size_t(i)];
+        d.descontos[size_t(i)] =
+            maximumMode ? maxima[size_t(i)]
+                        : view.number(QStringLiteral("DESCONTO%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    }
+    d.product.calculaDescontoAvista = view.flag(QStringLiteral("DESCONTOAV"));
+    d.codigo = view.text(QStringLiteral("CODIGO")).trimmed();
+    d.descricao =
+        (view.text(QStringLiteral("DESCRICAO")) + u' ' + view.text(QStringLiteral("APLICACAO"))).trimmed();
+    d.adicionalEstado = customer.stateDiscount;
+    d.rules.decimaisArred = settings.roundingDecimals;
+    d.rules.descontoPromocao = settings.descontoPromocao;
+    d.rules.tax.customerClass = customer.tax.customerClass;
+    d.rules.tax.personKind = customer.tax.personKind;
+    d.rules.tax.addIPI = customer.tax.computeIPI;
+    d.rules.tax.computeST = customer.tax.computeST;
+    d.rules.tax.companyRegime = settings.companyRegime;
+    d.rules.tax.companyState = settings.companyState;
+    d.rules.tax.customerState = customer.tax.state;
+    return d;
+}
+
+double UltimoPreco(store::Database& db, const QString& customerCode, const QString& productCode)
+{
+    return db
+        .scalar(QStringLiteral(
+                    "SELECT VALOR FROM TB_ULTIMASVENDAS WHERE CLIENTE = :CLIENTE AND PRODUTO = :PRODUTO "
+                    "ORDER BY DATA_BUSCA DESC, rowid DESC LIMIT 1"),
+                {{QStringLiteral(":CLIENTE"), CustomerKey(customerCode)},
+                 {QStringLiteral(":PRODUTO"), productCode.trimmed()}})
+        .toDouble();
 }
 
 QString DiscountAboveMaximumText()

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "common/PriceHelpers.h"
+#include "store/ProductFields.h"
 
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace orders {
+
+struct CustomerProfile;
+struct OrderSettings;
 
 using PriceCheckDiscounts = std::array<double, 7>;
 
@@ -52,6 +56,28 @@ struct PriceCheckInput
     double descontoAvista = 0;  // the chosen cash discount (0 when the product does not take it)
     double desejado = 0;        // desired net price; 0 for none
 };
+
+// Everything the price windows are opened with: the product for the customer, the customer's tax
+// profile, the state discount and the proposed discounts 1 to 5.
+struct PriceCheckData
+{
+    PriceCheckProduct product;
+    PriceCheckRules rules;
+    QString codigo;
+    QString descricao;
+    double adicionalEstado = 0;        // AdicionalEstado
+    std::array<double, 5> descontos{}; // DESCONTO01..05, or the maxima in maximum-discount mode
+};
+
+// The data of row `row` of a product query adjusted to the customer's prices (FindOrderProducts):
+// the customer's price and promotion, the maxima 1-5, the cash-discount switch, the customer's tax
+// profile and state discount, the product's discounts (its maxima in maximum-discount mode).
+PriceCheckData PriceCheckFor(const store::ProductRows& rows, int row, const CustomerProfile& customer,
+                             const OrderSettings& settings, bool maximumMode = false);
+
+// "Último Preço:": the unit value of the customer's newest sale of the product (TB_ULTIMASVENDAS);
+// 0 without one. The customer code is taken as the order keeps it ("12" is "000012").
+double UltimoPreco(store::Database& db, const QString& customerCode, const QString& productCode);
 
 // The nets of the list and promotional prices, with and without the cash discount, with taxes,
 // and those of the desired price, all from the order item calculator at quantity 1 and "10000".

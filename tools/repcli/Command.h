@@ -17,6 +17,23 @@ struct CommandGroup
 
 std::vector<CommandGroup>& Registry();
 
+// A subcommand that one group adds to another's ("order total"): "repcli GROUP NAME ..." runs it
+// with the same arguments a group gets (NAME first), ahead of the group of that name.
+struct Subcommand
+{
+    QString group;
+    QString name;
+    QString usage;
+    std::function<int(const QStringList& args)> run;
+};
+
+std::vector<Subcommand>& Subcommands();
+
+struct SubcommandRegistration
+{
+    explicit SubcommandRegistration(Subcommand subcommand) { Subcommands().push_back(std::move(subcommand)); }
+};
+
 // Registers a group at static-initialisation time: `static repcli::Registration r{{...}};`.
 struct Registration
 {

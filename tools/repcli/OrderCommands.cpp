@@ -1,4 +1,5 @@
 // repcli order: orders of the local database through the order core, for support and scripts.
+#include "AppDatabase.h"
 #include "Command.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
@@ -35,27 +36,7 @@ int refuse(const orders::Refusal& refusal)
 // Opens the database of the folder; a message and nothing else when it cannot.
 std::optional<store::Database> openDatabase(const repcli::Options& options)
 {
-    QString dir = options.value(QStringLiteral("app-dir"));
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("REP_APP_DIR");
-    if (dir.isEmpty()) {
-        repcli::usageError(QStringLiteral("informe --app-dir PASTA\nuso:\n") + kOrderUsage);
-        return std::nullopt;
-    }
-    AppContext context;
-    context.SetAppDir(dir);
-    if (!QFileInfo::exists(context.DatabasePath())) {
-        refuse("Arquivo de dados não encontrado: " + QDir::toNativeSeparators(context.DatabasePath()));
-        return std::nullopt;
-    }
-    store::Database db = store::Database::open(context.DatabasePath());
-    db.setBusyTimeout(store::kBusyTimeoutMs);
-    if (db.userVersion() != store::kCurrentSchemaVersion) {
-        refuse(QStringLiteral("A base de dados está na versão %1; atualize-a com repcli db upgrade.")
-                   .arg(db.userVersion()));
-        return std::nullopt;
-    }
-    return db;
+    return repcli::OpenAppDatabase(options, kOrderUsage);
 }
 
 std::optional<qint64> orderId(const QString& text)

@@ -2,6 +2,7 @@
 #include "common/AppContext.h"
 #include "common/Platform.h"
 #include "common/TCriptografa.h"
+#include "orders/OpenOrderRepricer.h"
 #include "server/ServerEndpoints.h"
 #include "store/LocalDatabase.h"
 #include "store/Schema.h"
@@ -96,7 +97,8 @@ int runSync(const QStringList& args)
         PrintingObserver observer(options.has(QStringLiteral("times")));
         datasync::SyncOptions syncOptions;
         syncOptions.fullProductLoad = options.has(QStringLiteral("full"));
-        datasync::SyncRun run(db, app, module, observer, nullptr, syncOptions);
+        orders::OpenOrderRepricer repricer([&observer](const QString& line) { observer.logLine(line); });
+        datasync::SyncRun run(db, app, module, observer, &repricer, syncOptions);
         const datasync::SyncOutcome outcome = run.Execute();
         if (outcome.eraseLocalData) {
             repcli::out() << "Dados locais apagados a pedido do servidor." << Qt::endl;

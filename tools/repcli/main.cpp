@@ -13,6 +13,12 @@ std::vector<CommandGroup>& Registry()
     return groups;
 }
 
+std::vector<Subcommand>& Subcommands()
+{
+    static std::vector<Subcommand> subcommands;
+    return subcommands;
+}
+
 QTextStream& out()
 {
     static QTextStream stream(stdout);
@@ -70,8 +76,12 @@ static int printHelp()
     auto groups = Registry();
     std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     out() << "uso: repcli COMANDO [ARGUMENTOS]\n";
-    for (const auto& g : groups)
+    for (const auto& g : groups) {
         out() << g.usage << '\n';
+        for (const auto& sub : Subcommands())
+            if (sub.group == g.name)
+                out() << sub.usage << '\n';
+    }
     out().flush();
     return 0;
 }
@@ -85,6 +95,14 @@ int main(int argc, char** argv)
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help")
         return repcli::printHelp();
     const QString name = args.takeFirst();
+    for (const auto& sub : repcli::Subcommands()) {
+        if (sub.group == name && !args.isEmpty() && args.first() == sub.name) {
+            const int rc = sub.run(args);
+            repcli::out().flush();
+            repcli::err().flush();
+            return rc;
+        }
+    }
     for (const auto& group : repcli::Registry()) {
         if (group.name == name) {
             const int rc = group.run(args);

@@ -12,17 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// What the opener of a price window hands over: the product for the customer, the customer's
-// tax profile, the state discount and the proposed discounts 1 to 5.
-struct PriceWindowData
-{
-    orders::PriceCheckProduct product;
-    orders::PriceCheckRules rules;
-    QString codigo;
-    QString descricao;
-    double adicionalEstado = 0;        // AdicionalEstado
-    std::array<double, 5> descontos{}; // DESCONTO01..05, or the maxima in maximum-discount mode
-};
+// What the opener of a price window hands over (PriceCheckFor builds it from a product row).
+using PriceWindowData = orders::PriceCheckData;
 
 // The common part of the two price windows: the product, discounts 1 to 7 (4 to 7 hidden), the
 // cash-discount choice and the net prices of the list and promotional prices, with and without

@@ -17,14 +17,6 @@ QLabel* Caption(QWidget* parent, const QString& text)
     return label;
 }
 
-// A customer code as the sales tables keep it: a number with six digits, any other text trimmed.
-QString SalesCustomerCode(const QString& code)
-{
-    bool numeric = false;
-    const qlonglong number = code.trimmed().toLongLong(&numeric);
-    return numeric ? QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) : code.trimmed();
-}
-
 } // namespace
 
 TfrmPrecoDigitado::TfrmPrecoDigitado(store::Database& db, PriceWindowData data, const QString& origem,
@@ -94,12 +86,7 @@ void TfrmPrecoDigitado::showEvent(QShowEvent* event)
 
 void TfrmPrecoDigitado::readLastPrice()
 {
-    const QVariant value = m_db.scalar(
-        QStringLiteral("SELECT VALOR FROM TB_ULTIMASVENDAS WHERE CLIENTE = :CLIENTE AND PRODUTO = :PRODUTO "
-                       "ORDER BY DATA_BUSCA DESC, rowid DESC LIMIT 1"),
-        {{QStringLiteral(":CLIENTE"), SalesCustomerCode(m_cliente)},
-         {QStringLiteral(":PRODUTO"), m_data.codigo}});
-    m_edUltimoPreco->setText(money(value.toDouble()));
+    m_edUltimoPreco->setText(money(orders::UltimoPreco(m_db, m_cliente, m_data.codigo)));
 }
 
 double TfrmPrecoDigitado::desiredPrice() const

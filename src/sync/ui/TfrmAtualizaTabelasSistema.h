@@ -31,6 +31,8 @@ public:
     void SetIniciaAutomatico(bool forced) { m_iniciaAutomatico = forced; }
     // The later order repricing plugs in here; without it open orders are reported as not repriced.
     void SetOpenOrderRepricer(datasync::IOpenOrderRepricer* repricer) { m_repricer = repricer; }
+    // A line from the repricer joins the log (UI thread).
+    void AppendLogLine(const QString& line) { appendLog(line); }
 
     bool IsRunning() const { return m_worker != nullptr; }
     // True once the window decided that the program has to end (forced mode closed, erase request).

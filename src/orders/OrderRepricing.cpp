@@ -1,0 +1,251 @@
+#include "OrderRepricing.h"
+
+#include "CustomerProfile.h"
+#include "OrderLines.h"
+#include "OrderStore.h"
+#include "RepricingFailures.h"
+#include "store/ProductFields.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcOrders)
+
+namespace orders {
+
+namespace {
+
+QString TwoDigits(int i)
+{
+    return QString::number(i).rightJustified(2, QLatin1Char('0'));
+}
+
+SevenDiscounts StoredLineDiscounts(const store::Rows& lines, int row, int first)
+{
+    SevenDiscounts d{};
+    for (int i = 0; i < 7; ++i)
+        d[size_t(i)] = lines.number(row, QStringLiteral("DESCONTO") + TwoDigits(first + i));
+    return d;
+}
+
+// Discounts beyond the product's maxima become the maxima.
+SevenDiscounts WithinMaxima(const SevenDiscounts& d, const ColumnValues& product)
+{
+    return WithinMaximum(d, product) ? d : MaximumDiscounts(product);
+}
+
+void SetParam(store::Params& params, const QString& name, const QVariant& value)
+{
+    for (auto& p : params)
+        if (p.first == name) {
+            p.second = value;
+            return;
+        }
+    params.append({name, value});
+}
+
+// Every product of the order's lines for the order's customer, by code (the first row of a code).
+struct OrderProducts
+{
+    store::ProductRows rows;
+    QHash<QString, int> byCode;
+};
+
+OrderProducts LoadOrderProducts(store::Database& db, qint64 orderId, const CustomerProfile& customer,
+                                const OrderSettings& settings)
+{
+    store::QueryParts query = OrderProductQuery(customer.priceTable);
+    query.addCondition(QStringLiteral("TB_PRODUTO.CODIGO IN (SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I "
+                                      "WHERE I.IDPEDIDO = :PEDIDO_LINHAS)"));
+    store::ProductFieldSettings fieldSettings;
+    fieldSettings.roundingDecimals = settings.roundingDecimals;
+    fieldSettings.descontoPromocao = settings.descontoPromocao;
+    OrderProducts products;
+    products.rows = store::LoadProducts(db, query, OrderProductParams(customer), fieldSettings,
+                                        {{QStringLiteral(":PEDIDO_LINHAS"), orderId}});
+    const int codeColumn = products.rows.columns().indexOf(QStringLiteral("CODIGO"));
+    for (int i = 0; i < products.rows.size(); ++i) {
+        const QString code = products.rows.values.value(i, codeColumn).toString().trimmed();
+        if (!products.byCode.contains(code))
+            products.byCode.insert(code, i);
+    }
+    return products;
+}
+
+class LineUpdate
+{
+public:
+    explicit LineUpdate(store::Database& db) : m_db(db) {}
+
+    void run(qint64 lineId, const store::Params& values)
+    {
+        if (!m_statement.handle()) {
+            QStringList sets;
+            for (const auto& v : values)
+                sets << v.first.mid(1) + QStringLiteral(" = ") + v.first;
+            m_statement =
+                m_db.prepare(QStringLiteral("UPDATE TB_ITENS_PEDIDO SET %1 WHERE IDITENSPEDIDO = :LINHA")
+                                 .arg(sets.join(QStringLiteral(", "))));
+        }
+        m_statement.bindAll(values);
+        m_statement.bind(QStringLiteral(":LINHA"), lineId);
+        m_statement.execute();
+    }
+
+private:
+    store::Database& m_db;
+    store::Statement m_statement;
+};
+
+void DeleteLine(store::Database& db, qint64 orderId, qint64 lineId, const QString& code)
+{
+    const store::Params key{{QStringLiteral(":PEDIDO"), orderId},
+                            {QStringLiteral(":LINHA"), lineId},
+                            {QStringLiteral(":CODIGO"), code}};
+    db.run(QStringLiteral("DELETE FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO"),
+           {key[0], key[1]});
+    // The branch quantities of a product that left the order go with it.
+    db.run(QStringLiteral(
+               "DELETE FROM TB_ITENS_PEDIDO_FILIAIS WHERE PEDIDO = :PEDIDO AND CODIGOPRODUTO = :CODIGO "
+               "AND NOT EXISTS (SELECT 1 FROM TB_ITENS_PEDIDO I WHERE I.IDPEDIDO = :PEDIDO "
+               "AND I.CODIGOPRODUTO = :CODIGO)"),
+           {key[0], key[2]});
+}
+
+QString ErrorText(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const store::DbError*>(&error))
+        return db->message();
+    return QString::fromUtf8(error.what());
+}
+
+// The repricing itself, inside the caller's transaction. Throws on any failure.
+RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOptions& options)
+{
+    RepricingResult result;
+    OrderSettings settings = ReadOrderSettings(db);
+    if (!options.lastUpdate.isEmpty())
+        settings.lastUpdate = options.lastUpdate;
+    const std::optional<Order> order = LoadOrder(db, orderId);
+    if (!order)
+        throw std::runtime_error("Pedido não localizado.");
+    const CustomerProfile customer = LoadOrderCustomer(db, *order, settings);
+    // Without its customer the order's table and taxes are unknown: its prices stay as they are.
+    if (!IsNewCustomerCode(customer.code) && !customer.found)
+        throw std::runtime_error(
+            QStringLiteral("Cliente %1 não localizado.").arg(order->customerCode).toUtf8().toStdString());
+    const LinePricingContext ctx = PricingContextFor(db, *order, customer, settings);
+    const OrderProducts products = LoadOrderProducts(db, orderId, customer, settings);
+
+    const store::Rows lines =
+        db.select(QStringLiteral("SELECT * FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO"),
+                  {{QStringLiteral(":ID"), orderId}});
+    LineUpdate update(db);
+    for (int i = 0; i < lines.size(); ++i) {
+        const qint64 lineId = qint64(lines.number(i, QStringLiteral("IDITENSPEDIDO")));
+        const QString code = lines.text(i, QStringLiteral("CODIGOPRODUTO")).trimmed();
+        const double quantity = lines.number(i, QStringLiteral("QUANTIDADE"));
+        const auto found = products.byCode.constFind(code);
+        if (quantity <= 0) {
+            result.notRepriced << code;
+        } else if (found == products.byCode.cend()) {
+            DeleteLine(db, orderId, lineId, code);
+            result.leftCatalogue << code;
+        } else {
+            const store::TypedRowView product(products.rows, found.value());
+            const bool blocks = PromotionBlocksDiscounts(product, ctx);
+            LineDiscounts discounts;
+            if (options.descontoPadrao) {
+                discounts = LineDiscounts::Same(*options.descontoPadrao);
+            } else {
+                discounts.nf = StoredDiscounts(StoredLineDiscounts(lines, i, 1), blocks);
+                discounts.os = StoredDiscounts(StoredLineDiscounts(lines, i, 11), blocks);
+            }
+            discounts.nf = WithinMaxima(discounts.nf, product);
+            discounts.os = WithinMaxima(discounts.os, product);
+            const PricedLine priced = PriceLine(product, ctx, quantity, discounts);
+            store::Params values = LineColumnValues(priced, product, quantity);
+            // The promotional price is recorded even where the order does not apply it, and the
+            // default discounts are stored as given, also on promotional lines.
+            SetParam(values, QStringLiteral(":PROMOCAOPEDIDO"), priced.productPromotion);
+            for (int d = 0; d < 7; ++d) {
+                SetParam(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 1), discounts.nf[size_t(d)]);
+                SetParam(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 11), discounts.os[size_t(d)]);
+            }
+            if (priced.unitNF > 0) {
+                update.run(lineId, values);
+                ++result.repriced;
+            } else {
+                DeleteLine(db, orderId, lineId, code);
+                result.withoutPrice << code;
+            }
+        }
+        if (options.progress)
+            options.progress(i + 1, lines.size());
+    }
+
+    ClearRepricingFailure(db, orderId);
+    TotalizaOptions totals;
+    totals.lastUpdate = settings.lastUpdate;
+    totals.freightWriting = options.freightWriting;
+    totals.usaFrete = options.usaFrete;
+    result.totals = TotalizaPedidoInTransaction(db, orderId, totals);
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+RepricingResult AtualizaItensPedido(store::Database& db, qint64 orderId, const RepricingOptions& options)
+{
+    try {
+        store::Transaction transaction(db);
+        RepricingResult result = Reprice(db, orderId, options);
+        transaction.commit();
+        return result;
+    } catch (const std::exception& error) {
+        RepricingResult failed;
+        failed.error = ErrorText(error);
+        qCWarning(lcOrders) << "order" << orderId << "not repriced:" << failed.error;
+        try {
+            if (db.scalar(QStringLiteral("SELECT 1 FROM TB_PEDIDO WHERE IDPEDIDO = :ID"),
+                          {{QStringLiteral(":ID"), orderId}})
+                    .isValid())
+                MarkRepricingFailed(db, orderId, failed.error);
+        } catch (const std::exception& markError) {
+            qCWarning(lcOrders) << "order" << orderId
+                                << "repricing failure not recorded:" << markError.what();
+        }
+        return failed;
+    }
+}
+
+QStringList RepricingResult::notes(qint64 orderId) const
+{
+    const QString order = QStringLiteral("Pedido ") + FormatOrderNumber(orderId) + QStringLiteral(": ");
+    QStringList lines;
+    for (const QString& code : leftCatalogue)
+        lines << order +
+                     QStringLiteral("produto %1 retirado do pedido (não está mais no catálogo).").arg(code);
+    for (const QString& code : withoutPrice)
+        lines << order + QStringLiteral("produto %1 retirado do pedido (sem preço na tabela do cliente).")
+                             .arg(code);
+    for (const QString& code : notRepriced)
+        lines << order + QStringLiteral("produto %1 com quantidade zerada mantido sem recálculo.").arg(code);
+    if (!ok)
+        lines << order + QStringLiteral("preços não atualizados: ") + error;
+    return lines;
+}
+
+QList<qint64> OpenOrderIds(store::Database& db)
+{
+    const store::Rows rows =
+        db.select(QStringLiteral("SELECT TB_PEDIDO.IDPEDIDO FROM TB_PEDIDO WHERE (TB_PEDIDO.STATUS_PEDIDO = "
+                                 "'Aberto') ORDER BY TB_PEDIDO.IDPEDIDO"));
+    QList<qint64> ids;
+    for (const QVariantList& row : rows.rows)
+        ids << row.value(0).toLongLong();
+    return ids;
+}
+
+} // namespace orders

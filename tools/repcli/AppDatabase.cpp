@@ -1,0 +1,39 @@
+#include "AppDatabase.h"
+
+#include "common/AppContext.h"
+#include "store/LocalDatabase.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace repcli {
+
+std::optional<store::Database> OpenAppDatabase(const Options& options, const QString& usage)
+{
+    QString dir = options.value(QStringLiteral("app-dir"));
+    if (dir.isEmpty())
+        dir = qEnvironmentVariable("REP_APP_DIR");
+    if (dir.isEmpty()) {
+        usageError(QStringLiteral("informe --app-dir PASTA\nuso:\n") + usage);
+        return std::nullopt;
+    }
+    AppContext context;
+    context.SetAppDir(dir);
+    if (!QFileInfo::exists(context.DatabasePath())) {
+        err() << "Arquivo de dados não encontrado: " << QDir::toNativeSeparators(context.DatabasePath())
+              << Qt::endl;
+        return std::nullopt;
+    }
+    store::Database db = store::Database::open(context.DatabasePath());
+    db.setBusyTimeout(store::kBusyTimeoutMs);
+    if (db.userVersion() != store::kCurrentSchemaVersion) {
+        err() << QStringLiteral("A base de dados está na versão %1; atualize-a com repcli db upgrade.")
+                     .arg(db.userVersion())
+              << Qt::endl;
+        return std::nullopt;
+    }
+    return db;
+}
+
+} // namespace repcli
