@@ -1,0 +1,132 @@
+#include "catalogue/ui/TfrmBuscaCadastro.h"
+
+#include "CustomerFixture.h"
+#include "support/WindowHelpers.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordPicker : public ::testing::Test
+{
+protected:
+    RecordPicker() : db(fixture.open())
+    {
+        db.run(
+            "INSERT INTO TB_PRODUTO (CODIGO, DESCRICAO, APLICACAO) VALUES ('00123', 'FILTRO DE AR', 'GOL')");
+        db.run(
+            "INSERT INTO TB_PRODUTO (CODIGO, DESCRICAO, APLICACAO) VALUES ('A-9', 'FILTRO DE OLEO', 'UNO')");
+    }
+    TfrmBuscaCadastro* customers()
+    {
+        auto* picker =
+            new TfrmBuscaCadastro(db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE", &anchor);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        return picker;
+    }
+    static QStringList codes(TfrmBuscaCadastro* picker)
+    {
+        QStringList result;
+        for (int i = 0; i < picker->RowCount(); ++i)
+            result << picker->Grid()->model()->index(i, 0).data().toString();
+        return result;
+    }
+    static void type(TfrmBuscaCadastro* picker, const QString& text)
+    {
+        picker->SearchBox()->selectAll();
+        QTest::keyClick(picker->SearchBox(), Qt::Key_Backspace);
+        QTest::keyClicks(picker->SearchBox(), text);
+    }
+
+    CustomerFixture fixture;
+    store::Database db;
+    QWidget anchor;
+};
+
+TEST_F(RecordPicker, FindsCustomersByWordsInAnyOrderAndByPartOfTheCode)
+{
+    TfrmBuscaCadastro* picker = customers();
+    picker->show();
+    EXPECT_EQ(picker->QueryLines().value(3), "ORDER BY " + TfrmBuscaCadastro::CustomerDisplay());
+    EXPECT_EQ(picker->RowCount(), 4);
+    EXPECT_EQ(picker->Grid()->model()->headerData(0, Qt::Horizontal).toString(), "Codigo");
+    EXPECT_EQ(picker->Grid()->model()->headerData(1, Qt::Horizontal).toString(), "Nome");
+
+    type(picker, "silva auto");
+    EXPECT_EQ(picker->SearchBox()->text(), "SILVA AUTO");
+    EXPECT_EQ(codes(picker), QStringList{"000123"});
+    EXPECT_EQ(picker->Grid()->model()->index(0, 1).data().toString(),
+              "SP- AUTO PECAS SILVA LTDA (98.765.432/0001-98)");
+
+    type(picker, "D'AVILA"); // a quote is a plain character
+    EXPECT_EQ(codes(picker), QStringList{"000200"});
+    type(picker, "300"); // part of the code
+    EXPECT_EQ(codes(picker), QStringList{"000300"});
+    EXPECT_TRUE(picker->QueryLines().value(2).contains("OR (CODIGO LIKE '%300%' ESCAPE"));
+
+    // Blanks only empty the box and keep the list.
+    type(picker, "   ");
+    EXPECT_TRUE(picker->SearchBox()->text().isEmpty());
+    EXPECT_EQ(codes(picker), QStringList{"000300"});
+    picker->close();
+}
+
+TEST_F(RecordPicker, EnterHandsBackTheCodeOfTheCurrentRow)
+{
+    testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
+        type(picker, "MECANICA");
+        QTest::keyClick(picker->SearchBox(), Qt::Key_Enter);
+        if (picker->isVisible())
+            picker->reject();
+    });
+    TfrmBuscaCadastro picker(db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE", &anchor);
+    const std::optional<LookupChoice> choice = picker.Choose();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->LookupCode, 200);
+    EXPECT_EQ(choice->LookupText, "000200");
+}
+
+TEST_F(RecordPicker, KeysMoveTheSelectionAndEnterOnAnEmptyListChoosesNothing)
+{
+    testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
+        QTest::keyClick(picker->SearchBox(), Qt::Key_Down);
+        QTest::keyClick(picker->SearchBox(), Qt::Key_PageDown); // stops at the last row
+        EXPECT_EQ(picker->Grid()->currentIndex().row(), 3);
+        QTest::keyClick(picker->SearchBox(), Qt::Key_Up);
+        EXPECT_EQ(picker->Grid()->currentIndex().row(), 2);
+        type(picker, "NINGUEM");
+        EXPECT_EQ(picker->RowCount(), 0);
+        QTest::keyClick(picker->SearchBox(), Qt::Key_Enter);
+        EXPECT_TRUE(picker->isVisible());
+        QTest::keyClick(picker->SearchBox(), Qt::Key_Escape);
+        if (picker->isVisible())
+            picker->reject();
+    });
+    TfrmBuscaCadastro picker(db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE", &anchor);
+    EXPECT_FALSE(picker.Choose());
+}
+
+TEST_F(RecordPicker, AProductPickReturnsTheCodeAsText)
+{
+    testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
+        type(picker, "FILTRO AR");
+        ASSERT_EQ(picker->RowCount(), 1);
+        // Products are not searched by code.
+        EXPECT_FALSE(picker->QueryLines().value(2).contains("CODIGO LIKE"));
+        const QPoint cell = picker->Grid()->visualRect(picker->Grid()->model()->index(0, 1)).center();
+        QTest::mouseClick(picker->Grid()->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(picker->Grid()->viewport(), Qt::LeftButton, {}, cell);
+        if (picker->isVisible())
+            picker->reject(); // no choice: the expectations below fail instead of waiting
+    });
+    TfrmBuscaCadastro picker(db, "CODIGO", TfrmBuscaCadastro::ProductDisplay(), "TB_PRODUTO", &anchor);
+    const std::optional<LookupChoice> choice = picker.Choose();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->LookupText, "00123");
+    EXPECT_EQ(choice->LookupCode, 0);
+}
+
+} // namespace
