@@ -156,7 +156,11 @@ HttpAnswer RequestDispatcher::handleMethod(const QString& verb, const QString& n
     try {
         store::Database db = OpenDatabase(m_options.databasePath);
         CallContext call{params, body, db, m_clock, m_options, m_files, remoteAddress};
-        return {200, "application/json", ResultBody(method->handler(call)), name};
+        HttpAnswer answer{200, "application/json", ResultBody(method->handler(call)), name};
+        // A late answer: the method's work is done and committed, its answer is held back.
+        if (const int late = m_options.lateAnswers.value(name, 0); late > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(late));
+        return answer;
     } catch (const MethodError& e) {
         return Error(e.status(), e.message(), name);
     } catch (const ServerError& e) {

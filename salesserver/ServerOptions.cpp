@@ -27,7 +27,7 @@ QString ServerUsage()
     return QStringLiteral(
         "uso: salesserver --db ARQUIVO --port PORTA [--bind 127.0.0.1] [--user U --password S]\n"
         "                 [--seed demo --scale N] [--files PASTA] [--fail METODO=STATUS]\n"
-        "                 [--delay METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n");
+        "                 [--delay METODO=MS] [--late METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n");
 }
 
 QString ParseServerOptions(const QStringList& args, ServerOptions* options)
@@ -67,6 +67,8 @@ QString ParseServerOptions(const QStringList& args, ServerOptions* options)
             ok = parsePair(value, &options->failures, 400, 599);
         } else if (name == QLatin1String("--delay")) {
             ok = parsePair(value, &options->delays, 0, 3600000);
+        } else if (name == QLatin1String("--late")) {
+            ok = parsePair(value, &options->lateAnswers, 0, 3600000);
         } else {
             return QStringLiteral("Argumento desconhecido: %1\n%2").arg(name, ServerUsage());
         }

@@ -19,6 +19,7 @@ struct ServerOptions
     QString now;                  // "dd/mm/yyyy hh:nn:ss" or empty for the real clock
     QHash<QString, int> failures; // method -> HTTP status to answer
     QHash<QString, int> delays;   // method -> milliseconds to wait before answering
+    QHash<QString, int> lateAnswers; // method -> milliseconds to wait after it ran, before answering
 };
 
 // Reads the command line (without the program name). Returns an empty text on success, else a

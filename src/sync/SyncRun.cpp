@@ -6,7 +6,7 @@
 #include "server/ServerError.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
-#include "sync/LocalDataSets.h"
+#include "server/LocalDataSet.h"
 #include "sync/SyncSteps.h"
 
 Q_LOGGING_CATEGORY(lcSync, "rep.sync")

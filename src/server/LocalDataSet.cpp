@@ -1,9 +1,7 @@
-#include "sync/LocalDataSets.h"
+#include "server/LocalDataSet.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
-
-namespace datasync {
 
 namespace {
 
@@ -28,20 +26,35 @@ ColumnType TypeOfDeclaration(const QString& declared)
 
 } // namespace
 
+// A computed column has no declared type: it takes the kind of its value in the first row, so a
+// computed number travels as a number.
+static ColumnType TypeOfValue(sqlite3_stmt* handle, int column, bool hasRow)
+{
+    switch (hasRow ? sqlite3_column_type(handle, column) : SQLITE_NULL) {
+    case SQLITE_INTEGER:
+        return {FieldType::Int64, 0};
+    case SQLITE_FLOAT:
+        return {FieldType::Double, 0};
+    default:
+        return {FieldType::AnsiString, 0};
+    }
+}
+
 DataSet LocalDataSet(store::Database& db, const QString& name, const QString& sql,
                      const store::Params& params)
 {
     store::Statement statement = db.prepare(sql);
     statement.bindAll(params);
     sqlite3_stmt* handle = statement.handle();
+    bool hasRow = statement.step();
     DataSet set(name);
-    std::vector<ColumnType> types;
     for (int c = 0; c < statement.columnCount(); ++c) {
         const char* declared = sqlite3_column_decltype(handle, c);
-        types.push_back(TypeOfDeclaration(declared ? QString::fromUtf8(declared) : QString()));
-        set.addColumn(statement.columnName(c), types.back().type, types.back().size);
+        const ColumnType type =
+            declared ? TypeOfDeclaration(QString::fromUtf8(declared)) : TypeOfValue(handle, c, hasRow);
+        set.addColumn(statement.columnName(c), type.type, type.size);
     }
-    while (statement.step()) {
+    for (; hasRow; hasRow = statement.step()) {
         const qsizetype row = set.appendRow();
         for (int c = 0; c < set.columnCount(); ++c) {
             const QVariant value = statement.value(c);
@@ -51,5 +64,3 @@ DataSet LocalDataSet(store::Database& db, const QString& name, const QString& sq
     }
     return set;
 }
-
-} // namespace datasync
