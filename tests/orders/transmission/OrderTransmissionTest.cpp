@@ -6,6 +6,8 @@
 #include "SyncTestSupport.h"
 #include "common/AppContext.h"
 #include "common/Platform.h"
+#include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmTransmissaoPedido.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "support/TestSupport.h"
@@ -15,7 +17,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -372,6 +378,51 @@ TEST_F(OrderTransmission, AnAcceptedOrderWhoseMarkFailedIsMarkedLaterAndNeverSen
     EXPECT_EQ(local(id, "NUMERO").toLongLong(), 4711);
     EXPECT_EQ(serverCopies(id), 0);
     EXPECT_FALSE(QFile::exists(journal));
+}
+
+} // namespace
+
+namespace {
+
+// The window sends on its worker and reports; offline it opens nothing.
+TEST_F(OrderTransmission, TheWindowSendsTheOrderAndReportsTheOutcome)
+{
+    const qint64 id = newOrder();
+    App().SetAppDir(folder->path());
+    App().SellerCode = 1;
+    App().Login = "DEMO";
+    App().Password = "1234";
+    App().LastUpdate = db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString();
+    App().ComputerName = ReadComputerName();
+    TClientModule serverModule(LoadServerEndpoints(folder->path()));
+    store::Database uiDb = folder->open();
+
+    MessageRecorder messages;
+    {
+        qputenv("REP_ONLINE", "0");
+        EXPECT_EQ(TransmitirPedido(nullptr, uiDb, serverModule, id), 0);
+        qputenv("REP_ONLINE", "1");
+        ASSERT_EQ(messages.texts(),
+                  QStringList{"Necessário conexão com a internet para transmissão do pedido."});
+        messages.clear();
+    }
+
+    TfrmTransmissaoPedido window(uiDb, serverModule, id);
+    QSignalSpy finished(&window, &TfrmTransmissaoPedido::transmissaoFinalizada);
+    window.show();
+    EXPECT_FALSE(window.findChild<QPushButton*>("btFechar")->isEnabled());
+    EXPECT_FALSE(window.findChild<QPushButton*>("btTransmitir")->isVisible());
+    // Escape does not close the window while the order is on its way.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(messages.texts(), QStringList{"Pedido transmitido com sucesso."});
+    EXPECT_EQ(window.findChild<QLabel*>("lbStatus")->text(), "Transmissão de pedido finalizada com sucesso.");
+    EXPECT_TRUE(window.TransmitiuPedido);
+    EXPECT_GT(window.Numero, 0);
+    EXPECT_EQ(App().LastTransmittedOrderNumber, window.Numero);
+    EXPECT_EQ(local(id, "STATUS_PEDIDO").toString(), "Transmitido");
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace
