@@ -2,12 +2,35 @@
 
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
+#include "queries/ui/TfrmConsultaCadastro.h"
+#include "queries/ui/TfrmConsultaProdutoFaturado.h"
+
+namespace {
+
+// While a server query runs the side bar is held, so that no other window uses the server.
+template <typename Window>
+Window* HoldSideBarWhileBusy(TfrmPrincipal& main, Window* window,
+                             const std::function<void(QWidget*)>& openUpdate)
+{
+    QObject::connect(window, &ServerQueryWindow::busyChanged, &main,
+                     [&main](bool busy) { main.SetSideBarEnabled(!busy); });
+    window->SetUpdateOpener(openUpdate);
+    return window;
+}
+
+} // namespace
 
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate)
 {
-    (void)server;
-    (void)openUpdate;
     main.RegisterWindow(QStringLiteral("TfrmConsultaClientes"),
                         [&db](QWidget* parent) { return new TfrmConsultaClientes(db, parent); });
+    main.RegisterWindow(
+        QStringLiteral("TfrmConsultaCadastro"), [&main, &db, &server, openUpdate](QWidget* parent) {
+            return HoldSideBarWhileBusy(main, new TfrmConsultaCadastro(db, server, parent), openUpdate);
+        });
+    main.RegisterWindow(QStringLiteral("TfrmConsultaProdutoFaturado"), [&main, &db, &server,
+                                                                        openUpdate](QWidget* parent) {
+        return HoldSideBarWhileBusy(main, new TfrmConsultaProdutoFaturado(db, server, parent), openUpdate);
+    });
 }

@@ -1,0 +1,98 @@
+#include "queries/ui/ServerQueryWindow.h"
+
+#include "common/ui/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+ServerQueryWindow::ServerQueryWindow(store::Database& db, TClientModule& server, QWidget* parent)
+    : QWidget(parent), m_db(db), m_server(server)
+{
+    m_busy = new QProgressBar(this);
+    m_busy->setObjectName("aniBusca");
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setMaximumHeight(14);
+    m_busy->setVisible(false);
+}
+
+void ServerQueryWindow::setControls(QPushButton* query, QPushButton* close, QTableView* grid)
+{
+    m_query = query;
+    m_close = close;
+    m_grid = grid;
+}
+
+void ServerQueryWindow::runQuery(std::function<ServerQueryResult()> job, std::function<void()> received)
+{
+    // Every query starts without the last one's error.
+    m_result = ServerQueryResult();
+    m_busy->setVisible(true);
+    m_query->setEnabled(false);
+    m_close->setEnabled(false);
+    m_grid->setUpdatesEnabled(false);
+    emit busyChanged(true);
+    m_task = StartBackgroundTask(
+        this, [job = std::move(job)](TaskControl&) { return job(); },
+        [this, received = std::move(received)](TaskOutcome<ServerQueryResult> outcome) {
+            ServerQueryResult result = outcome.value.value_or(ServerQueryResult());
+            if (!outcome.value)
+                result.MensagemErro = outcome.error;
+            queryEnded(result, received);
+        });
+}
+
+void ServerQueryWindow::queryEnded(const ServerQueryResult& result, const std::function<void()>& received)
+{
+    m_task = nullptr;
+    m_result = result;
+    m_busy->setVisible(false);
+    m_grid->setUpdatesEnabled(true);
+    emit busyChanged(false);
+    switch (ClassifyServerQuery(result)) {
+    case ServerQueryEnd::Received:
+        received();
+        break;
+    case ServerQueryEnd::OfferUpdate:
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kUpdateAvailableText), DialogButton::Ok,
+                    this);
+        if (m_openUpdate)
+            m_openUpdate(this);
+        break;
+    case ServerQueryEnd::Failed:
+        ShowMessage(MessageKind::Error, ServerQueryFailureText(result), DialogButton::Ok, this);
+        break;
+    }
+    m_query->setEnabled(true);
+    m_close->setEnabled(true);
+    if (m_grid->isVisible() && m_grid->isEnabled())
+        m_grid->setFocus();
+    emit queryFinished();
+}
+
+void ServerQueryWindow::closeEvent(QCloseEvent* event)
+{
+    // A running query keeps the window.
+    if (Querying())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
+bool ServerQueryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        m_close && m_close->isEnabled()) {
+        m_close->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QColor AlternateRowColour(int row)
+{
+    return row % 2 == 1 ? QColor(250, 248, 245) : QColor(Qt::white);
+}

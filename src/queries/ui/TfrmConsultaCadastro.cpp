@@ -1,0 +1,219 @@
+#include "queries/ui/TfrmConsultaCadastro.h"
+
+#include "common/AppContext.h"
+#include "common/Platform.h"
+#include "common/ui/EditFields.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/RowTableModel.h"
+#include "server/TClientModule.h"
+#include "server/TSMClient.h"
+#include "store/Database.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Rows alternate; "Em Atraso" with overdue documents and "Obs" of a blocked customer are bold
+// white on red.
+class RegistrationModel : public RowTableModel<RegistrationRow>
+{
+public:
+    using RowTableModel::RowTableModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() ||
+            (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole))
+            return RowTableModel::data(index, role);
+        const RegistrationRow& r = row(index.row());
+        const QString name = columns()[index.column()].name;
+        const bool alert = (name == QLatin1String("DOCOUMENTOS") && r.DOCOUMENTOS > 0) ||
+                           (name == QLatin1String("Obs") && r.Obs == QLatin1String("NEGATIVADO"));
+        if (role == Qt::BackgroundRole)
+            return alert ? QColor(Qt::red) : AlternateRowColour(index.row());
+        if (!alert)
+            return RowTableModel::data(index, role);
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::white);
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+};
+
+bool HidesSellers(store::Database& db)
+{
+    const QString supervisor =
+        db.scalar(QStringLiteral("SELECT SUPERVISOR FROM TB_USUARIO ORDER BY rowid LIMIT 1"))
+            .toString()
+            .trimmed();
+    return supervisor == QLatin1String("F") || supervisor == QLatin1String("N");
+}
+
+} // namespace
+
+TfrmConsultaCadastro::TfrmConsultaCadastro(store::Database& db, TClientModule& server, QWidget* parent)
+    : ServerQueryWindow(db, server, parent)
+{
+    setObjectName("TfrmConsultaCadastro");
+    setWindowTitle(QStringLiteral("Busca Cadastro"));
+    const auto edit = [this](const char* name, int maxLength, bool upper) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setMaxLength(maxLength);
+        if (upper)
+            SetUpperCase(e);
+        TintWhenFocused(e);
+        connect(e, &QLineEdit::textChanged, this, &TfrmConsultaCadastro::clearResult);
+        return e;
+    };
+    m_razao = edit("edRazao", 55, true);
+    m_cnpj = edit("edCNPJ", 18, false);
+    m_cidade = edit("edCidade", 30, true);
+    m_uf = new QComboBox(this);
+    m_uf->setObjectName("cbUF");
+    QStringList states = StateCodes();
+    states.sort();
+    m_uf->addItem(QString());
+    m_uf->addItems(states);
+    connect(m_uf, &QComboBox::currentIndexChanged, this, &TfrmConsultaCadastro::clearResult);
+    m_pesquisar = new QPushButton(QStringLiteral("&Pesquisar Cadastro"), this);
+    m_pesquisar->setObjectName("btPesquisar");
+    connect(m_pesquisar, &QPushButton::clicked, this, &TfrmConsultaCadastro::btPesquisarClick);
+    m_fechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    m_fechar->setObjectName("btFechar");
+    connect(m_fechar, &QPushButton::clicked, this, &QWidget::close);
+
+    using R = RegistrationRow;
+    m_model = new RegistrationModel({{.title = QStringLiteral("Código"),
+                                      .name = "CL_SEQCLI",
+                                      .field = [](const R& r) -> QVariant { return qint64(r.CL_SEQCLI); },
+                                      .alignment = Qt::AlignRight | Qt::AlignVCenter},
+                                     {.title = QStringLiteral("Razão Social"),
+                                      .name = "CL_RAZAO",
+                                      .field = [](const R& r) -> QVariant { return r.CL_RAZAO; }},
+                                     {.title = QStringLiteral("Data Última Compra"),
+                                      .name = "CL_DATULTC",
+                                      .field = [](const R& r) -> QVariant {
+                                          return r.CL_DATULTC.isValid() ? QVariant(r.CL_DATULTC) : QVariant();
+                                      },
+                                      .format = DateText()},
+                                     {.title = QStringLiteral("Vendedor"),
+                                      .name = "VD_NOMVEN",
+                                      .field = [](const R& r) -> QVariant { return r.VD_NOMVEN; }},
+                                     {.title = QStringLiteral("Em Atraso"),
+                                      .name = "DOCOUMENTOS",
+                                      .field = [](const R& r) -> QVariant { return r.DOCOUMENTOS; },
+                                      .alignment = Qt::AlignRight | Qt::AlignVCenter},
+                                     {.title = QStringLiteral("Obs"),
+                                      .name = "Obs",
+                                      .field = [](const R& r) -> QVariant { return r.Obs; }}},
+                                    this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName("dbgClientes");
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->setColumnWidth(0, 80);
+    m_grid->setColumnWidth(1, 340);
+    m_grid->setColumnWidth(2, 140);
+    m_grid->setColumnWidth(3, 220);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    setControls(m_pesquisar, m_fechar, m_grid);
+
+    auto* box = new QGroupBox(QStringLiteral("Parâmetros para busca"), this);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(QStringLiteral("Razão Social/Fantasia:"), this), 0, 0, Qt::AlignRight);
+    grid->addWidget(m_razao, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("CNPJ:"), this), 1, 0, Qt::AlignRight);
+    grid->addWidget(m_cnpj, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Cidade:"), this), 2, 0, Qt::AlignRight);
+    grid->addWidget(m_cidade, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("UF:"), this), 2, 2, Qt::AlignRight);
+    grid->addWidget(m_uf, 2, 3, Qt::AlignLeft);
+    grid->addWidget(m_pesquisar, 0, 4, 3, 1);
+    grid->setColumnStretch(1, 1);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(busyIndicator(), 1);
+    foot->addStretch(1);
+    foot->addWidget(m_fechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(foot);
+
+    InstallEnterMovesFocus(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void TfrmConsultaCadastro::showEvent(QShowEvent* event)
+{
+    ServerQueryWindow::showEvent(event);
+    m_grid->setColumnHidden(m_model->columnOf(QStringLiteral("VD_NOMVEN")), HidesSellers(db()));
+}
+
+int TfrmConsultaCadastro::RowCount() const
+{
+    return m_model->rowCount();
+}
+
+const RegistrationRow& TfrmConsultaCadastro::Row(int row) const
+{
+    return m_model->row(row);
+}
+
+void TfrmConsultaCadastro::clearResult()
+{
+    if (!Querying())
+        m_model->setRows({});
+}
+
+void TfrmConsultaCadastro::btPesquisarClick()
+{
+    if (Querying())
+        return;
+    if (!IsInternetConnected()) {
+        ShowMessage(
+            MessageKind::Error,
+            QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes."),
+            DialogButton::Ok, this);
+        return;
+    }
+    const std::optional<QString> condition =
+        BuildRegistrationCondition({m_razao->text(), m_cnpj->text(), m_cidade->text(), m_uf->currentText()});
+    if (!condition) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8("Necessário informar parâmetro para busca."),
+                    DialogButton::Ok, this);
+        return;
+    }
+    m_model->setRows({});
+    auto rows = std::make_shared<std::vector<RegistrationRow>>();
+    const double seller = App().SellerCode;
+    runQuery(
+        [&server = server(), path = db().path(), app = App(), condition = *condition, seller, rows] {
+            return RunServerQuery(server, path, app, [&](const TSMClient& client) {
+                if (condition.size() > kMaxConditionLength)
+                    throw std::runtime_error("condição de busca longa demais");
+                QJsonArray parameter{QJsonObject{{QStringLiteral("Condicao"), condition}}};
+                *rows = ReadRegistrationAnswer(client.BuscaCadastroNovoJSON(seller, parameter));
+            });
+        },
+        [this, rows] { m_model->setRows(std::move(*rows)); });
+}

@@ -1,0 +1,287 @@
+#include "queries/ui/TfrmConsultaProdutoFaturado.h"
+
+#include "common/AppContext.h"
+#include "common/Numbers.h"
+#include "common/Platform.h"
+#include "common/ui/EditFields.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/RowTableModel.h"
+#include "server/TSMClient.h"
+#include "store/CustomerQueries.h"
+#include "store/ProductFields.h"
+#include "store/ProductQueries.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const char* const kNotAvailableHint = "Disponível em uma próxima versão";
+
+class InvoicedModel : public RowTableModel<InvoicedRow>
+{
+public:
+    using RowTableModel::RowTableModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.isValid() && role == Qt::BackgroundRole)
+            return AlternateRowColour(index.row());
+        return RowTableModel::data(index, role);
+    }
+};
+
+// "DESCRICAO APLICACAO" of the product with that code, by the shared product query; nothing when
+// the code is not in the catalogue.
+std::optional<QString> ProductDescription(store::Database& db, const QString& code)
+{
+    store::QueryParts query = store::ProdutosQuery();
+    query.condition = QStringLiteral("(TB_PRODUTO.CODIGO = :CODIGO)");
+    const store::ProductRows rows = store::LoadProducts(db, query, {}, store::ReadProductFieldSettings(db),
+                                                        {{QStringLiteral(":CODIGO"), code}});
+    if (rows.size() == 0)
+        return std::nullopt;
+    return rows.value(0, QStringLiteral("DESCRICAO")).toString() + u' ' +
+           rows.value(0, QStringLiteral("APLICACAO")).toString();
+}
+
+} // namespace
+
+TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TClientModule& server,
+                                                         QWidget* parent)
+    : ServerQueryWindow(db, server, parent)
+{
+    setObjectName("TfrmConsultaProdutoFaturado");
+    setWindowTitle(QStringLiteral("Produtos Faturados"));
+    const auto edit = [this](const char* name, bool readOnly) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        TintWhenFocused(e);
+        return e;
+    };
+    m_codCliente = edit("edCodCliente", false);
+    m_codCliente->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,8}"), m_codCliente));
+    m_nomeCliente = edit("edNomeCliente", true);
+    m_codProduto = edit("edCodProduto", false);
+    SetUpperCase(m_codProduto);
+    m_codProduto->setMaxLength(App().ProductCodeLength > 0 ? App().ProductCodeLength : 20);
+    m_descricaoProduto = edit("edDescricaoProduto", true);
+    m_buscaCliente = new QPushButton(QStringLiteral("..."), this);
+    m_buscaCliente->setObjectName("btBuscaCliente");
+    m_buscaProduto = new QPushButton(QStringLiteral("..."), this);
+    m_buscaProduto->setObjectName("btBuscaProduto");
+    for (QPushButton* b : {m_buscaCliente, m_buscaProduto}) {
+        b->setFixedWidth(32);
+        b->setEnabled(false);
+        b->setToolTip(QString::fromUtf8(kNotAvailableHint));
+    }
+    connect(m_buscaCliente, &QPushButton::clicked, this,
+            [this] { pick(m_customerPicker, m_codCliente, &TfrmConsultaProdutoFaturado::LookUpCustomer); });
+    connect(m_buscaProduto, &QPushButton::clicked, this,
+            [this] { pick(m_productPicker, m_codProduto, &TfrmConsultaProdutoFaturado::LookUpProduct); });
+    m_pesquisar = new QPushButton(QStringLiteral("&Pesquisar Produto"), this);
+    m_pesquisar->setObjectName("btPesquisar");
+    connect(m_pesquisar, &QPushButton::clicked, this, &TfrmConsultaProdutoFaturado::btPesquisarClick);
+    m_fechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    m_fechar->setObjectName("btFechar");
+    connect(m_fechar, &QPushButton::clicked, this, &QWidget::close);
+
+    using R = InvoicedRow;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    m_model = new InvoicedModel({{.title = QStringLiteral("Número Pedido"),
+                                  .name = "PD_NUMPED",
+                                  .field = [](const R& r) -> QVariant { return qint64(r.PD_NUMPED); },
+                                  .alignment = right},
+                                 {.title = QStringLiteral("Nota Fiscal"),
+                                  .name = "PD_NUMNF",
+                                  .field = [](const R& r) -> QVariant { return qint64(r.PD_NUMNF); },
+                                  .alignment = right},
+                                 {.title = QStringLiteral("Data Emissão"),
+                                  .name = "PD_FATURAM",
+                                  .field = [](const R& r) -> QVariant {
+                                      return r.PD_FATURAM.isValid() ? QVariant(r.PD_FATURAM) : QVariant();
+                                  },
+                                  .format = DateText()},
+                                 {.title = QStringLiteral("Qtde Peças"),
+                                  .name = "IT_QTDNF",
+                                  .field = [](const R& r) -> QVariant { return r.IT_QTDNF; },
+                                  .alignment = right}},
+                                this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName("dbgSaidas");
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    for (int c = 0; c < 4; ++c)
+        m_grid->setColumnWidth(c, 150);
+    setControls(m_pesquisar, m_fechar, m_grid);
+
+    auto* box = new QGroupBox(QStringLiteral("Parâmetros para busca"), this);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(QStringLiteral("Cliente:"), this), 0, 0, Qt::AlignRight);
+    grid->addWidget(m_codCliente, 0, 1);
+    grid->addWidget(m_buscaCliente, 0, 2);
+    grid->addWidget(m_nomeCliente, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Produto:"), this), 1, 0, Qt::AlignRight);
+    grid->addWidget(m_codProduto, 1, 1);
+    grid->addWidget(m_buscaProduto, 1, 2);
+    grid->addWidget(m_descricaoProduto, 1, 3);
+    grid->addWidget(m_pesquisar, 0, 4, 2, 1);
+    grid->setColumnMinimumWidth(1, 130);
+    grid->setColumnStretch(3, 1);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(busyIndicator(), 1);
+    foot->addStretch(1);
+    foot->addWidget(m_fechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(foot);
+
+    InstallEnterMovesFocus(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void TfrmConsultaProdutoFaturado::SetPickers(PickerOpener customers, PickerOpener products)
+{
+    m_customerPicker = std::move(customers);
+    m_productPicker = std::move(products);
+    m_buscaCliente->setEnabled(bool(m_customerPicker));
+    m_buscaCliente->setToolTip(m_customerPicker ? QString() : QString::fromUtf8(kNotAvailableHint));
+    m_buscaProduto->setEnabled(bool(m_productPicker));
+    m_buscaProduto->setToolTip(m_productPicker ? QString() : QString::fromUtf8(kNotAvailableHint));
+}
+
+void TfrmConsultaProdutoFaturado::showEvent(QShowEvent* event)
+{
+    ServerQueryWindow::showEvent(event);
+    m_codCliente->setFocus();
+}
+
+int TfrmConsultaProdutoFaturado::RowCount() const
+{
+    return m_model->rowCount();
+}
+
+const InvoicedRow& TfrmConsultaProdutoFaturado::Row(int row) const
+{
+    return m_model->row(row);
+}
+
+void TfrmConsultaProdutoFaturado::LookUpCustomer()
+{
+    // A lookup that sends the focus back to its box does not start the other box's.
+    const QScopedValueRollback guard(m_lookingUp, true);
+    m_nomeCliente->clear();
+    const QString code = m_codCliente->text().trimmed();
+    if (code.isEmpty())
+        return;
+    const store::Rows rows = store::SelectCustomer(db(), store::CustomerCodeText(code));
+    if (!rows.isEmpty()) {
+        m_nomeCliente->setText(rows.text(0, QStringLiteral("RAZAO")));
+        return;
+    }
+    m_codCliente->setFocus();
+    ShowMessage(MessageKind::Information, QString::fromUtf8("Cliente não localizado."), DialogButton::Ok,
+                this);
+}
+
+void TfrmConsultaProdutoFaturado::LookUpProduct()
+{
+    const QScopedValueRollback guard(m_lookingUp, true);
+    m_descricaoProduto->clear();
+    const QString code = m_codProduto->text().trimmed();
+    if (code.isEmpty())
+        return;
+    if (const std::optional<QString> description = ProductDescription(db(), code)) {
+        m_descricaoProduto->setText(*description);
+        return;
+    }
+    m_codProduto->setFocus();
+    ShowMessage(MessageKind::Information, QString::fromUtf8("Produto não localizado."), DialogButton::Ok,
+                this);
+}
+
+void TfrmConsultaProdutoFaturado::pick(const PickerOpener& opener, QLineEdit* code,
+                                       void (TfrmConsultaProdutoFaturado::*lookUp)())
+{
+    if (!opener)
+        return;
+    const std::optional<LookupChoice> choice = opener(this);
+    if (!choice || choice->LookupText.trimmed().isEmpty())
+        return;
+    code->setText(choice->LookupText.trimmed());
+    (this->*lookUp)();
+}
+
+void TfrmConsultaProdutoFaturado::btPesquisarClick()
+{
+    if (Querying())
+        return;
+    if (!IsInternetConnected()) {
+        ShowMessage(
+            MessageKind::Error,
+            QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes."),
+            DialogButton::Ok, this);
+        return;
+    }
+    // Never a query for customer 0, wherever the focus is.
+    if (m_codCliente->text().trimmed().isEmpty() || m_nomeCliente->text().trimmed().isEmpty()) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8("Cliente não informado corretamente."),
+                    DialogButton::Ok, this);
+        m_codCliente->setFocus();
+        return;
+    }
+    if (m_codProduto->text().trimmed().isEmpty() || m_descricaoProduto->text().trimmed().isEmpty()) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8("Produto não informado corretamente."),
+                    DialogButton::Ok, this);
+        m_codProduto->setFocus();
+        return;
+    }
+    const double customer = ParseNumber(m_codCliente->text());
+    const QString product = m_codProduto->text();
+    m_model->setRows({});
+    auto rows = std::make_shared<std::vector<InvoicedRow>>();
+    runQuery(
+        [&server = server(), path = db().path(), app = App(), customer, product, rows] {
+            return RunServerQuery(server, path, app, [&](const TSMClient& client) {
+                *rows = ReadInvoicedAnswer(client.ConsultaFatProJSON(customer, product));
+            });
+        },
+        [this, rows] { m_model->setRows(std::move(*rows)); });
+}
+
+bool TfrmConsultaProdutoFaturado::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering a code box clears its name; leaving it looks the code up.
+    // Focus that only goes to another window (a message box) and comes back changes nothing.
+    const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    if ((watched == m_codCliente || watched == m_codProduto) && focusEvent &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const bool customer = watched == m_codCliente;
+        if (event->type() == QEvent::FocusIn)
+            (customer ? m_nomeCliente : m_descricaoProduto)->clear();
+        else if (event->type() == QEvent::FocusOut && !Querying() && !m_lookingUp)
+            customer ? LookUpCustomer() : LookUpProduct();
+    }
+    return ServerQueryWindow::eventFilter(watched, event);
+}
