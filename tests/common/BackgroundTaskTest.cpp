@@ -55,7 +55,8 @@ TEST_F(BackgroundTaskTest, TheJobRunsElsewhereAndItsPostsAndCompletionArriveInOr
     EXPECT_EQ(events, QStringList({"linha 1", "linha 2", "linha 3", "fim"}));
     EXPECT_EQ(outcome->status, TaskStatus::Finished);
     EXPECT_EQ(outcome->value, 42);
-    EXPECT_TRUE(owner.findChildren<BackgroundTask*>().isEmpty()) << "the handle goes once completed";
+    // The handle goes once completed (deleted by the event loop after the completion ran).
+    EXPECT_TRUE(processEventsUntil([&] { return owner.findChildren<BackgroundTask*>().isEmpty(); }));
 }
 
 TEST_F(BackgroundTaskTest, AThrowingJobFailsWithItsMessage)
