@@ -1,6 +1,7 @@
 #include "app/CustomerWindows.h"
 
 #include "app/TfrmPrincipal.h"
+#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
 #include "queries/ui/TfrmConsultaCadastro.h"
 #include "queries/ui/TfrmConsultaProdutoFaturado.h"
@@ -31,6 +32,19 @@ void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientMo
         });
     main.RegisterWindow(QStringLiteral("TfrmConsultaProdutoFaturado"), [&main, &db, &server,
                                                                         openUpdate](QWidget* parent) {
-        return HoldSideBarWhileBusy(main, new TfrmConsultaProdutoFaturado(db, server, parent), openUpdate);
+        auto* window =
+            HoldSideBarWhileBusy(main, new TfrmConsultaProdutoFaturado(db, server, parent), openUpdate);
+        window->SetPickers(
+            [&db](QWidget* anchor) {
+                TfrmBuscaCadastro picker(db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
+                                         QStringLiteral("TB_CLIENTE"), anchor);
+                return picker.Choose();
+            },
+            [&db](QWidget* anchor) {
+                TfrmBuscaCadastro picker(db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::ProductDisplay(),
+                                         QStringLiteral("TB_PRODUTO"), anchor);
+                return picker.Choose();
+            });
+        return window;
     });
 }

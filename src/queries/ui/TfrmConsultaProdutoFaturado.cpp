@@ -225,7 +225,7 @@ void TfrmConsultaProdutoFaturado::pick(const PickerOpener& opener, QLineEdit* co
 {
     if (!opener)
         return;
-    const std::optional<LookupChoice> choice = opener(this);
+    const std::optional<LookupChoice> choice = opener(code);
     if (!choice || choice->LookupText.trimmed().isEmpty())
         return;
     code->setText(choice->LookupText.trimmed());

@@ -16,8 +16,9 @@ class TfrmConsultaProdutoFaturado : public ServerQueryWindow
     Q_OBJECT
 
 public:
-    // A record picker over the customers or the products; nothing when the user chose nothing.
-    using PickerOpener = std::function<std::optional<LookupChoice>(QWidget* parent)>;
+    // A record picker over the customers or the products, opened under the code box; nothing when
+    // the user chose nothing.
+    using PickerOpener = std::function<std::optional<LookupChoice>(QWidget* anchor)>;
 
     TfrmConsultaProdutoFaturado(store::Database& db, TClientModule& server, QWidget* parent = nullptr);
 

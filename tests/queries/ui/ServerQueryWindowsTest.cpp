@@ -217,6 +217,28 @@ TEST_F(ServerQueryWindowsTest, InvoicedProductsOfOneCustomer)
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Cliente não informado corretamente.")});
     EXPECT_EQ(QApplication::focusWidget(), window.findChild<QLineEdit*>("edCodCliente"));
 
+    // Without a record picker its button waits for a later version; a chosen record fills the box
+    // and is looked up.
+    auto* pickCustomer = window.findChild<QPushButton*>("btBuscaCliente");
+    EXPECT_FALSE(pickCustomer->isEnabled());
+    EXPECT_EQ(pickCustomer->toolTip(), QString::fromUtf8("Disponível em uma próxima versão"));
+    QWidget* anchor = nullptr;
+    window.SetPickers(
+        [&](QWidget* under) {
+            anchor = under;
+            return std::optional<LookupChoice>({customer.toDouble(), customer.rightJustified(6, '0')});
+        },
+        [&](QWidget*) {
+            return std::optional<LookupChoice>({0, product});
+        });
+    pickCustomer->click();
+    EXPECT_EQ(anchor, window.findChild<QLineEdit*>("edCodCliente"));
+    EXPECT_EQ(window.findChild<QLineEdit*>("edCodCliente")->text(), customer.rightJustified(6, '0'));
+    EXPECT_EQ(window.findChild<QLineEdit*>("edNomeCliente")->text(), "CLIENTE FATURADO");
+    window.findChild<QPushButton*>("btBuscaProduto")->click();
+    EXPECT_EQ(window.findChild<QLineEdit*>("edDescricaoProduto")->text(), "FILTRO GOL");
+    window.findChild<QLineEdit*>("edCodCliente")->clear();
+
     // The code typed without zeros is looked up locally as six digits.
     type(window, "edCodCliente", customer);
     window.LookUpCustomer();
