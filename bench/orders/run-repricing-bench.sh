@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Repricing of open orders inside a full synchronisation: the reference server seeded at SCALE
+# (50: about 100 000 products), a first `repcli sync --full`, ORDERS open orders of LINES lines
+# each written into the local database, every list price of the catalogue changed on the server,
+# and a second `repcli sync --full --times`. Reports the time of the repricing step (from
+# "Atualizando pedidos ainda não transmitidos" to its end line), the whole second run, the share
+# of the repricing in it, and the peak memory of that run.
+#
+#   bash bench/orders/run-repricing-bench.sh [BUILD_DIR] [SCALE] [ORDERS] [LINES]
+#
+# Everything runs on 127.0.0.1; the work folder is removed at the end (KEEP=1 keeps it).
+set -euo pipefail
+
+BUILD_DIR=${1:-${REP_BUILD_DIR:-$(dirname "$0")/../../build}}
+SCALE=${2:-50}
+ORDERS=${3:-200}
+LINES=${4:-50}
+REPCLI="$BUILD_DIR/tools/repcli/repcli"
+SERVER="$BUILD_DIR/salesserver/salesserver"
+for tool in "$REPCLI" "$SERVER" /usr/bin/time sqlite3 python3; do
+  command -v "$tool" >/dev/null || { echo "falta: $tool" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+SERVER_PID=
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ "${KEEP:-0}" = 1 ] && echo "pasta mantida: $WORK" || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+echo "== salesserver --seed demo --scale $SCALE (porta $PORT)"
+"$SERVER" --db "$WORK/server.db" --port "$PORT" --bind 127.0.0.1 --seed demo --scale "$SCALE" \
+  >"$WORK/server.log" 2>&1 &
+SERVER_PID=$!
+for _ in $(seq 1 1200); do
+  grep -q "ouvindo" "$WORK/server.log" 2>/dev/null && break
+  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$WORK/server.log"; exit 1; }
+  sleep 0.5
+done
+grep -q "ouvindo" "$WORK/server.log" || { echo "o servidor não respondeu" >&2; exit 1; }
+
+APP="$WORK/app"
+mkdir -p "$APP"
+"$REPCLI" db create "$APP/DADOS.FRM" >/dev/null 2>&1
+sqlite3 "$APP/DADOS.FRM" "INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO) \
+  VALUES (1, 'DEMO', '$("$REPCLI" cipher encrypt 1234)', '')"
+"$REPCLI" config server --app-dir "$APP" --host1 127.0.0.1 --host2 127.0.0.1 --port "$PORT" \
+  --user rest --password rest >/dev/null
+export REP_ONLINE=1 REP_ECHO_URLS=
+
+echo "== primeira sincronização completa"
+"$REPCLI" sync --app-dir "$APP" --full >"$WORK/first.log"
+tail -1 "$WORK/first.log"
+echo "   $(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM TB_PRODUTO") produtos," \
+  "$(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM TB_CLIENTE") clientes"
+
+echo "== $ORDERS pedidos em aberto de $LINES itens"
+# Each order takes a customer of the representative and LINES priced products spread over the
+# catalogue, with a discount of 5 % (within the products' maxima or replaced by them).
+sqlite3 "$APP/DADOS.FRM" <<SQL
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $ORDERS),
+     customers AS (SELECT CODIGO, ROW_NUMBER() OVER (ORDER BY CODIGO) - 1 AS k FROM TB_CLIENTE),
+     ccount AS (SELECT COUNT(*) AS c FROM customers)
+INSERT INTO TB_PEDIDO (CODIGOCLIENTE, STATUS_PEDIDO, CODIGOFATURAMENTO, TIPOFRETE, AVISTA, APLICAR_PROMOCAO,
+                       VALOR, VALORFRETE, ATIVO, DATAPEDIDO, DATABUSCA)
+SELECT customers.CODIGO, 'Aberto', CASE WHEN i % 4 = 0 THEN '03070' ELSE '10000' END, 'FOB', 'N', 'S', 0, 0,
+       'S', '13/12/2026', '20261213'
+FROM n CROSS JOIN ccount JOIN customers ON customers.k = n.i % ccount.c
+ORDER BY n.i;
+WITH RECURSIVE l(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM l WHERE j < $LINES - 1),
+     priced AS (SELECT CODIGO, ROW_NUMBER() OVER (ORDER BY IDPRODUTO) - 1 AS k FROM TB_PRODUTO
+                WHERE LIBERADO = 'S' AND COALESCE(PRECO, 0) > 0),
+     total AS (SELECT COUNT(*) AS c FROM priced)
+INSERT INTO TB_ITENS_PEDIDO (IDPEDIDO, CODIGOPRODUTO, NUMEROITEM, QUANTIDADE, VALORUNITARIO, DESCONTO01,
+                             DESCONTO11)
+SELECT P.IDPEDIDO, priced.CODIGO, l.j + 1, 1 + l.j % 7, 1, 5, 5
+FROM TB_PEDIDO P CROSS JOIN l CROSS JOIN total
+JOIN priced ON priced.k = (P.IDPEDIDO * 7919 + l.j * 104729) % total.c;
+COMMIT;
+SQL
+echo "   $(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM TB_ITENS_PEDIDO") itens"
+
+echo "== todos os preços de lista do catálogo mudam no servidor"
+NOW=$(python3 -c 'import time; print(int(time.time() * 1000))')
+sqlite3 "$WORK/server.db" "UPDATE PRODUTO SET PR_PRECO = ROUND(PR_PRECO * 1.05, 2), ALTERACAO = $NOW \
+  WHERE EXCLUIDO = 0"
+
+echo "== segunda sincronização completa, com o recálculo dos pedidos"
+/usr/bin/time -v "$REPCLI" sync --app-dir "$APP" --full --times >"$WORK/second.log" 2>"$WORK/second.time"
+tail -1 "$WORK/second.log"
+grep -E "pedidos ainda não transmitidos" "$WORK/second.log" | sed 's/^/   /'
+python3 - "$WORK/second.log" <<'PY'
+import re, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+stamped = [l for l in lines if re.match(r"\[\s*[0-9.]+\]", l)]
+stamp = lambda line: float(re.match(r"\[\s*([0-9.]+)\]", line).group(1))
+start = next(stamp(l) for l in lines if l.endswith("Atualizando pedidos ainda não transmitidos"))
+end = next(stamp(l) for l in lines if "pedidos ainda não transmitidos" in l and not l.endswith("Atualizando pedidos ainda não transmitidos"))
+total = stamp(stamped[-1])
+print("recálculo dos pedidos: %.3f s de %.3f s da sincronização completa (%.1f %%)" % (end - start, total, 100 * (end - start) / total))
+PY
+grep -E "Elapsed \(wall clock\)|Maximum resident set size" "$WORK/second.time" | sed 's/^\s*/   /'
+echo "== conferência: valor dos pedidos = soma dos itens"
+sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) || ' pedidos, ' || SUM(ABS(P.VALOR - (SELECT SUM(QUANTIDADENF * VALORNF + \
+  QUANTIDADEOS * VALOROS) FROM TB_ITENS_PEDIDO I WHERE I.IDPEDIDO = P.IDPEDIDO)) > 1e-6) || ' divergentes, ' || \
+  (SELECT COUNT(*) FROM TB_ITENS_PEDIDO) || ' itens' FROM TB_PEDIDO P"
