@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
+#include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
 #include "store/Database.h"
 
@@ -17,21 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace {
-
-// Typed letters become capitals.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The login picture: the distributor's name over its colours.
 class LoginPicture : public QWidget
@@ -83,7 +71,7 @@ QLineEdit* makeField(QWidget* parent, const char* name, int maxLength)
     field->setObjectName(name);
     field->setMaxLength(maxLength);
     field->setAlignment(Qt::AlignCenter);
-    field->setValidator(new UpperCaseValidator(field));
+    SetUpperCase(field);
     field->setStyleSheet(
         "QLineEdit { background: white; padding: 3px; } QLineEdit:focus { background: #ffffc8; }");
     return field;
