@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <string>
 
@@ -115,8 +114,9 @@ bool keyIs(const std::string& key, const char* name)
 class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader>
 {
 public:
-    // Reads one container (member == nullptr) or the array of one member of an object.
-    explicit Reader(const char* member) : m_member(member) {}
+    // Reads one container (member == nullptr) or the array of one member of an object; with a
+    // sink, the rows of the containers go there one at a time.
+    explicit Reader(const char* member, RowSink* sink = nullptr) : m_member(member), m_sink(sink) {}
 
     DataSetContainer container;
     std::optional<std::vector<JsonItem>> items;
@@ -151,12 +151,15 @@ private:
     void deliver(QJsonValue value);
     void beginContainer(DataSetContainer* target);
     void beginDataSet();
+    void beginSink();
+    int dataSetIndex() const;
     void finishColumn();
     int lookupField(const char* text, qsizetype length);
     void readField(const Scalar& value);
     [[noreturn]] void invalidField(const Scalar& value) const;
 
     const char* m_member;
+    RowSink* m_sink;
     std::vector<Frame> m_stack;
 
     // Container being read.
@@ -166,6 +169,8 @@ private:
     DataSet* m_set = nullptr;
     bool m_sawTable = false;
     bool m_sawColumns = false;
+    bool m_sinkBegun = false;
+    qsizetype m_rowsRead = 0;
     QString m_tableName;
     QString m_columnName;
     QString m_columnType;
@@ -256,6 +261,7 @@ Role Reader::childRole(bool isObject)
         if (!isObject && keyIs(key, "RowList")) {
             if (!m_sawColumns)
                 malformed(QStringLiteral("RowList antes de ColumnList"));
+            beginSink();
             return Role::RowList;
         }
         return Role::Skip;
@@ -307,11 +313,22 @@ bool Reader::end()
     case Role::ColumnEntry:
         finishColumn();
         break;
+    case Role::Original:
+        ++m_rowsRead;
+        if (m_sink) {
+            m_sink->row(dataSetIndex(), *m_set);
+            m_set->clearRows();
+        }
+        break;
     case Role::DataSetEntry:
         if (!m_sawTable || !m_sawColumns)
             malformed(QStringLiteral("dataset %1 sem TableList/ColumnList").arg(m_set->name()));
         if (m_set->name().isEmpty())
             m_set->setName(m_tableName);
+        if (m_sink) {
+            beginSink();
+            m_sink->end(dataSetIndex(), m_rowsRead);
+        }
         break;
     case Role::ContainerObject:
         if (!m_sawDataSetList)
@@ -383,6 +400,21 @@ bool Reader::scalar(const Scalar& value)
     return true;
 }
 
+int Reader::dataSetIndex() const
+{
+    return int(m_target->count()) - 1;
+}
+
+void Reader::beginSink()
+{
+    if (!m_sink || m_sinkBegun)
+        return;
+    m_sinkBegun = true;
+    if (m_set->name().isEmpty())
+        m_set->setName(m_tableName);
+    m_sink->begin(dataSetIndex(), *m_set);
+}
+
 void Reader::beginContainer(DataSetContainer* target)
 {
     m_target = target;
@@ -394,6 +426,8 @@ void Reader::beginDataSet()
     m_set = &m_target->add(DataSet());
     m_sawTable = false;
     m_sawColumns = false;
+    m_sinkBegun = false;
+    m_rowsRead = 0;
     m_tableName.clear();
     m_columnUtf8.clear();
     m_fieldAtPosition.clear();
@@ -456,7 +490,7 @@ void Reader::readField(const Scalar& value)
 
     double number = value.number;
     if (value.kind == Scalar::String && type != FieldType::Date && type != FieldType::DateTime &&
-        type != FieldType::Boolean && !parseDouble(value.shown(), &number))
+        type != FieldType::Boolean && !parseDouble(QByteArrayView(value.text, value.length), &number))
         invalidField(value);
 
     if (isIntegerType(type)) {
@@ -481,17 +515,14 @@ void Reader::readField(const Scalar& value)
             flag = value.integer != 0;
         else if (value.kind == Scalar::Double)
             flag = value.number != 0;
-        else if (value.kind == Scalar::String && !parseBool(value.shown(), &flag))
+        else if (value.kind == Scalar::String && !parseBool(QByteArrayView(value.text, value.length), &flag))
             invalidField(value);
         m_set->setBool(m_row, m_field, flag);
         return;
     }
     if (value.kind != Scalar::String || value.length > 32)
         invalidField(value);
-    char16_t buffer[32];
-    for (qsizetype i = 0; i < value.length; ++i)
-        buffer[i] = char16_t(static_cast<unsigned char>(value.text[i]));
-    const QStringView text(buffer, value.length);
+    const QByteArrayView text(value.text, value.length);
     if (type == FieldType::Date) {
         const QDate date = parseDate(text);
         if (!date.isValid())
@@ -505,9 +536,67 @@ void Reader::readField(const Scalar& value)
     }
 }
 
-void parse(const QByteArray& json, Reader& reader)
+// The parser's input stream over a JsonSource: one piece at a time, '\0' at the end.
+class SourceStream
 {
-    rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
+public:
+    using Ch = char;
+    explicit SourceStream(JsonSource& source) : m_source(source) { refill(); }
+
+    Ch Peek() const { return m_current < m_end ? *m_current : '\0'; }
+    Ch Take()
+    {
+        if (m_current == m_end)
+            return '\0';
+        const Ch c = *m_current++;
+        if (m_current == m_end)
+            refill();
+        return c;
+    }
+    size_t Tell() const { return m_consumed + size_t(m_current - m_begin); }
+
+    // Output side of the concept, not used by a reader.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+private:
+    void refill()
+    {
+        m_consumed += size_t(m_end - m_begin);
+        const QByteArrayView piece = m_source.next(); // empty only at the end
+        m_begin = m_current = piece.data();
+        m_end = m_begin + piece.size();
+    }
+
+    JsonSource& m_source;
+    const char* m_begin = nullptr;
+    const char* m_current = nullptr;
+    const char* m_end = nullptr;
+    size_t m_consumed = 0;
+};
+
+class WholeText : public JsonSource
+{
+public:
+    explicit WholeText(const QByteArray& json) : m_json(json) {}
+    QByteArrayView next() override
+    {
+        if (m_given)
+            return {};
+        m_given = true;
+        return m_json;
+    }
+
+private:
+    const QByteArray& m_json;
+    bool m_given = false;
+};
+
+void parse(JsonSource& source, Reader& reader)
+{
+    SourceStream stream(source);
     rapidjson::Reader parser;
     const rapidjson::ParseResult result =
         parser.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag>(stream,
@@ -523,7 +612,8 @@ void parse(const QByteArray& json, Reader& reader)
 DataSetContainer DataSetContainer::fromJson(const QByteArray& json)
 {
     Reader reader(nullptr);
-    parse(json, reader);
+    WholeText source(json);
+    parse(source, reader);
     return std::move(reader.container);
 }
 
@@ -539,7 +629,14 @@ bool DataSetContainer::isContainerObject(const QJsonObject& object)
 
 std::optional<std::vector<JsonItem>> ReadJsonArrayMember(const QByteArray& json, const char* member)
 {
-    Reader reader(member);
-    parse(json, reader);
+    WholeText source(json);
+    return ReadJsonArrayMember(source, member);
+}
+
+std::optional<std::vector<JsonItem>> ReadJsonArrayMember(JsonSource& source, const char* member,
+                                                         RowSink* sink)
+{
+    Reader reader(member, sink);
+    parse(source, reader);
     return std::move(reader.items);
 }

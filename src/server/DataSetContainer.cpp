@@ -44,12 +44,22 @@ bool isFloatType(FieldType type)
     return type == FieldType::Double || type == FieldType::Currency || type == FieldType::FmtBCD;
 }
 
+char16_t unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t unitAt(QByteArrayView text, qsizetype i)
+{
+    return char16_t(static_cast<unsigned char>(text[i]));
+}
+
 // Digits of a fixed-width number inside a text; -1 when any character is not a digit.
-int digitsAt(QStringView text, qsizetype from, qsizetype count)
+template <typename View> int digitsAt(View text, qsizetype from, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unitAt(text, i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -58,28 +68,48 @@ int digitsAt(QStringView text, qsizetype from, qsizetype count)
 }
 
 // "yyyymmdd" (the wire form) or "dd/mm/yyyy" (the program's display form).
-QDate parseDate(QStringView text)
+template <typename View> QDate parseDateIn(View text)
 {
     if (text.size() == 8)
         return QDate(digitsAt(text, 0, 4), digitsAt(text, 4, 2), digitsAt(text, 6, 2));
-    if (text.size() == 10 && text[2] == u'/' && text[5] == u'/')
+    if (text.size() == 10 && unitAt(text, 2) == u'/' && unitAt(text, 5) == u'/')
         return QDate(digitsAt(text, 6, 4), digitsAt(text, 3, 2), digitsAt(text, 0, 2));
     return {};
 }
 
 // "yyyymmddThhnnss" with optional "zzz"; a date alone is midnight.
-QDateTime parseDateTime(QStringView text)
+template <typename View> QDateTime parseDateTimeIn(View text)
 {
-    const QDate date = parseDate(text.left(text.size() == 10 ? 10 : 8));
+    const QDate date = parseDateIn(text.first(text.size() == 10 ? 10 : std::min<qsizetype>(8, text.size())));
     if (!date.isValid())
         return {};
     if (text.size() == 8 || text.size() == 10)
         return QDateTime(date, QTime(0, 0));
-    if ((text.size() != 15 && text.size() != 18) || text[8] != u'T')
+    if ((text.size() != 15 && text.size() != 18) || unitAt(text, 8) != u'T')
         return {};
     const int ms = text.size() == 18 ? digitsAt(text, 15, 3) : 0;
     const QTime time(digitsAt(text, 9, 2), digitsAt(text, 11, 2), digitsAt(text, 13, 2), ms);
     return time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+QDate parseDate(QStringView text)
+{
+    return parseDateIn(text);
+}
+
+QDate parseDate(QByteArrayView text)
+{
+    return parseDateIn(text);
+}
+
+QDateTime parseDateTime(QStringView text)
+{
+    return parseDateTimeIn(text);
+}
+
+QDateTime parseDateTime(QByteArrayView text)
+{
+    return parseDateTimeIn(text);
 }
 
 void appendPadded(QByteArray& out, int value, int width)
@@ -106,14 +136,26 @@ bool parseDouble(QStringView text, double* value)
     return ok && std::isfinite(*value);
 }
 
+bool parseDouble(QByteArrayView text, double* value)
+{
+    bool ok = false;
+    *value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(*value);
+}
+
 bool parseBool(QStringView text, bool* value)
 {
-    const QString upper = text.trimmed().toString().toUpper();
-    if (upper == u"TRUE" || upper == u"T" || upper == u"S" || upper == u"1") {
+    return parseBool(QByteArrayView(text.trimmed().toString().toUpper().toUtf8()), value);
+}
+
+bool parseBool(QByteArrayView text, bool* value)
+{
+    const QByteArray upper = text.trimmed().toByteArray().toUpper();
+    if (upper == "TRUE" || upper == "T" || upper == "S" || upper == "1") {
         *value = true;
         return true;
     }
-    if (upper == u"FALSE" || upper == u"F" || upper == u"N" || upper == u"0" || upper.isEmpty()) {
+    if (upper == "FALSE" || upper == "F" || upper == "N" || upper == "0" || upper.isEmpty()) {
         *value = false;
         return true;
     }
@@ -173,7 +215,7 @@ QString FieldRef::asString() const
     case FieldType::AnsiString:
     case FieldType::WideString:
     case FieldType::WideMemo:
-        return m_set.textView(m_row, m_column).toString();
+        return QString::fromUtf8(m_set.textUtf8(m_row, m_column));
     case FieldType::Int32:
     case FieldType::Int64:
         return QString::number(m_set.integerAt(m_row, m_column));
@@ -201,7 +243,7 @@ double FieldRef::asDouble() const
     if (isIntegerType(type) || type == FieldType::Boolean)
         return double(m_set.integerAt(m_row, m_column));
     if (IsTextType(type)) {
-        const QStringView text = m_set.textView(m_row, m_column);
+        const QByteArrayView text = m_set.textUtf8(m_row, m_column);
         double value = 0;
         if (text.trimmed().isEmpty())
             return 0;
@@ -246,7 +288,7 @@ bool FieldRef::asBool() const
     if (isFloatType(type))
         return m_set.doubleAt(m_row, m_column) != 0;
     bool value = false;
-    if (IsTextType(type) && parseBool(m_set.textView(m_row, m_column), &value))
+    if (IsTextType(type) && parseBool(m_set.textUtf8(m_row, m_column), &value))
         return value;
     throw ServerError(
         QStringLiteral("Valor \"%1\" do campo %2 não é lógico").arg(asString(), m_set.column(m_column).name));
@@ -262,7 +304,7 @@ QDate FieldRef::asDate() const
     if (type == FieldType::DateTime)
         return m_set.dateTimeAt(m_row, m_column).date();
     if (IsTextType(type)) {
-        const QDate date = parseDate(m_set.textView(m_row, m_column).trimmed());
+        const QDate date = parseDate(m_set.textUtf8(m_row, m_column).trimmed());
         if (date.isValid())
             return date;
     }
@@ -280,7 +322,7 @@ QDateTime FieldRef::asDateTime() const
     if (type == FieldType::Date)
         return QDateTime(m_set.dateAt(m_row, m_column), QTime(0, 0));
     if (IsTextType(type)) {
-        const QDateTime value = parseDateTime(m_set.textView(m_row, m_column).trimmed());
+        const QDateTime value = parseDateTime(m_set.textUtf8(m_row, m_column).trimmed());
         if (value.isValid())
             return value;
     }
@@ -347,6 +389,30 @@ void DataSet::reserveRows(qsizetype rows)
     m_null.reserve(size_t(rows) * m_columns.size());
 }
 
+void DataSet::clearRows()
+{
+    m_cells.clear();
+    m_null.clear();
+    m_texts.resize(0); // keeps the capacity
+    m_rowCount = 0;
+}
+
+qsizetype DataSet::appendRowFrom(const DataSet& source, qsizetype row)
+{
+    const qsizetype target = appendRow();
+    for (int c = 0; c < columnCount() && c < source.columnCount(); ++c) {
+        if (source.isNull(row, c))
+            continue;
+        if (IsTextType(m_columns[c].type)) {
+            const QByteArrayView text = source.textUtf8(row, c);
+            setTextUtf8(target, c, text.data(), text.size());
+        } else {
+            writableCell(target, c) = source.m_cells[source.cellIndex(row, c)];
+        }
+    }
+    return target;
+}
+
 FieldRef DataSet::field(qsizetype row, int column) const
 {
     if (row < 0 || row >= m_rowCount || column < 0 || column >= columnCount())
@@ -375,27 +441,18 @@ void DataSet::setNull(qsizetype row, int column)
 
 void DataSet::setText(qsizetype row, int column, QStringView text)
 {
-    if (qsizetype(m_texts.size()) + text.size() > qsizetype(std::numeric_limits<quint32>::max()))
-        throw ServerError(QStringLiteral("Conjunto de dados %1 grande demais").arg(m_name));
-    Cell& cell = writableCell(row, column);
-    cell.text.offset = quint32(m_texts.size());
-    cell.text.length = quint32(text.size());
-    m_texts.append(text);
+    const QByteArray utf8 = text.toUtf8();
+    setTextUtf8(row, column, utf8.constData(), utf8.size());
 }
 
 void DataSet::setTextUtf8(qsizetype row, int column, const char* utf8, qsizetype length)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < length && ascii; ++i)
-        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
-    if (!ascii)
-        return setText(row, column, QString::fromUtf8(utf8, length));
     if (qsizetype(m_texts.size()) + length > qsizetype(std::numeric_limits<quint32>::max()))
         throw ServerError(QStringLiteral("Conjunto de dados %1 grande demais").arg(m_name));
     Cell& cell = writableCell(row, column);
     cell.text.offset = quint32(m_texts.size());
     cell.text.length = quint32(length);
-    m_texts.append(QLatin1StringView(utf8, length));
+    m_texts.append(utf8, length);
 }
 
 void DataSet::setInteger(qsizetype row, int column, qint64 value)
@@ -428,10 +485,10 @@ void DataSet::setDateTime(qsizetype row, int column, const QDateTime& value)
         value.date().toJulianDay() * kMsecsPerDay + value.time().msecsSinceStartOfDay();
 }
 
-QStringView DataSet::textView(qsizetype row, int column) const
+QByteArrayView DataSet::textUtf8(qsizetype row, int column) const
 {
     const Cell& cell = m_cells[cellIndex(row, column)];
-    return QStringView(m_texts).mid(cell.text.offset, cell.text.length);
+    return QByteArrayView(m_texts.constData() + cell.text.offset, cell.text.length);
 }
 
 QDate DataSet::dateAt(qsizetype row, int column) const
@@ -523,7 +580,7 @@ bool DataSet::operator==(const DataSet& other) const
             if (isNull(r, c))
                 continue;
             const FieldType type = m_columns[c].type;
-            const bool same = IsTextType(type)    ? textView(r, c) == other.textView(r, c)
+            const bool same = IsTextType(type)    ? textUtf8(r, c) == other.textUtf8(r, c)
                               : isFloatType(type) ? doubleAt(r, c) == other.doubleAt(r, c)
                                                   : integerAt(r, c) == other.integerAt(r, c);
             if (!same)
@@ -543,7 +600,7 @@ void appendField(QByteArray& out, const DataSet& set, qsizetype row, int column)
     case FieldType::AnsiString:
     case FieldType::WideString:
     case FieldType::WideMemo:
-        AppendJsonString(out, set.textView(row, column));
+        AppendJsonUtf8(out, set.textUtf8(row, column));
         break;
     case FieldType::Int32:
     case FieldType::Int64:

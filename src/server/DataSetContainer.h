@@ -68,8 +68,8 @@ private:
 };
 
 // A named table held in memory: typed columns in order and rows of values, NULLs included.
-// Values are stored compactly (8 bytes a field, texts in one shared buffer), so that a
-// catalogue of 100 000 wide rows stays small.
+// Values are stored compactly (8 bytes a field, texts as UTF-8 in one shared buffer), so that a
+// catalogue of 100 000 wide rows stays small. A streaming reader keeps one row at a time in it.
 class DataSet
 {
 public:
@@ -91,6 +91,10 @@ public:
     bool isEmpty() const { return m_rowCount == 0; }
     qsizetype appendRow(); // a new row with every field NULL; returns its index
     void reserveRows(qsizetype rows);
+    // Removes every row and keeps the columns and the storage for the next rows.
+    void clearRows();
+    // Appends a copy of row `row` of `source`, whose columns must be these.
+    qsizetype appendRowFrom(const DataSet& source, qsizetype row);
 
     FieldRef field(qsizetype row, int column) const;
     FieldRef field(qsizetype row, QAnyStringView name) const { return field(row, columnIndex(name)); }
@@ -115,7 +119,7 @@ public:
 
     // Raw reads used by FieldRef and the codec.
     bool isNull(qsizetype row, int column) const { return m_null[cellIndex(row, column)]; }
-    QStringView textView(qsizetype row, int column) const;
+    QByteArrayView textUtf8(qsizetype row, int column) const;
     qint64 integerAt(qsizetype row, int column) const { return m_cells[cellIndex(row, column)].i; }
     double doubleAt(qsizetype row, int column) const { return m_cells[cellIndex(row, column)].d; }
     QDate dateAt(qsizetype row, int column) const;
@@ -149,7 +153,7 @@ private:
     qsizetype m_rowCount = 0;
     std::vector<Cell> m_cells;
     std::vector<bool> m_null;
-    QString m_texts;
+    QByteArray m_texts;
 };
 
 // The list of named datasets that the server answers and accepts, in their order.

@@ -16,8 +16,34 @@ struct JsonItem
     bool isContainer() const { return container.has_value(); }
 };
 
+// Receives the datasets of a container while it is read, one row at a time, so that a large
+// answer never sits in memory whole. An exception thrown here ends the reading.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    // Dataset `index` of the container begins: its columns are known, no row yet.
+    virtual void begin(int index, const DataSet& set) = 0;
+    // The next row: row 0 of `set`, its only row, emptied after the call.
+    virtual void row(int index, const DataSet& set) = 0;
+    // Dataset `index` ended after `rows` rows.
+    virtual void end(int index, qsizetype rows) = 0;
+};
+
+// JSON text that arrives piece by piece (an answer still on its way).
+class JsonSource
+{
+public:
+    virtual ~JsonSource() = default;
+    // The next piece; an empty view when the text has ended. May throw (a broken transfer).
+    virtual QByteArrayView next() = 0;
+};
+
 // Reads the array held by member `member` of the top-level object of `json` (the answer's
 // "result", a body's "_parameters"). Elements of the container form become containers; other
 // members of the top-level object are skipped. Malformed text throws ServerError; a missing
-// member gives std::nullopt.
+// member gives std::nullopt. With a sink, the rows of every container go to the sink as they are
+// read and the containers returned hold the datasets' columns only.
 std::optional<std::vector<JsonItem>> ReadJsonArrayMember(const QByteArray& json, const char* member);
+std::optional<std::vector<JsonItem>> ReadJsonArrayMember(JsonSource& source, const char* member,
+                                                         RowSink* sink = nullptr);

@@ -41,6 +41,44 @@ void AppendJsonString(QByteArray& out, QStringView text)
     out.append('"');
 }
 
+void AppendJsonUtf8(QByteArray& out, QByteArrayView utf8)
+{
+    out.append('"');
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(char(c));
+            ++p;
+        } else if (c < 32) {
+            appendUnicodeEscape(out, c);
+            ++p;
+        } else if (c < 0x80) {
+            // A run of plain characters goes in at once.
+            const auto* run = p;
+            while (p < end && *p >= 32 && *p < 0x80 && *p != '"' && *p != '\\')
+                ++p;
+            out.append(reinterpret_cast<const char*>(run), p - run);
+        } else {
+            const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+            char32_t point = c & (0x3F >> extra);
+            for (int i = 1; i <= extra && p + i < end; ++i)
+                point = (point << 6) | (p[i] & 0x3F);
+            p += extra + 1;
+            if (point > 0xFFFF) {
+                point -= 0x10000;
+                appendUnicodeEscape(out, char16_t(0xD800 + (point >> 10)));
+                appendUnicodeEscape(out, char16_t(0xDC00 + (point & 0x3FF)));
+            } else {
+                appendUnicodeEscape(out, char16_t(point));
+            }
+        }
+    }
+    out.append('"');
+}
+
 void AppendJsonNumber(QByteArray& out, double value)
 {
     if (!std::isfinite(value))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 class QJsonValue;
@@ -9,6 +10,8 @@ class QJsonValue;
 // above 127 are written as \uXXXX escapes (one per UTF-16 unit); numbers in C form.
 
 void AppendJsonString(QByteArray& out, QStringView text);
+// The same from UTF-8 bytes (valid UTF-8; the escapes are those of the UTF-16 units).
+void AppendJsonUtf8(QByteArray& out, QByteArrayView utf8);
 // Shortest text that reads back as the same double; NaN and infinities throw ServerError.
 void AppendJsonNumber(QByteArray& out, double value);
 void AppendJsonInteger(QByteArray& out, qint64 value);

@@ -91,7 +91,7 @@ struct SlistDeleter
 
 struct Transfer
 {
-    QByteArray body;
+    QByteArray body;   // what arrived and was not read yet
     QByteArray reason; // reason phrase of the last status line
 };
 
@@ -110,11 +110,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         const qsizetype first = line.indexOf(' ');
         const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
         transfer->reason = second < 0 ? QByteArray() : line.mid(second + 1).trimmed();
-    } else if (line.toLower().startsWith("content-length:")) {
-        bool ok = false;
-        const qint64 length = line.mid(15).trimmed().toLongLong(&ok);
-        if (ok && length > 0 && length < (qint64(1) << 31))
-            transfer->body.reserve(qsizetype(length));
     }
     return size * count;
 }
@@ -242,8 +237,104 @@ RestRequest BuildRestRequest(const RestConnection& connection, const MethodDecl&
     return request;
 }
 
+namespace {
+
+struct MultiDeleter
+{
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// The answer's body as it arrives. The transfer moves only while the reader asks for more text, so
+// no more than what one network read brought waits in memory, whatever the answer's size.
+class HttpBody : public JsonSource
+{
+public:
+    HttpBody(CURL* easy, Transfer& transfer, const char* errorBuffer, const char* method)
+        : m_multi(curl_multi_init()), m_easy(easy), m_transfer(transfer), m_errorBuffer(errorBuffer),
+          m_method(method)
+    {
+        if (!m_multi)
+            throw RestError(
+                0, QStringLiteral("Falha na comunicação com o servidor (cliente HTTP indisponível)"));
+        curl_multi_add_handle(m_multi.get(), m_easy);
+    }
+    ~HttpBody() override { curl_multi_remove_handle(m_multi.get(), m_easy); }
+
+    // Runs the transfer until the first bytes of the body, or its end: the status is known then.
+    void start()
+    {
+        while (m_transfer.body.isEmpty() && !m_done)
+            pump();
+    }
+
+    // The rest of a short answer (an error text), at most `limit` bytes.
+    QByteArray drain(qsizetype limit)
+    {
+        QByteArray all = m_transfer.body;
+        m_transfer.body.resize(0);
+        while (!m_done && all.size() < limit) {
+            pump();
+            all += m_transfer.body;
+            m_transfer.body.resize(0);
+        }
+        return all;
+    }
+
+    QByteArrayView next() override
+    {
+        if (m_given)
+            m_transfer.body.resize(0); // read by now; the storage is kept for the next piece
+        m_given = true;
+        while (m_transfer.body.isEmpty() && !m_done)
+            pump();
+        return m_transfer.body;
+    }
+
+private:
+    void pump()
+    {
+        int running = 0;
+        CURLMcode code = curl_multi_perform(m_multi.get(), &running);
+        if (code == CURLM_OK && running > 0 && m_transfer.body.isEmpty())
+            code = curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr);
+        if (code != CURLM_OK)
+            throw RestError(0, QStringLiteral("Falha na comunicação com o servidor (%1)")
+                                   .arg(QString::fromUtf8(curl_multi_strerror(code))));
+        if (running > 0)
+            return;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+                m_done = true;
+                failIfBroken(message->data.result);
+            }
+        }
+        m_done = true;
+    }
+
+    void failIfBroken(CURLcode code) const
+    {
+        if (code == CURLE_OK)
+            return;
+        const QString detail =
+            m_errorBuffer[0] ? QString::fromUtf8(m_errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        qCWarning(lcServer) << m_method << "failed:" << detail;
+        throw RestError(0, networkFailureText(code) + QStringLiteral(" (") + detail + u')');
+    }
+
+    std::unique_ptr<CURLM, MultiDeleter> m_multi;
+    CURL* m_easy;
+    Transfer& m_transfer;
+    const char* m_errorBuffer;
+    const char* m_method;
+    bool m_done = false;
+    bool m_given = false;
+};
+
+} // namespace
+
 std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const MethodDecl& method,
-                                      const std::vector<InValue>& inputs)
+                                      const std::vector<InValue>& inputs, RowSink* sink)
 {
     const RestRequest request = BuildRestRequest(connection, method, inputs);
     const CurlEasy handle = NewCurlEasy();
@@ -280,22 +371,17 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
 
-    const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
-        const QString detail =
-            errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
-        qCWarning(lcServer) << method.name << "failed:" << detail;
-        throw RestError(0, networkFailureText(code) + QStringLiteral(" (") + detail + u')');
-    }
+    HttpBody body(h, transfer, errorBuffer, method.name);
+    body.start();
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 202) {
         qCWarning(lcServer) << method.name << "answered" << status;
+        transfer.body = body.drain(1 << 20);
         throw RestError(int(status), failureMessage(status, transfer));
     }
 
-    std::optional<std::vector<JsonItem>> items = ReadJsonArrayMember(transfer.body, "result");
-    transfer.body = QByteArray(); // the text is no longer needed once read
+    std::optional<std::vector<JsonItem>> items = ReadJsonArrayMember(body, "result", sink);
     if (!items)
         throw ServerError(QStringLiteral("Resposta inválida do servidor para %1: \"result\" ausente")
                               .arg(QString::fromLatin1(method.name)));

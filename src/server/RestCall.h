@@ -104,7 +104,10 @@ private:
 };
 
 // Runs one call with its own HTTP handle and returns the values of the answer's "result"
-// array, one per output parameter in declaration order. Failures throw RestError (HTTP and
-// network) or ServerError (a malformed answer).
+// array, one per output parameter in declaration order. The answer is read as it arrives; with a
+// sink, the rows of its containers go to the sink one at a time instead of into the result
+// (the containers returned then hold their columns only). Failures throw RestError (HTTP and
+// network, also a transfer broken in the middle) or ServerError (a malformed answer); whatever
+// the sink throws ends the call.
 std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const MethodDecl& method,
-                                      const std::vector<InValue>& inputs);
+                                      const std::vector<InValue>& inputs, RowSink* sink = nullptr);

@@ -116,7 +116,8 @@ DataSetContainer ToContainer(JsonItem&& item, const ParamDecl& param)
     return std::move(*item.container);
 }
 
-std::vector<JsonItem> Run(const RestConnection& connection, TsmMethod method, std::initializer_list<Arg> args)
+std::vector<JsonItem> Run(const RestConnection& connection, TsmMethod method, std::initializer_list<Arg> args,
+                          RowSink* sink)
 {
     const MethodDecl& decl = TsmMethodDecl(method);
     std::vector<InValue> inputs;
@@ -127,7 +128,7 @@ std::vector<JsonItem> Run(const RestConnection& connection, TsmMethod method, st
         else
             inputs.push_back(arg.input);
     }
-    std::vector<JsonItem> items = ExecuteRestCall(connection, decl, inputs);
+    std::vector<JsonItem> items = ExecuteRestCall(connection, decl, inputs, sink);
     const std::vector<ParamDecl> declared = decl.outputs();
     for (size_t i = 0; i < outputs.size(); ++i)
         outputs[i]->output(items[i], declared[i]);

@@ -55,8 +55,9 @@ QJsonArray ToJsonArray(const JsonItem& item, const ParamDecl& param);
 DataSetContainer ToContainer(JsonItem&& item, const ParamDecl& param);
 
 // Runs a call: fills the out-parameters and returns the items of the answer (the return value last).
-std::vector<JsonItem> Run(const RestConnection& connection, TsmMethod method,
-                          std::initializer_list<Arg> args);
+// With a sink, the rows of the answer's container go there as they arrive (see ExecuteRestCall).
+std::vector<JsonItem> Run(const RestConnection& connection, TsmMethod method, std::initializer_list<Arg> args,
+                          RowSink* sink = nullptr);
 
 template <typename Result>
 Result Call(const RestConnection& connection, TsmMethod method, std::initializer_list<Arg> args)
@@ -79,6 +80,19 @@ Result Call(const RestConnection& connection, TsmMethod method, std::initializer
 
 } // namespace tsmcall
 
+// The streaming form of a method that answers a container: the same parameters and a sink that
+// receives the rows as they arrive.
+#define TSM_STREAM_None(name, ...)
+#define TSM_STREAM_Boolean(name, ...)
+#define TSM_STREAM_Int64(name, ...)
+#define TSM_STREAM_JsonObject(name, ...)
+#define TSM_STREAM_JsonArray(name, ...)
+#define TSM_STREAM_Container(name, ...)                                                                      \
+    void name(TSM_FOR_EACH(TSM_SIGNATURE, __VA_ARGS__) __VA_OPT__(, ) RowSink& sink) const                   \
+    {                                                                                                        \
+        tsmcall::Run(m_connection, TsmMethod::name, {TSM_FOR_EACH(TSM_ARGUMENT, __VA_ARGS__)}, &sink);       \
+    }
+
 // The client proxy of the server's method module: one typed operation per method the program
 // calls, with the parameters in declaration order and out-parameters as references. Each call
 // opens its own HTTP handle and returns values that the caller owns, so copies of a proxy can
@@ -95,7 +109,8 @@ public:
     {                                                                                                        \
         return tsmcall::Call<TSM_RESULT_##result>(m_connection, TsmMethod::name,                             \
                                                   {TSM_FOR_EACH(TSM_ARGUMENT, __VA_ARGS__)});                \
-    }
+    }                                                                                                        \
+    TSM_STREAM_##result(name, __VA_ARGS__)
     TSM_METHOD_TABLE(TSM_OPERATION)
 #undef TSM_OPERATION
 

@@ -2,6 +2,7 @@
 
 #include "server/ServerError.h"
 
+#include <charconv>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -19,8 +20,30 @@ ColumnMap Make(const QString& column, Conv conv, const QString& field, int width
     return map;
 }
 
-// A converted value before binding: NULL, a text (borrowed from the answer, or owned), a double
-// or an integer.
+// Unicode white space as QString::trimmed() sees it, for a code point.
+bool IsSpace(char32_t point)
+{
+    return point < 0x80 ? (point == ' ' || (point >= '\t' && point <= '\r')) : QChar::isSpace(point);
+}
+
+// The code point that starts at `p` (valid UTF-8) and its length in bytes.
+char32_t DecodeAt(const unsigned char* p, const unsigned char* end, int* length)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        *length = 1;
+        return c;
+    }
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    char32_t point = c & (0x3F >> extra);
+    for (int i = 1; i <= extra && p + i < end; ++i)
+        point = (point << 6) | (p[i] & 0x3F);
+    *length = extra + 1;
+    return point;
+}
+
+// A converted value before binding: NULL, a UTF-8 text (borrowed from the answer row, or written
+// into the column's scratch buffer), a double or an integer.
 struct Converted
 {
     enum class Kind
@@ -30,26 +53,16 @@ struct Converted
         Real,
         Integer
     } kind = Kind::Null;
-    QStringView borrowedText; // used while ownedText is null
-    QString ownedText;
+    QByteArrayView text;
     double real = 0;
     qint64 integer = 0;
 
-    QStringView text() const { return ownedText.isNull() ? borrowedText : QStringView(ownedText); }
-
     static Converted null() { return {}; }
-    static Converted borrowed(QStringView text)
+    static Converted utf8(QByteArrayView text)
     {
         Converted c;
         c.kind = Kind::Text;
-        c.borrowedText = text;
-        return c;
-    }
-    static Converted owned(QString text)
-    {
-        Converted c;
-        c.kind = Kind::Text;
-        c.ownedText = text.isNull() ? QString(QLatin1String("")) : std::move(text);
+        c.text = text;
         return c;
     }
     static Converted number(double value)
@@ -66,7 +79,8 @@ struct Converted
         c.integer = value;
         return c;
     }
-    static Converted fromVariant(const QVariant& value)
+    // A value of a custom conversion or a constant; texts go to `scratch`.
+    static Converted fromVariant(const QVariant& value, QByteArray& scratch)
     {
         if (!value.isValid() || value.isNull())
             return null();
@@ -81,35 +95,54 @@ struct Converted
         case QMetaType::Float:
             return number(value.toDouble());
         default:
-            return owned(value.toString());
+            scratch = value.toString().toUtf8();
+            return utf8(scratch);
         }
     }
 };
 
-// The field's text: borrowed for text columns, formatted for the others.
-Converted FieldText(const DataSet& set, qsizetype row, int column)
+// The field's text: borrowed for text columns, formatted into `scratch` for the others.
+Converted FieldText(const DataSet& set, qsizetype row, int column, QByteArray& scratch)
 {
     if (set.isNull(row, column))
         return Converted::null();
     if (IsTextType(set.column(column).type))
-        return Converted::borrowed(set.textView(row, column));
-    return Converted::owned(set.field(row, column).asString());
+        return Converted::utf8(set.textUtf8(row, column));
+    scratch = set.field(row, column).asString().toUtf8();
+    return Converted::utf8(scratch);
 }
 
 Converted Cut(const Converted& value, int width, bool trim)
 {
     if (value.kind != Converted::Kind::Text)
         return value;
-    QStringView text = value.text();
-    if (width > 0 && text.size() > width)
-        text = text.first(width);
+    QByteArrayView text = LeftUtf8(value.text, width);
     if (trim)
-        text = text.trimmed();
-    return value.ownedText.isNull() ? Converted::borrowed(text) : Converted::owned(text.toString());
+        text = TrimmedUtf8(text);
+    return Converted::utf8(text);
+}
+
+void AppendDigits(QByteArray& out, qint64 value, int digits)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
+    const int length = int(result.ptr - buffer);
+    if (value < 0)
+        out.append('-');
+    for (int i = length; i < digits - (value < 0 ? 1 : 0); ++i)
+        out.append('0');
+    out.append(buffer, length);
+}
+
+Converted Code(qint64 value, int digits, QByteArray& scratch)
+{
+    scratch.resize(0);
+    AppendDigits(scratch, value, digits);
+    return Converted::utf8(scratch);
 }
 
 Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int first, int second,
-                  const ImportContext& context)
+                  const ImportContext& context, QByteArray& scratch)
 {
     switch (map.conv) {
     case Conv::Value: {
@@ -117,20 +150,24 @@ Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int f
             return Converted::null();
         const FieldType type = set.column(first).type;
         if (IsTextType(type))
-            return Converted::borrowed(set.textView(row, first));
+            return Converted::utf8(set.textUtf8(row, first));
         if (type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Boolean)
             return Converted::whole(set.integerAt(row, first));
-        if (type == FieldType::Date)
-            return Converted::owned(DateDmyText(set.dateAt(row, first)));
-        if (type == FieldType::DateTime)
-            return Converted::owned(
-                set.dateTimeAt(row, first).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+        if (type == FieldType::Date) {
+            scratch.resize(0);
+            AppendDateDmy(scratch, set.dateAt(row, first));
+            return Converted::utf8(scratch);
+        }
+        if (type == FieldType::DateTime) {
+            scratch = set.dateTimeAt(row, first).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toUtf8();
+            return Converted::utf8(scratch);
+        }
         return Converted::number(set.doubleAt(row, first));
     }
     case Conv::Text:
-        return Cut(FieldText(set, row, first), map.width, false);
+        return Cut(FieldText(set, row, first, scratch), map.width, false);
     case Conv::TrimmedText:
-        return Cut(FieldText(set, row, first), map.width, true);
+        return Cut(FieldText(set, row, first, scratch), map.width, true);
     case Conv::Number:
         return Converted::number(set.field(row, first).asDouble());
     case Conv::Integer:
@@ -140,27 +177,40 @@ Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int f
         const QDate date = set.field(row, first).asDate();
         if (!date.isValid())
             return Converted::null();
-        return Converted::owned(map.conv == Conv::DateDmy ? DateDmyText(date) : DateYmdText(date));
+        scratch.resize(0);
+        if (map.conv == Conv::DateDmy)
+            AppendDateDmy(scratch, date);
+        else
+            AppendDateYmd(scratch, date);
+        return Converted::utf8(scratch);
     }
     case Conv::Code:
-        return Converted::owned(CodeText(set.field(row, first).asInt64(), map.digits));
+        return Code(set.field(row, first).asInt64(), map.digits, scratch);
     case Conv::CodeOrNull: {
         const FieldRef field = set.field(row, first);
-        if (field.asString().trimmed().isEmpty())
+        const bool blank = IsTextType(set.column(first).type)
+                               ? TrimmedUtf8(set.textUtf8(row, first)).isEmpty()
+                               : field.asString().trimmed().isEmpty();
+        if (blank)
             return Converted::null();
-        return Converted::owned(CodeText(field.asInt64(), map.digits));
+        return Code(field.asInt64(), map.digits, scratch);
     }
     case Conv::CodeName: {
-        const QString text = CodeText(set.field(row, first).asInt64(), map.digits) + QLatin1Char('-') +
-                             set.field(row, second).asString().trimmed();
-        return Converted::owned(LeftText(text, map.width));
+        scratch.resize(0);
+        AppendDigits(scratch, set.field(row, first).asInt64(), map.digits);
+        scratch.append('-');
+        if (IsTextType(set.column(second).type) && !set.isNull(row, second))
+            scratch.append(TrimmedUtf8(set.textUtf8(row, second)));
+        else
+            scratch.append(set.field(row, second).asString().trimmed().toUtf8());
+        return Converted::utf8(LeftUtf8(scratch, map.width));
     }
     case Conv::Constant:
-        return Converted::fromVariant(map.constant);
+        return Converted::fromVariant(map.constant, scratch);
     case Conv::RowNumber:
         return Converted::whole(context.rowNumber);
     case Conv::Custom:
-        return Converted::fromVariant(map.custom(CustomArgs{set, row, first, second, context}));
+        return Converted::fromVariant(map.custom(CustomArgs{set, row, first, second, context}), scratch);
     }
     return Converted::null();
 }
@@ -242,28 +292,112 @@ ColumnMap Optional(ColumnMap map)
     map.optional = true;
     return map;
 }
+ColumnMap KeepEmpty(ColumnMap map)
+{
+    map.keepEmptyText = true;
+    return map;
+}
 
 QString LeftText(QStringView text, int width)
 {
     return (width > 0 && text.size() > width ? text.first(width) : text).toString();
 }
 
+QByteArrayView LeftUtf8(QByteArrayView text, int width)
+{
+    // A text of `width` bytes or fewer has no more characters than that.
+    if (width <= 0 || text.size() <= width)
+        return text;
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    const auto* p = begin;
+    int units = 0;
+    while (p < end) {
+        int length = 1;
+        const char32_t point = DecodeAt(p, end, &length);
+        units += point > 0xFFFF ? 2 : 1;
+        if (units > width)
+            break;
+        p += length;
+    }
+    return text.first(p - begin);
+}
+
+QByteArrayView TrimmedUtf8(QByteArrayView text)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    int length = 1;
+    while (begin < end && IsSpace(DecodeAt(begin, end, &length)))
+        begin += length;
+    while (end > begin) {
+        const auto* last = end - 1;
+        while (last > begin && (*last & 0xC0) == 0x80)
+            --last;
+        if (!IsSpace(DecodeAt(last, end, &length)))
+            break;
+        end = last;
+    }
+    return QByteArrayView(reinterpret_cast<const char*>(begin), end - begin);
+}
+
 QString CodeText(qint64 value, int digits)
 {
-    return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+    QByteArray text;
+    AppendDigits(text, value, digits);
+    return QString::fromLatin1(text);
+}
+
+void AppendDateDmy(QByteArray& out, QDate date)
+{
+    if (!date.isValid())
+        return;
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) {
+        out.append(date.toString(QStringLiteral("dd/MM/yyyy")).toUtf8());
+        return;
+    }
+    const char text[10] = {char('0' + day / 10),    char('0' + day % 10),        '/',
+                           char('0' + month / 10),  char('0' + month % 10),      '/',
+                           char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                           char('0' + year % 10)};
+    out.append(text, 10);
+}
+
+void AppendDateYmd(QByteArray& out, QDate date)
+{
+    if (!date.isValid())
+        return;
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) {
+        out.append(date.toString(QStringLiteral("yyyyMMdd")).toUtf8());
+        return;
+    }
+    const char text[8] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                          char('0' + year % 10),   char('0' + month / 10),      char('0' + month % 10),
+                          char('0' + day / 10),    char('0' + day % 10)};
+    out.append(text, 8);
 }
 
 QString DateDmyText(QDate date)
 {
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
+    QByteArray text;
+    AppendDateDmy(text, date);
+    return QString::fromLatin1(text);
 }
 
 QString DateYmdText(QDate date)
 {
-    return date.toString(QStringLiteral("yyyyMMdd"));
+    QByteArray text;
+    AppendDateYmd(text, date);
+    return QString::fromLatin1(text);
 }
 
-MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set) : m_set(set)
+MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set,
+                         const ExtraCondition& extra)
+    : m_set(set)
 {
     for (const ColumnMap& map : write.columns)
         if (addBound(map))
@@ -272,6 +406,8 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
     for (const ColumnMap& map : write.keys)
         if (addBound(map))
             keys << map.column + QStringLiteral(" = ?");
+    if (!extra.sql.isEmpty())
+        keys << QStringLiteral("(%1)").arg(extra.sql);
     QString sql;
     switch (write.kind) {
     case TableWrite::Kind::Insert:
@@ -292,6 +428,14 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
         break;
     }
     m_statement = db.prepare(sql);
+    m_scratch.resize(m_bound.size());
+    // Constants are converted once; the extra condition's value stays bound for every row.
+    ImportContext none;
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        if (m_bound[i].map->conv == Conv::Constant)
+            bindValue(int(i) + 1, i, 0, none);
+    if (!extra.sql.isEmpty())
+        check(sqlite3_bind_int64(m_statement.handle(), int(m_bound.size()) + 1, extra.value));
 }
 
 bool MappedWrite::addBound(const ColumnMap& map)
@@ -310,42 +454,43 @@ bool MappedWrite::addBound(const ColumnMap& map)
     return true;
 }
 
-void MappedWrite::bindValue(int parameter, const Bound& bound, qsizetype row, const ImportContext& context)
+void MappedWrite::check(int rc)
 {
+    if (rc != SQLITE_OK)
+        throw store::DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+}
+
+void MappedWrite::bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context)
+{
+    const Bound& bound = m_bound[index];
     sqlite3_stmt* stmt = m_statement.handle();
-    const Converted value = Convert(*bound.map, m_set, row, bound.first, bound.second, context);
-    int rc = SQLITE_OK;
+    const Converted value =
+        Convert(*bound.map, m_set, row, bound.first, bound.second, context, m_scratch[index]);
     switch (value.kind) {
     case Converted::Kind::Null:
-        rc = sqlite3_bind_null(stmt, parameter);
-        break;
+        return check(sqlite3_bind_null(stmt, parameter));
     case Converted::Kind::Text:
-        // An empty text is stored as NULL, as everywhere in the program.
-        if (value.text().isEmpty())
-            rc = sqlite3_bind_null(stmt, parameter);
-        else
-            rc = sqlite3_bind_text16(stmt, parameter, value.text().utf16(), int(value.text().size() * 2),
-                                     SQLITE_TRANSIENT);
-        break;
+        // An empty text is stored as NULL, as everywhere in the program, unless the column keeps it.
+        if (value.text.isEmpty() && !bound.map->keepEmptyText)
+            return check(sqlite3_bind_null(stmt, parameter));
+        // The text lives in the answer row or in the scratch buffer until the row is written.
+        return check(sqlite3_bind_text(stmt, parameter, value.text.isEmpty() ? "" : value.text.data(),
+                                       int(value.text.size()), SQLITE_STATIC));
     case Converted::Kind::Real:
         // A whole number binds as an integer, so that text columns holding codes read "12", not "12.0".
         if (std::trunc(value.real) == value.real && std::abs(value.real) < 9.0e15)
-            rc = sqlite3_bind_int64(stmt, parameter, qint64(value.real));
-        else
-            rc = sqlite3_bind_double(stmt, parameter, value.real);
-        break;
+            return check(sqlite3_bind_int64(stmt, parameter, qint64(value.real)));
+        return check(sqlite3_bind_double(stmt, parameter, value.real));
     case Converted::Kind::Integer:
-        rc = sqlite3_bind_int64(stmt, parameter, value.integer);
-        break;
+        return check(sqlite3_bind_int64(stmt, parameter, value.integer));
     }
-    if (rc != SQLITE_OK)
-        throw store::DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
 }
 
 void MappedWrite::write(qsizetype row, const ImportContext& context)
 {
     for (size_t i = 0; i < m_bound.size(); ++i)
-        bindValue(int(i) + 1, m_bound[i], row, context);
+        if (m_bound[i].map->conv != Conv::Constant)
+            bindValue(int(i) + 1, i, row, context);
     m_statement.execute();
 }
 
@@ -372,12 +517,15 @@ QVariant MappedValue(const ColumnMap& map, const DataSet& set, qsizetype row, co
 {
     const int first = ReadsField(map.conv) && !map.field.isEmpty() ? set.columnIndex(map.field) : -1;
     const int second = map.field2.isEmpty() ? -1 : set.columnIndex(map.field2);
-    const Converted value = Convert(map, set, row, first, second, context);
+    QByteArray scratch;
+    const Converted value = Convert(map, set, row, first, second, context, scratch);
     switch (value.kind) {
     case Converted::Kind::Null:
         return {};
     case Converted::Kind::Text:
-        return value.text().isEmpty() ? QVariant() : QVariant(value.text().toString());
+        if (value.text.isEmpty())
+            return map.keepEmptyText ? QVariant(QString(QLatin1String(""))) : QVariant();
+        return QString::fromUtf8(value.text);
     case Converted::Kind::Real:
         return value.real;
     case Converted::Kind::Integer:

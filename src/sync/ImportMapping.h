@@ -60,7 +60,8 @@ struct ColumnMap
     int digits = 0;
     QVariant constant;
     CustomFn custom = nullptr;
-    bool optional = false; // the column is left out when the answer lacks the field
+    bool optional = false;      // the column is left out when the answer lacks the field
+    bool keepEmptyText = false; // an empty text is stored as '' instead of NULL
 };
 
 using Mapping = std::vector<ColumnMap>;
@@ -81,6 +82,7 @@ ColumnMap Const(const QString& column, const QVariant& value);
 ColumnMap RowNo(const QString& column);
 ColumnMap Fn(const QString& column, CustomFn custom, const QString& field, const QString& field2 = {});
 ColumnMap Optional(ColumnMap map);
+ColumnMap KeepEmpty(ColumnMap map);
 
 // What a step writes for each answer row: an INSERT of `columns`, an UPDATE of `columns` on the
 // rows whose `keys` match, or a DELETE of the rows whose `keys` match.
@@ -98,13 +100,21 @@ struct TableWrite
     Mapping keys;
 };
 
+// A further condition of an UPDATE or DELETE with one integer parameter, bound once.
+struct ExtraCondition
+{
+    QString sql; // for example "IDPRODUTO <= ?"
+    qint64 value = 0;
+};
+
 // The statement of one TableWrite, prepared once for one answer dataset and executed once per
 // row. Fields are looked up when it is built: a required field missing from the answer throws
-// ServerError naming it, before any row is written.
+// ServerError naming it, before any row is written. Texts are bound as the UTF-8 they arrive in.
 class MappedWrite
 {
 public:
-    MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set);
+    MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set,
+                const ExtraCondition& extra = {});
     void write(qsizetype row, const ImportContext& context);
     const QStringList& columns() const { return m_columns; }
 
@@ -116,11 +126,13 @@ private:
         int second;
     };
     bool addBound(const ColumnMap& map);
-    void bindValue(int parameter, const Bound& bound, qsizetype row, const ImportContext& context);
+    void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
+    static void check(int rc);
 
     store::Statement m_statement;
     const DataSet& m_set;
     std::vector<Bound> m_bound;
+    std::vector<QByteArray> m_scratch; // converted texts of the row being written, one per parameter
     QStringList m_columns;
 };
 
@@ -137,10 +149,14 @@ qsizetype LoadRows(store::Database& db, const TableWrite& write, const DataSet& 
 // The value a mapping gives for one row, as it would be bound (tests and diagnostics).
 QVariant MappedValue(const ColumnMap& map, const DataSet& set, qsizetype row, const ImportContext& context);
 
-// Text helpers of the conversions.
-QString LeftText(QStringView text, int width); // first `width` characters; 0 keeps all
-QString CodeText(qint64 value, int digits);    // leading zeros to `digits`
-QString DateDmyText(QDate date);               // "dd/mm/yyyy"
-QString DateYmdText(QDate date);               // "yyyymmdd"
+// Text helpers of the conversions. A width counts characters as a QString does (UTF-16 units).
+QString LeftText(QStringView text, int width);           // first `width` characters; 0 keeps all
+QByteArrayView LeftUtf8(QByteArrayView text, int width); // the same on UTF-8, never half a character
+QByteArrayView TrimmedUtf8(QByteArrayView text);         // without white space at either end
+QString CodeText(qint64 value, int digits);              // leading zeros to `digits`
+QString DateDmyText(QDate date);                         // "dd/mm/yyyy"
+QString DateYmdText(QDate date);                         // "yyyymmdd"
+void AppendDateDmy(QByteArray& out, QDate date);
+void AppendDateYmd(QByteArray& out, QDate date);
 
 } // namespace datasync

@@ -5,7 +5,6 @@
 #include "server/DownloadFields.h"
 #include "server/ServerError.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace datasync::tables {
@@ -48,6 +47,11 @@ QVariant Page(const CustomArgs& a)
 QVariant TrimmedFlag(const CustomArgs& a)
 {
     return LeftText(a.field().asString().trimmed(), 1);
+}
+// Written with the row, so that a full load needs no pass over the table afterwards.
+QVariant StockFlag(const CustomArgs& a)
+{
+    return a.field().asDouble() > 0 ? QStringLiteral("S") : QStringLiteral("N");
 }
 QVariant RecentlyDelivered(const CustomArgs& a)
 {
@@ -212,7 +216,10 @@ QVariant CataloguePage(const QString& text)
 
 QString MonthLabel(int month)
 {
-    return QLocale().monthName(month, QLocale::ShortFormat).left(3).toUpper();
+    // The rankings and charts label the months in Portuguese whatever the machine's language.
+    static const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN",
+                                          "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+    return month >= 1 && month <= 12 ? QString::fromLatin1(kMonths[month - 1]) : QString();
 }
 
 QString CompanyAddress(const QString& street, const QString& number, const QString& complement)
@@ -230,11 +237,12 @@ const TableWrite& Produto()
     static const TableWrite write = Insert(
         "TB_PRODUTO",
         Concat(Concat(Concat({Txt("CODIGO", "PR_CODPRO", 20), Fn("DESCRICAO", Description, "PR_DESCRI2"),
-                              Fn("APLICACAO", Application, "PR_APLICACAO"), Num("ESTOQUE", "PR_QTDPRO1"),
-                              Txt("ORIGINAL", "PR_ORIGINAL", 20), Val("PRECO", "PR_PRECO"),
-                              Val("PROMOCAO", "PR_PRECO3"), Txt("LIBERADO", "PR_LIBERADO", 1),
-                              Txt("STATUS_PRODUTO", "PR_STATUS", 1), Fn("PAGINA", Page, "PR_PAGCAT"),
-                              Txt("SIMILAR", "PR_SIMILAR", 20), Txt("IMAGEM", "PR_NOME_IMAGEM", 20)},
+                              KeepEmpty(Fn("APLICACAO", Application, "PR_APLICACAO")),
+                              Num("ESTOQUE", "PR_QTDPRO1"), Txt("ORIGINAL", "PR_ORIGINAL", 20),
+                              Val("PRECO", "PR_PRECO"), Val("PROMOCAO", "PR_PRECO3"),
+                              Txt("LIBERADO", "PR_LIBERADO", 1), Txt("STATUS_PRODUTO", "PR_STATUS", 1),
+                              Fn("PAGINA", Page, "PR_PAGCAT"), Txt("SIMILAR", "PR_SIMILAR", 20),
+                              Txt("IMAGEM", "PR_NOME_IMAGEM", 20)},
                              Numbered("DESCONTO", "LI_DESCONTO", 1, 5, true, false)),
                       Numbered("DESCONTOMX", "LI_DESCONTOMX", 1, 5, true, false)),
                Concat({Num("EMBALAGEM", "PR_EMBALAGEM"),
@@ -270,7 +278,9 @@ const TableWrite& Produto()
                       Concat(Numbered("PRECO", "TABELA", 2, 7, false, false),
                              {Val("PRECO_ANTERIOR", "PR_PRECO2"), Val("PROMOCAO_ANTERIOR", "PR_PRECO4"),
                               Int("IDTABELA", "IDTABELA"), Int("IDPROMOCAO", "IDPROMOCAO"),
-                              Num("DESCONTOAVULSO", "DESCONTOAVULSO")}))));
+                              Num("DESCONTOAVULSO", "DESCONTOAVULSO"),
+                              Const("TEM_ESTOQUE_FILIAL", QStringLiteral("N")),
+                              Fn("TEM_ESTOQUE_PADRAO", StockFlag, "PR_QTDPRO1")}))));
     return write;
 }
 

@@ -46,7 +46,7 @@ QString ProductApplication(const QString& text);       // PR_APLICACAO -> APLICA
 QString ProductShortDescription(const QString& text);  // PR_DESCRI -> DESCRICAO_RESUMIDA
 QString ProductSearchDescription(const QString& text); // PR_DESCRICAOBUSCA -> DESCRICAO_BUSCA
 QVariant CataloguePage(const QString& text);           // PR_PAGCAT -> PAGINA (NULL without digits)
-QString MonthLabel(int month);                         // MESNOME: first three letters, capitals
+QString MonthLabel(int month);                         // MESNOME: JAN, FEV, ... DEZ in any locale
 QString CompanyAddress(const QString& street, const QString& number, const QString& complement);
 
 } // namespace datasync::tables

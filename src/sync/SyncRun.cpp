@@ -40,19 +40,6 @@ const DataSet& AnswerSet(const DataSetContainer& answer, int index)
     return answer.at(index);
 }
 
-void ResetSequence(store::Database& db, const QString& table)
-{
-    db.run(QStringLiteral("update sqlite_sequence set SEQ=0 where NAME=:NAME"),
-           {{QStringLiteral(":NAME"), table}});
-}
-
-void DeleteRows(store::Database& db, const TableStep& step)
-{
-    db.exec(QStringLiteral("DELETE FROM %1").arg(step.table));
-    if (step.resetSequence)
-        ResetSequence(db, step.table);
-}
-
 // The time parts of a stored mark "dd/mm/yyyy hh:nn:ss.zzz"; false when the mark is too short
 // or a part is not a number.
 struct MarkTime
@@ -73,11 +60,6 @@ bool ReadMarkTime(const QString& mark, MarkTime* time)
     time->seconds = mark.mid(17, 2).toInt(&ok[2]);
     time->milliseconds = mark.mid(20, 3).toInt(&ok[3]);
     return ok[0] && ok[1] && ok[2] && ok[3];
-}
-
-bool IsDeletion(const DataSet& set, qsizetype row)
-{
-    return set.field(row, "PR_DESCRI").asString().trimmed() == QLatin1String("EXCLUIR");
 }
 
 // The tables erased when the server asks for the local data to be erased, in this order.
@@ -168,10 +150,11 @@ void SyncRun::progress(const QString& step, qint64 done, qint64 total)
     m_observer.progress(step, done, total);
 }
 
-// A throttled progress for the rows of one answer.
+// A throttled progress for the rows of one answer; a total below 0 is not known yet (the rows
+// are written as the answer arrives).
 RowProgress SyncRun::rowProgress(const QString& step, qint64 total)
 {
-    const qint64 every = std::max<qint64>(1, total / 200);
+    const qint64 every = total < 0 ? 500 : std::max<qint64>(1, total / 200);
     return [this, step, total, every](qsizetype done) {
         if (done == total || done % every == 0)
             progress(step, done, total);
@@ -341,31 +324,26 @@ void SyncRun::RunTableStep(const TableStep& step)
         store::Transaction transaction(m_db);
         if (step.prepareSql)
             m_db.exec(QString::fromLatin1(step.prepareSql));
-        if (step.strategy == Strategy::A)
-            DeleteRows(m_db, step);
+        // B deletes whatever the answer holds: before the download or after it is the same inside the
+        // step's transaction. C deletes when the first row arrives.
+        if (step.strategy == Strategy::A || step.strategy == Strategy::B)
+            DeleteStepRows(m_db, step);
         if (!step.texts.start.isEmpty())
             log(step.texts.start);
         progress(step.name, 0, 0); // the bar starts empty while the answer is on its way
-        const DataSetContainer answer = step.fetch(m_server.GetSMClient(), StepRequest{m_app.SellerCode});
-        const DataSet& set = RequireSingle(answer);
-        progress(step.name, 0, set.rowCount());
-        if (step.strategy == Strategy::B)
-            DeleteRows(m_db, step);
-        if (!set.isEmpty()) {
+        ImportContext context;
+        context.companyCounter = m_app.CompanyCounter;
+        TableLoader loader(m_db, step, context, rowProgress(step.name, -1));
+        step.fetch(m_server.GetSMClient(), StepRequest{m_app.SellerCode}, loader);
+        loader.finish();
+        progress(step.name, loader.rows(), loader.rows());
+        if (loader.rows() > 0) {
             if (!step.texts.count.isEmpty())
-                log(QString::number(set.rowCount()) + step.texts.count);
-            if (step.strategy == Strategy::C)
-                DeleteRows(m_db, step);
-            ImportContext context;
-            context.companyCounter = m_app.CompanyCounter;
-            RowFilter filter;
-            if (step.accept)
-                filter = step.accept;
-            LoadRows(m_db, step.write(), set, context, rowProgress(step.name, set.rowCount()), filter);
+                log(QString::number(loader.rows()) + step.texts.count);
         } else if (!step.texts.none.isEmpty()) {
             log(step.texts.none);
         }
-        StepScope scope{m_db, set, *this, m_app};
+        StepScope scope{m_db, loader.answer(), *this, m_app};
         if (step.afterRows)
             step.afterRows(scope);
         transaction.commit();
@@ -386,8 +364,6 @@ void SyncRun::AtualizaProdutoJSON()
         return;
     try {
         store::Transaction transaction(m_db);
-        // TB_NEGOCIADO stays: the negotiated-price step replaces it in its own transaction.
-        m_db.exec(QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_FILIAL = 'N', TEM_ESTOQUE_PADRAO = 'N'"));
         progress(kProductStep, 0, 0);
         QString mark = m_db.scalar(QStringLiteral("SELECT ATUALIZACAO FROM TB_USUARIO")).toString();
         bool full = m_options.fullProductLoad || mark.trimmed().isEmpty();
@@ -399,24 +375,27 @@ void SyncRun::AtualizaProdutoJSON()
             full = true;
         }
         if (full) {
+            // Every row is inserted with its final stock flags and application text: the passes over
+            // the whole table that an incremental load needs have nothing to do here.
             m_db.exec(QStringLiteral("DELETE FROM TB_PRODUTO"));
             ResetSequence(m_db, QStringLiteral("TB_PRODUTO"));
             mark = QStringLiteral("INICIAL");
             time = {};
+        } else {
+            // TB_NEGOCIADO stays: the negotiated-price step replaces it in its own transaction.
+            m_db.exec(
+                QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_FILIAL = 'N', TEM_ESTOQUE_PADRAO = 'N'"));
         }
         log(QStringLiteral("Recebendo informações de produtos"));
         QString start;
-        const DataSetContainer answer = m_server.GetSMClient().AtualizaProdutoJSON(
-            mark.left(10), m_app.SellerCode, m_app.SystemType.NomeLongo, time.hours, time.minutes,
-            time.seconds, time.milliseconds, start);
-        const DataSet& set = RequireSingle(answer);
-        progress(kProductStep, 0, set.rowCount());
-        if (!set.isEmpty()) {
-            log(QString::number(set.rowCount()) + QStringLiteral(" produtos para serem atualizados"));
-            if (!full)
-                LoadRows(m_db, tables::ProdutoExclusao(), set, {});
-            LoadRows(m_db, tables::Produto(), set, {}, rowProgress(kProductStep, set.rowCount()),
-                     [](const DataSet& s, qsizetype row) { return !IsDeletion(s, row); });
+        ProductLoader loader(m_db, !full, rowProgress(kProductStep, -1));
+        m_server.GetSMClient().AtualizaProdutoJSON(mark.left(10), m_app.SellerCode,
+                                                   m_app.SystemType.NomeLongo, time.hours, time.minutes,
+                                                   time.seconds, time.milliseconds, start, loader);
+        loader.finish();
+        progress(kProductStep, loader.rows(), loader.rows());
+        if (loader.rows() > 0) {
+            log(QString::number(loader.rows()) + QStringLiteral(" produtos para serem atualizados"));
         } else {
             log(QStringLiteral("Nenhum produto encontrado"));
             // An empty catalogue would make the repricing drop the lines of every open order.
@@ -428,8 +407,10 @@ void SyncRun::AtualizaProdutoJSON()
         m_db.exec(QStringLiteral(
             "DELETE FROM TB_PRODUTO WHERE EXISTS (SELECT 1 FROM TB_PRODUTO NEWER WHERE "
             "(NEWER.CODIGO = TB_PRODUTO.CODIGO) AND (NEWER.IDPRODUTO > TB_PRODUTO.IDPRODUTO))"));
-        m_db.exec(QStringLiteral("update tb_produto set aplicacao = '' where aplicacao is null"));
-        m_db.exec(QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_PADRAO = 'S' WHERE ESTOQUE > 0"));
+        if (!full) {
+            m_db.exec(QStringLiteral("update tb_produto set aplicacao = '' where aplicacao is null"));
+            m_db.exec(QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_PADRAO = 'S' WHERE ESTOQUE > 0"));
+        }
         transaction.commit();
         m_mark = start;
         TrimWorkingSet();

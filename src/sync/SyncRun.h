@@ -21,7 +21,8 @@ class ISyncObserver
 public:
     virtual ~ISyncObserver() = default;
     virtual void logLine(const QString& line) = 0;
-    // Rows written by the step in progress out of the rows its answer holds.
+    // Rows written by the step in progress out of the rows its answer holds; a total below 0
+    // while the answer is still arriving (its rows are written as they come).
     virtual void progress(const QString& step, qint64 done, qint64 total) = 0;
 };
 

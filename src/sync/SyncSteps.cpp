@@ -1,5 +1,6 @@
 #include "sync/SyncSteps.h"
 
+#include "server/ServerError.h"
 #include "sync/ImportTables.h"
 #include "sync/SyncRun.h"
 
@@ -12,12 +13,12 @@ namespace {
 const QString kVendedor = QStringLiteral("VENDEDOR");
 const QString kV = QStringLiteral("V");
 
-bool FirstRowOnly(const DataSet&, qsizetype row)
+bool FirstRowOnly(const DataSet&, qsizetype, const ImportContext& context)
 {
-    return row == 0;
+    return context.rowNumber == 1;
 }
 
-bool NoticeHasText(const DataSet& set, qsizetype row)
+bool NoticeHasText(const DataSet& set, qsizetype row, const ImportContext&)
 {
     return !set.field(row, "AVISOREP").asString().trimmed().isEmpty();
 }
@@ -83,6 +84,7 @@ std::vector<TableStep> BuildSteps()
 {
     using C = const TSMClient&;
     using R = const StepRequest&;
+    using S = RowSink&;
     return {
         {.name = "AtualizaEmpresaJSON",
          .method = "AtualizaEmpresaJSON",
@@ -95,7 +97,7 @@ std::vector<TableStep> BuildSteps()
                    "Fim da atualização dos dados da empresa",
                    "Erro na atualização dos dados da empresa"},
          .write = tables::Empresa,
-         .fetch = [](C c, R r) { return c.AtualizaEmpresaJSON(r.seller, kVendedor); },
+         .fetch = [](C c, R r, S s) { c.AtualizaEmpresaJSON(r.seller, kVendedor, s); },
          .accept = FirstRowOnly,
          .afterCommit = RefreshCompanySettings},
         {.name = "AtualizaEstadoJSON",
@@ -106,7 +108,7 @@ std::vector<TableStep> BuildSteps()
          .texts = {"Atualizando estados", " estados encontrados", "Nenhum estado encontrado",
                    "Fim da importação dos estados", "Erro na importação dos estados "},
          .write = tables::Estado,
-         .fetch = [](C c, R r) { return c.AtualizaEstadoJSON(r.seller, kV); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaEstadoJSON(r.seller, kV, s); }},
         {.name = "AtualizaPrazoJSON",
          .method = "AtualizaPrazoJSON",
          .table = "TB_PRAZO",
@@ -116,7 +118,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhuma condição de pagamento encontrada", "Fim da importação das condições de pagamento",
                    "Erro na importação das condições de pagamento"},
          .write = tables::Prazo,
-         .fetch = [](C c, R r) { return c.AtualizaPrazoJSON(r.seller); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaPrazoJSON(r.seller, s); }},
         {.name = "AtualizaMarcasJSON",
          .method = "AtualizaMarcasJSON",
          .table = "TB_MARCAS",
@@ -125,7 +127,7 @@ std::vector<TableStep> BuildSteps()
          .texts = {"Atualizando marcas", " marcas para serem atualizadas", "Nenhuma Marca Encontrada",
                    "Fim da importação das marcas", "Erro na importação das marcas "},
          .write = tables::Marcas,
-         .fetch = [](C c, R r) { return c.AtualizaMarcasJSON(r.seller, kVendedor); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaMarcasJSON(r.seller, kVendedor, s); }},
         {.name = "AtualizaClienteJSON",
          .method = "AtualizaClienteJSON",
          .table = "TB_CLIENTE",
@@ -135,7 +137,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum cliente encontrado", "Fim da importação dos clientes",
                    "Falha na atualização dos clientes, tente novamente: "},
          .write = tables::Cliente,
-         .fetch = [](C c, R r) { return c.AtualizaClienteJSON(r.seller, kVendedor); },
+         .fetch = [](C c, R r, S s) { c.AtualizaClienteJSON(r.seller, kVendedor, s); },
          .afterRows = ClearZeroPurchaseDates,
          .afterCommit = NoteCustomersCommitted,
          .trimAfter = true},
@@ -148,7 +150,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhuma transportadora encontrada", "Fim da importação das transportadoras",
                    "Erro importação das transportadoras "},
          .write = tables::Transportadora,
-         .fetch = [](C c, R r) { return c.AtualizaTransportadoraJSON(r.seller, kV); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaTransportadoraJSON(r.seller, kV, s); }},
         {.name = "AtualizaDocumentosAbertosJSON",
          .method = "AtualizaDocumentosJSON",
          .table = "TB_DOCUMENTOS_ABERTOS",
@@ -158,7 +160,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum documento em aberto encontrado", "Fim da importação dos documentos em aberto",
                    "Erro importação dos documentos em aberto "},
          .write = tables::DocumentosAbertos,
-         .fetch = [](C c, R r) { return c.AtualizaDocumentosJSON(r.seller, kVendedor); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaDocumentosJSON(r.seller, kVendedor, s); }},
         {.name = "AtualizaDescontosAVJSON",
          .method = "AtualizaDescontoAvJSON",
          .table = "TB_DESCONTO_AV",
@@ -168,7 +170,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum desconto a vista encontrado", "Fim da importação de Descontos AV",
                    "Erro importação dos descontos a vista "},
          .write = tables::DescontoAv,
-         .fetch = [](C c, R r) { return c.AtualizaDescontoAvJSON(r.seller); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaDescontoAvJSON(r.seller, s); }},
         {.name = "AtualizaTabConvClienteProdJSON",
          .method = "AtualizaTabConvClienteProdJSON",
          .table = "TB_CONVCLIENTEPROD",
@@ -179,7 +181,7 @@ std::vector<TableStep> BuildSteps()
                    "Fim da importação da tabela Conversão de Produtos",
                    "Erro na importação da tabela Conversão de Produtos "},
          .write = tables::ConvClienteProd,
-         .fetch = [](C c, R r) { return c.AtualizaTabConvClienteProdJSON(r.seller, kVendedor); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaTabConvClienteProdJSON(r.seller, kVendedor, s); }},
         {.name = "AtualizaConcorrenteJSON",
          .method = "AtualizaConcorrenteJSON",
          .table = "TB_CONCORRENTES",
@@ -189,7 +191,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum Concorrente Encontrado", "Fim da importação dos concorrentes",
                    "Erro na importação dos concorrentes "},
          .write = tables::Concorrentes,
-         .fetch = [](C c, R r) { return c.AtualizaConcorrenteJSON(r.seller, kVendedor); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaConcorrenteJSON(r.seller, kVendedor, s); }},
         // Always the whole table.
         {.name = "AtualizaItensConcorrentesJSON",
          .method = "AtualizaItensConcorrenteJSON",
@@ -200,10 +202,8 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum item de concorrente encontrado", "Fim da importação de itens dos concorrentes",
                    "Erro importação dos Itens dos Concorrentes "},
          .write = tables::ItensConcorrentes,
-         .fetch =
-             [](C c, R r) {
-                 return c.AtualizaItensConcorrenteJSON(r.seller, "INICIAL", 0, 0, 0, 0, kVendedor);
-             }},
+         .fetch = [](C c, R r,
+                     S s) { c.AtualizaItensConcorrenteJSON(r.seller, "INICIAL", 0, 0, 0, 0, kVendedor, s); }},
         {.name = "AtualizaFornecedorJSON",
          .method = "AtualizaFornecedorJSON",
          .table = "TB_FORNECEDOR_PRODUTO",
@@ -212,7 +212,7 @@ std::vector<TableStep> BuildSteps()
          .texts = {"Atualizando fornecedores", " fornecedores encontrados", "Nenhum fornecedor encontrado",
                    "Fim da importação dos fornecedores", "Erro na importação dos fornecedores "},
          .write = tables::FornecedorProduto,
-         .fetch = [](C c, R r) { return c.AtualizaFornecedorJSON(r.seller); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaFornecedorJSON(r.seller, s); }},
         {.name = "AtualizaHistoricoPedidoJSON",
          .method = "AtualizaHistoricoPedidosJSON",
          .table = "TB_HISTORICO_PEDIDOS",
@@ -222,7 +222,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum histórico de pedido encontrado", "Fim da importação de histórico de pedidos",
                    "Erro na importação do histórico de pedidos "},
          .write = tables::HistoricoPedidos,
-         .fetch = [](C c, R r) { return c.AtualizaHistoricoPedidosJSON(r.seller, kV); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaHistoricoPedidosJSON(r.seller, kV, s); }},
         {.name = "AtualizaVendasJSON",
          .method = "AtualizaVendasJSON",
          .table = "TB_VENDAS",
@@ -234,7 +234,7 @@ std::vector<TableStep> BuildSteps()
                    "Fim da importação das vendas dos últimos 6 meses",
                    "Erro importação das vendas dos últimos 6 meses"},
          .write = tables::Vendas,
-         .fetch = [](C c, R r) { return c.AtualizaVendasJSON(r.seller, kV); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaVendasJSON(r.seller, kV, s); }},
         {.name = "AtualizaCodigoFatJSON",
          .method = "AtualizaCodigoFatJSON",
          .table = "TB_CODIGOS_FATURAMENTO",
@@ -244,7 +244,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum códigos de faturamento encontrado", "Fim da importação dos códigos de faturamento",
                    "Erro na importação dos códigos de faturamento "},
          .write = tables::CodigosFaturamento,
-         .fetch = [](C c, R r) { return c.AtualizaCodigoFatJSON(r.seller); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaCodigoFatJSON(r.seller, s); }},
         {.name = "AtualizaAvisosJSON",
          .method = "AtualizaAvisosJSON",
          .table = "TB_AVISO",
@@ -253,7 +253,7 @@ std::vector<TableStep> BuildSteps()
          .texts = {"Atualizando avisos", " avisos encontrados", "Nenhum aviso encontrado",
                    "Fim da importação dos avisos", "Erro na importação dos avisos "},
          .write = tables::Avisos,
-         .fetch = [](C c, R r) { return c.AtualizaAvisosJSON(r.seller); },
+         .fetch = [](C c, R r, S s) { c.AtualizaAvisosJSON(r.seller, s); },
          .accept = NoticeHasText,
          .afterRows = AppendSalesMessage},
         {.name = "AtualizaCodigoOriginalJSON",
@@ -265,7 +265,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum código original encontrado", "Fim da importação dos códigos originais",
                    "Erro na importação dos códigos originais "},
          .write = tables::CodigoOriginal,
-         .fetch = [](C c, R r) { return c.AtualizaCodigoOriginalJSON(r.seller); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaCodigoOriginalJSON(r.seller, s); }},
         // Every promotion price ends before the current ones are set, on all seven tables.
         {.name = "AtualizaPrecosPromocaoJSON",
          .method = "AtualizaPrecosPromocaoJSON",
@@ -275,7 +275,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhuma promoção encontrada", "Fim dos preços de promoção",
                    "Erro importação dos preços de promoção"},
          .write = tables::PrecosPromocao,
-         .fetch = [](C c, R r) { return c.AtualizaPrecosPromocaoJSON(r.seller, kV); },
+         .fetch = [](C c, R r, S s) { c.AtualizaPrecosPromocaoJSON(r.seller, kV, s); },
          .prepareSql = "UPDATE TB_PRODUTO SET PROMOCAO = 0, PROMOCAO2 = 0, PROMOCAO3 = 0, PROMOCAO4 = 0, "
                        "PROMOCAO5 = 0, PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S'"},
         {.name = "AtualizaEstoqueJSON",
@@ -286,7 +286,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum estoque encontrado", "Fim da atualização dos estoques",
                    "Erro importação dos estoques"},
          .write = tables::Estoque,
-         .fetch = [](C c, R r) { return c.AtualizaEstoqueJSON(r.seller, kV); },
+         .fetch = [](C c, R r, S s) { c.AtualizaEstoqueJSON(r.seller, kV, s); },
          .prepareSql = "UPDATE TB_PRODUTO SET ESTOQUE = 0"},
         {.name = "AtualizaUltimasVendasJSON",
          .method = "AtualizaUltimasVendasJSON",
@@ -296,7 +296,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhuma compra encontrada", "Fim da importação da(s) compra(s)",
                    "Falha na atualização das compras, tente novamente"},
          .write = tables::UltimasVendas,
-         .fetch = [](C c, R r) { return c.AtualizaUltimasVendasJSON(r.seller, kVendedor); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaUltimasVendasJSON(r.seller, kVendedor, s); }},
         {.name = "AtualizaProtocolosJSON",
          .method = "AtualizaProtocolosJSON",
          .table = "TB_PROTOCOLOS",
@@ -304,7 +304,7 @@ std::vector<TableStep> BuildSteps()
          .texts = {"Atualizando protocolos", " protocolos encontrados", "Nenhum protocolo encontrado",
                    "Fim da importação dos protocolos", "Erro na importação dos protocolos "},
          .write = tables::Protocolos,
-         .fetch = [](C c, R r) { return c.AtualizaProtocolosJSON(r.seller, kV); }},
+         .fetch = [](C c, R r, S s) { c.AtualizaProtocolosJSON(r.seller, kV, s); }},
         {.name = "AtualizaNegociadosJSON",
          .method = "AtualizaPrecosNegociadosJSON",
          .table = "TB_NEGOCIADO",
@@ -313,7 +313,7 @@ std::vector<TableStep> BuildSteps()
                    "Nenhum preço negociado encontrado", "Fim da importação dos preços negociados",
                    "Erro na importação dos preços negociados"},
          .write = tables::Negociado,
-         .fetch = [](C c, R r) { return c.AtualizaPrecosNegociadosJSON(r.seller, kVendedor); },
+         .fetch = [](C c, R r, S s) { c.AtualizaPrecosNegociadosJSON(r.seller, kVendedor, s); },
          .trimAfter = true},
         {.name = "AtualizaKitsJSON",
          .method = "EstruturaKits",
@@ -324,8 +324,8 @@ std::vector<TableStep> BuildSteps()
                    "Erro na importação dos componentes de kit"},
          .write = tables::Componentes,
          .fetch =
-             [](C c, R r) {
-                 return c.EstruturaKits(QJsonObject{{"Tipo", kVendedor}, {"Vendedor", r.seller}});
+             [](C c, R r, S s) {
+                 c.EstruturaKits(QJsonObject{{"Tipo", kVendedor}, {"Vendedor", r.seller}}, s);
              }},
         {.name = "AtualizaFretes",
          .method = "AtualizaFretes",
@@ -335,8 +335,8 @@ std::vector<TableStep> BuildSteps()
                    "Fim da importação dos fretes", "Erro na importação dos fretes"},
          .write = tables::Fretes,
          .fetch =
-             [](C c, R r) {
-                 return c.AtualizaFretes(QJsonObject{{"Tipo", kVendedor}, {"Codigo", r.seller}});
+             [](C c, R r, S s) {
+                 c.AtualizaFretes(QJsonObject{{"Tipo", kVendedor}, {"Codigo", r.seller}}, s);
              }},
     };
 }
@@ -398,6 +398,111 @@ const QStringList& LateSteps()
 QString ConnectionFailureText()
 {
     return QStringLiteral("Falha na conexão ao servidor. Tente novamente");
+}
+
+void ResetSequence(store::Database& db, const QString& table)
+{
+    db.run(QStringLiteral("update sqlite_sequence set SEQ=0 where NAME=:NAME"),
+           {{QStringLiteral(":NAME"), table}});
+}
+
+void DeleteStepRows(store::Database& db, const TableStep& step)
+{
+    db.exec(QStringLiteral("DELETE FROM %1").arg(step.table));
+    if (step.resetSequence)
+        ResetSequence(db, step.table);
+}
+
+namespace {
+
+[[noreturn]] void NoDataSet()
+{
+    throw ServerError(QStringLiteral("Nenhum retorno recebido do servidor"));
+}
+
+} // namespace
+
+TableLoader::TableLoader(store::Database& db, const TableStep& step, ImportContext context,
+                         RowProgress progress)
+    : m_db(db), m_step(step), m_context(context), m_progress(std::move(progress))
+{
+}
+
+void TableLoader::begin(int index, const DataSet& set)
+{
+    if (index > 0)
+        NoDataSet(); // one dataset is expected
+    m_begun = true;
+    m_first = DataSet(set.name());
+    for (const Column& column : set.columns())
+        m_first.addColumn(column.name, column.type, column.size);
+    m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
+}
+
+void TableLoader::row(int, const DataSet& set)
+{
+    if (m_rows == 0) {
+        m_first.appendRowFrom(set, 0);
+        if (m_step.strategy == Strategy::C)
+            DeleteStepRows(m_db, m_step);
+    }
+    m_context.rowNumber = ++m_rows;
+    if (!m_step.accept || m_step.accept(set, 0, m_context))
+        m_write->write(0, m_context);
+    if (m_progress)
+        m_progress(m_rows);
+}
+
+void TableLoader::end(int, qsizetype) {}
+
+void TableLoader::finish() const
+{
+    if (!m_begun)
+        NoDataSet();
+}
+
+ProductLoader::ProductLoader(store::Database& db, bool incremental, RowProgress progress)
+    : m_db(db), m_incremental(incremental), m_progress(std::move(progress))
+{
+    // Rows inserted by this load get higher ids (the ids only grow), so they are never the old ones.
+    if (m_incremental)
+        m_lastIdBefore =
+            m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(IDPRODUTO), 0) FROM TB_PRODUTO")).toLongLong();
+}
+
+void ProductLoader::begin(int index, const DataSet& set)
+{
+    if (index > 0)
+        NoDataSet();
+    m_begun = true;
+    m_description = set.columnIndex("PR_DESCRI");
+    m_insert.emplace(m_db, tables::Produto(), set);
+    if (m_incremental)
+        m_delete.emplace(m_db, tables::ProdutoExclusao(), set,
+                         ExtraCondition{QStringLiteral("IDPRODUTO <= ?"), m_lastIdBefore});
+}
+
+void ProductLoader::row(int, const DataSet& set)
+{
+    ImportContext context;
+    context.rowNumber = ++m_rows;
+    if (m_delete)
+        m_delete->write(0, context);
+    const bool deletion = IsTextType(set.column(m_description).type)
+                              ? TrimmedUtf8(set.textUtf8(0, m_description)) == "EXCLUIR"
+                              : set.field(0, m_description).asString().trimmed() == QLatin1String("EXCLUIR");
+    if (!deletion)
+        m_insert->write(0, context);
+    if (m_progress)
+        m_progress(m_rows);
+}
+
+void ProductLoader::end(int, qsizetype) {}
+
+void ProductLoader::finish() const
+{
+    if (!m_begun)
+        NoDataSet();
 }
 
 } // namespace datasync

@@ -5,6 +5,7 @@
 #include "sync/ImportMapping.h"
 
 #include <QString>
+#include <optional>
 
 namespace datasync {
 
@@ -39,7 +40,8 @@ struct StepRequest
     double seller = 0;
 };
 
-// What a step's hooks may touch.
+// What a step's hooks may touch. `answer` holds the answer's columns and its first row (no row
+// when the answer had none): the rows themselves were written as they arrived.
 struct StepScope
 {
     store::Database& db;
@@ -58,12 +60,14 @@ struct TableStep
     bool resetSequence = false;
     StepTexts texts;
     const TableWrite& (*write)() = nullptr;
-    DataSetContainer (*fetch)(const TSMClient& client, const StepRequest& request) = nullptr;
+    // Calls the server method; the answer's rows reach the sink as they arrive.
+    void (*fetch)(const TSMClient& client, const StepRequest& request, RowSink& sink) = nullptr;
     const char* prepareSql = nullptr; // run after the transaction starts, before the download
-    bool (*accept)(const DataSet& set, qsizetype row) = nullptr; // rows to write (all when null)
-    void (*afterRows)(StepScope& scope) = nullptr;               // inside the transaction, after the rows
-    void (*afterCommit)(StepScope& scope) = nullptr;             // after the commit
-    bool trimAfter = false;                                      // trim the working set after the commit
+    // Rows to write (all when null); the context holds the row's position in the answer.
+    bool (*accept)(const DataSet& set, qsizetype row, const ImportContext& context) = nullptr;
+    void (*afterRows)(StepScope& scope) = nullptr;   // inside the transaction, after the rows
+    void (*afterCommit)(StepScope& scope) = nullptr; // after the commit
+    bool trimAfter = false;                          // trim the working set after the commit
 };
 
 // The table steps by name (every step of the common procedure).
@@ -79,5 +83,65 @@ const QStringList& LateSteps();
 
 // The shared text of a failed connection.
 QString ConnectionFailureText();
+
+// Restarts the automatic ids of a table at 1.
+void ResetSequence(store::Database& db, const QString& table);
+// Deletes every row of the step's table (and restarts its ids when the step says so).
+void DeleteStepRows(store::Database& db, const TableStep& step);
+
+// Writes a table step's answer row by row as it arrives, inside the caller's transaction. The
+// answer must hold one dataset; strategy C deletes the old rows when the first row arrives.
+class TableLoader : public RowSink
+{
+public:
+    TableLoader(store::Database& db, const TableStep& step, ImportContext context, RowProgress progress);
+
+    void begin(int index, const DataSet& set) override;
+    void row(int index, const DataSet& set) override;
+    void end(int index, qsizetype rows) override;
+
+    // After the call: throws as an answer without its dataset does.
+    void finish() const;
+    qsizetype rows() const { return m_rows; }
+    // The answer's columns and its first row.
+    const DataSet& answer() const { return m_first; }
+
+private:
+    store::Database& m_db;
+    const TableStep& m_step;
+    ImportContext m_context;
+    RowProgress m_progress;
+    std::optional<MappedWrite> m_write;
+    DataSet m_first;
+    bool m_begun = false;
+    qsizetype m_rows = 0;
+};
+
+// The product answer row by row as it arrives. An incremental load first deletes the rows that
+// held the row's code when the load began, then inserts the row unless it is a deletion
+// ("EXCLUIR"); a full load inserts every other row.
+class ProductLoader : public RowSink
+{
+public:
+    ProductLoader(store::Database& db, bool incremental, RowProgress progress);
+
+    void begin(int index, const DataSet& set) override;
+    void row(int index, const DataSet& set) override;
+    void end(int index, qsizetype rows) override;
+
+    void finish() const;
+    qsizetype rows() const { return m_rows; }
+
+private:
+    store::Database& m_db;
+    bool m_incremental;
+    RowProgress m_progress;
+    qint64 m_lastIdBefore = 0;
+    std::optional<MappedWrite> m_insert;
+    std::optional<MappedWrite> m_delete;
+    int m_description = -1;
+    bool m_begun = false;
+    qsizetype m_rows = 0;
+};
 
 } // namespace datasync

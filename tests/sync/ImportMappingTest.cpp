@@ -494,3 +494,42 @@ TEST_F(LocalFile, CustomerCodesMoveOnceAndAmbiguousOnesStay)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImportMapping, MonthLabelsArePortugueseWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    QStringList labels;
+    for (int month = 1; month <= 12; ++month)
+        labels << tables::MonthLabel(month);
+    QLocale::setDefault(before);
+    EXPECT_EQ(labels.join(' '), "JAN FEV MAR ABR MAI JUN JUL AGO SET OUT NOV DEZ");
+}
+
+TEST(ImportMapping, Utf8CutAndTrimCountCharactersAsTheProgramDoes)
+{
+    const QString texts[] = {"",
+                             "ABC",
+                             "  PEÇA  ",
+                             "AÇÃO Á FÁBRICA",
+                             QString::fromUtf8("\u00a0\u2003ÉGUA\t\r\n"),
+                             QString::fromUtf8("日本語テキスト"),
+                             QString::fromUtf8("x\U0001F600y")};
+    for (const QString& text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(QString::fromUtf8(TrimmedUtf8(utf8)), text.trimmed()) << utf8.constData();
+        for (int width : {0, 1, 2, 3, 5, 8, 40}) {
+            const QString expected = LeftText(text, width);
+            const QString cut = QString::fromUtf8(LeftUtf8(utf8, width));
+            // Never half a character: a pair that does not fit stays out whole.
+            if (expected.size() > 0 && expected.back().isHighSurrogate())
+                EXPECT_EQ(cut, expected.chopped(1)) << utf8.constData() << " " << width;
+            else
+                EXPECT_EQ(cut, expected) << utf8.constData() << " " << width;
+        }
+    }
+}
+
+} // namespace

@@ -129,6 +129,10 @@ void TfrmAtualizaTabelasSistema::appendLog(const QString& line)
 
 void TfrmAtualizaTabelasSistema::showProgress(const QString&, qint64 done, qint64 total)
 {
+    if (total < 0) {
+        m_progress->setRange(0, 0); // rows still arriving: their number is known at the end
+        return;
+    }
     m_progress->setRange(0, int(std::max<qint64>(total, 1)));
     m_progress->setValue(int(std::min(done, total)));
 }
