@@ -31,11 +31,11 @@ ResultElements Container(DataSet set)
 }
 
 // A method that answers one dataset from one query with the seller code of URL parameter 0 bound
-// to :VENDEDOR (when the query names it).
+// to :VENDEDOR (when the query names it); the rows are sent as they are read.
 ServerMethod Simple(const char* name, QString sql, bool post = false)
 {
     const QString method = QString::fromLatin1(name);
-    return {method, post, [method, sql](CallContext& call) {
+    return {method, post, {}, [sql](CallContext& call) {
                 store::Params params;
                 if (sql.contains(QLatin1String(":VENDEDOR")))
                     params.append({QStringLiteral(":VENDEDOR"), call.number(0)});
@@ -44,7 +44,7 @@ ServerMethod Simple(const char* name, QString sql, bool post = false)
                 if (sql.contains(QLatin1String(":DESDE")))
                     params.append(
                         {QStringLiteral(":DESDE"), call.clock.today().addMonths(-6).toString(Qt::ISODate)});
-                return Container(QueryDataSet(call.db, method, 0, sql, params));
+                return StreamedResult{{}, {{0, sql, params}}};
             }};
 }
 
@@ -64,7 +64,7 @@ DataSet UserDataSet(CallContext& call, const QString& method)
         {{QStringLiteral(":LOGIN"), call.text(0).trimmed()}, {QStringLiteral(":SENHA"), call.text(1)}});
 }
 
-ResultElements Products(CallContext& call)
+StreamedResult Products(CallContext& call)
 {
     const QString method = QStringLiteral("AtualizaProdutoJSON");
     // The mark is taken before the rows are read, so a change made meanwhile comes again next time.
@@ -74,24 +74,19 @@ ResultElements Products(CallContext& call)
         SelectList(method, 0,
                    {{QStringLiteral("PR_DESCRI"),
                      QStringLiteral("CASE WHEN EXCLUIDO = 1 THEN 'EXCLUIR' ELSE PR_DESCRI END")}});
-    DataSet set;
+    StreamedDataSet set;
     if (dateText.compare(QLatin1String("INICIAL"), Qt::CaseInsensitive) == 0 || dateText.isEmpty()) {
-        set = QueryDataSet(
-            call.db, method, 0,
-            QStringLiteral("SELECT %1 FROM PRODUTO WHERE EXCLUIDO = 0 ORDER BY PR_ID").arg(select));
+        set.sql = QStringLiteral("SELECT %1 FROM PRODUTO WHERE EXCLUIDO = 0 ORDER BY PR_ID").arg(select);
     } else {
         const QDateTime since = ServerClock::MarkMoment(dateText, call.integer(3), call.integer(4),
                                                         call.integer(5), call.integer(6));
         if (!since.isValid())
             throw MethodError(400, QStringLiteral("Marca de atualização inválida: %1").arg(dateText));
-        set = QueryDataSet(
-            call.db, method, 0,
-            QStringLiteral("SELECT %1 FROM PRODUTO WHERE ALTERACAO >= :DESDE ORDER BY PR_ID").arg(select),
-            {{QStringLiteral(":DESDE"), since.toMSecsSinceEpoch()}});
+        set.sql =
+            QStringLiteral("SELECT %1 FROM PRODUTO WHERE ALTERACAO >= :DESDE ORDER BY PR_ID").arg(select);
+        set.params = {{QStringLiteral(":DESDE"), since.toMSecsSinceEpoch()}};
     }
-    std::vector<DataSet> sets;
-    sets.push_back(std::move(set));
-    return {JsonText(ServerClock::FormatMark(mark)), ContainerJson(std::move(sets))};
+    return {{JsonText(ServerClock::FormatMark(mark))}, {set}};
 }
 
 } // namespace
@@ -110,7 +105,7 @@ void AddCatalogueMethods(std::vector<ServerMethod>& t)
                      return Container(UserDataSet(call, QStringLiteral("LiberaUsuarioJSON")));
                  }});
     t.push_back(Simple("AtualizaEmpresaJSON", QStringLiteral("SELECT * FROM EMPRESA")));
-    t.push_back({QStringLiteral("AtualizaProdutoJSON"), false, Products});
+    t.push_back({QStringLiteral("AtualizaProdutoJSON"), false, {}, Products});
     t.push_back(Simple("AtualizaPrecosPromocaoJSON",
                        QStringLiteral("SELECT M.* FROM PROMOCAO M JOIN PRODUTO P ON P.PR_CODPRO = M.CODPRO "
                                       "WHERE P.EXCLUIDO = 0 ORDER BY P.PR_ID")));
@@ -131,20 +126,16 @@ void AddCatalogueMethods(std::vector<ServerMethod>& t)
         Simple("AtualizaConcorrenteJSON", QStringLiteral("SELECT * FROM CONCORRENTE ORDER BY CO_CODCON")));
     t.push_back(Simple("AtualizaItensConcorrenteJSON", QStringLiteral("SELECT * FROM ITEM_CONCORRENTE")));
     t.push_back(
-        {QStringLiteral("AtualizaOfertasJSON"), false, [](CallContext& call) {
+        {QStringLiteral("AtualizaOfertasJSON"), false, {}, [](CallContext& call) {
              const store::Params today{{QStringLiteral(":HOJE"), call.clock.today().toString(Qt::ISODate)}};
-             const QString method = QStringLiteral("AtualizaOfertasJSON");
-             std::vector<DataSet> sets;
-             sets.push_back(QueryDataSet(call.db, method, 0,
-                                         QStringLiteral("SELECT * FROM OFERTA WHERE MO_VALIDADE >= :HOJE "
-                                                        "ORDER BY MO_ID"),
-                                         today));
-             sets.push_back(
-                 QueryDataSet(call.db, method, 1,
-                              QStringLiteral("SELECT I.* FROM OFERTA_ITEM I JOIN OFERTA O ON "
-                                             "O.MO_ID = I.IM_IDOFERTA WHERE O.MO_VALIDADE >= :HOJE"),
-                              today));
-             return ResultElements{ContainerJson(std::move(sets))};
+             return StreamedResult{
+                 {},
+                 {{0, QStringLiteral("SELECT * FROM OFERTA WHERE MO_VALIDADE >= :HOJE ORDER BY MO_ID"),
+                   today},
+                  {1,
+                   QStringLiteral("SELECT I.* FROM OFERTA_ITEM I JOIN OFERTA O ON O.MO_ID = I.IM_IDOFERTA "
+                                  "WHERE O.MO_VALIDADE >= :HOJE"),
+                   today}}};
          }});
     t.push_back(
         Simple("AtualizaClienteJSON",

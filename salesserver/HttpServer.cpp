@@ -156,7 +156,13 @@ HttpAnswer RequestDispatcher::handleMethod(const QString& verb, const QString& n
     try {
         store::Database db = OpenDatabase(m_options.databasePath);
         CallContext call{params, body, db, m_clock, m_options, m_files, remoteAddress};
-        HttpAnswer answer{200, "application/json", ResultBody(method->handler(call)), name};
+        HttpAnswer answer{200, "application/json", {}, name};
+        if (method->streamed) {
+            const StreamedResult result = method->streamed(call);
+            answer.stream = StreamAnswer(std::move(db), name, result, m_options);
+        } else {
+            answer.body = ResultBody(method->handler(call));
+        }
         // A late answer: the method's work is done and committed, its answer is held back.
         if (const int late = m_options.lateAnswers.value(name, 0); late > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(late));
@@ -273,6 +279,29 @@ int RunHttpServer(const ServerOptions& options, const ServerClock& clock, FileSt
         res.status = answer.status;
         if (answer.status == 401)
             res.set_header("WWW-Authenticate", "Basic realm=\"SalesServer\"");
+        if (answer.stream) {
+            // Written while it is read; the request is logged once it is sent.
+            res.set_chunked_content_provider(
+                answer.contentType.toStdString(),
+                [stream = answer.stream, what = answer.what, address = req.remote_addr, method = req.method,
+                 timer, &clock](size_t, httplib::DataSink& sink) {
+                    qint64 bytes = 0;
+                    const bool whole = stream([&](const char* data, size_t size) {
+                        bytes += qint64(size);
+                        return sink.write(data, size);
+                    });
+                    if (whole)
+                        sink.done();
+                    LogLine(QStringLiteral("%1 %2 %3 %4 200 %5 bytes %6 ms%7")
+                                .arg(clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                                     QString::fromStdString(address), QString::fromStdString(method), what)
+                                .arg(bytes)
+                                .arg(timer.elapsed())
+                                .arg(whole ? QString() : QStringLiteral(" (interrompida)")));
+                    return whole;
+                });
+            return;
+        }
         const auto shared = std::make_shared<QByteArray>(std::move(answer.body));
         const qsizetype size = shared->size();
         res.set_content_provider(size_t(size), answer.contentType.toStdString(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ServerClock.h"
+#include "ServerMethods.h"
 #include "ServerOptions.h"
 
 #include <QByteArray>
@@ -17,7 +18,8 @@ struct HttpAnswer
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
-    QString what; // the method or path, for the request log
+    QString what;      // the method or path, for the request log
+    BodyWriter stream; // when set, the body is written by it while it is sent
 };
 
 // Everything a request needs, without the HTTP library: the dispatcher is tested directly and the

@@ -10,7 +10,9 @@
 #include <QJsonParseError>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sqlite3.h>
+#include <thread>
 
 namespace salesserver {
 
@@ -102,6 +104,12 @@ QByteArray JsonNumber(double value)
 
 namespace {
 
+QByteArrayView columnUtf8(sqlite3_stmt* stmt, int column)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(stmt, column));
+}
+
 QString columnText(sqlite3_stmt* stmt, int column)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
@@ -116,9 +124,10 @@ void copyField(DataSet& set, qsizetype row, int column, sqlite3_stmt* stmt, int 
     switch (set.column(column).type) {
     case FieldType::AnsiString:
     case FieldType::WideString:
-    case FieldType::WideMemo:
-        set.setText(row, column, columnText(stmt, source));
-        break;
+    case FieldType::WideMemo: {
+        const QByteArrayView text = columnUtf8(stmt, source);
+        set.setTextUtf8(row, column, text.data(), text.size());
+    } break;
     case FieldType::Int32:
     case FieldType::Int64:
         set.setInteger(row, column, sqlite3_column_int64(stmt, source));
@@ -151,26 +160,148 @@ void copyField(DataSet& set, qsizetype row, int column, sqlite3_stmt* stmt, int 
 
 } // namespace
 
+namespace {
+
+// The statement of a listed dataset and, for each of its fields, the query column it reads.
+struct DataSetQuery
+{
+    DataSet shape;
+    store::Statement statement;
+    std::vector<int> sources;
+};
+
+DataSetQuery PrepareDataSetQuery(store::Database& db, QStringView method, int index, const QString& sql,
+                                 const store::Params& params)
+{
+    DataSetQuery query{MakeDownloadDataSet(method, index), db.prepare(sql), {}};
+    query.statement.bindAll(params);
+    for (int c = 0; c < query.shape.columnCount(); ++c) {
+        const QString& name = query.shape.column(c).name;
+        if (!query.statement.hasColumn(name))
+            throw MethodError(500, QStringLiteral("Consulta de %1 sem o campo %2.").arg(method).arg(name));
+        query.sources.push_back(query.statement.columnIndex(name));
+    }
+    return query;
+}
+
+// Appends the query's next row to its dataset; false at the end.
+bool NextRow(DataSetQuery& query)
+{
+    if (!query.statement.step())
+        return false;
+    sqlite3_stmt* stmt = query.statement.handle();
+    const qsizetype row = query.shape.appendRow();
+    for (int c = 0; c < query.shape.columnCount(); ++c)
+        copyField(query.shape, row, c, stmt, query.sources[size_t(c)]);
+    return true;
+}
+
+} // namespace
+
 DataSet QueryDataSet(store::Database& db, QStringView method, int index, const QString& sql,
                      const store::Params& params)
 {
-    DataSet set = MakeDownloadDataSet(method, index);
-    store::Statement statement = db.prepare(sql);
-    statement.bindAll(params);
-    std::vector<int> sources;
+    DataSetQuery query = PrepareDataSetQuery(db, method, index, sql, params);
+    while (NextRow(query)) {
+    }
+    return std::move(query.shape);
+}
+
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+
+struct StreamState
+{
+    store::Database db;
+    ResultElements leading;
+    std::vector<DataSetQuery> queries;
+    int cutAfter = -1;
+    int stallAfter = -1;
+    int badRow = -1;
+};
+
+// The row `set` holds, with its first number field as a text: a row no reader may accept.
+DataSet BadRow(const DataSet& set)
+{
+    DataSet bad(set.name());
+    int target = -1;
     for (int c = 0; c < set.columnCount(); ++c) {
-        if (!statement.hasColumn(set.column(c).name))
-            throw MethodError(
-                500, QStringLiteral("Consulta de %1 sem o campo %2.").arg(method).arg(set.column(c).name));
-        sources.push_back(statement.columnIndex(set.column(c).name));
+        const Column& column = set.column(c);
+        const bool number = !IsTextType(column.type) && column.type != FieldType::Date &&
+                            column.type != FieldType::DateTime && column.type != FieldType::Boolean;
+        if (number && target < 0)
+            target = c;
+        bad.addColumn(column.name, c == target ? FieldType::AnsiString : column.type, column.size);
     }
-    sqlite3_stmt* stmt = statement.handle();
-    while (statement.step()) {
-        const qsizetype row = set.appendRow();
-        for (int c = 0; c < set.columnCount(); ++c)
-            copyField(set, row, c, stmt, sources[size_t(c)]);
+    bad.appendRowFrom(set, 0);
+    if (target >= 0)
+        bad.set(0, target, QStringLiteral("não é número"));
+    return bad;
+}
+
+bool WriteStreamed(StreamState& state, const std::function<bool(const char*, size_t)>& write)
+{
+    QByteArray out;
+    out.reserve(kChunk + 8192);
+    const auto flush = [&] {
+        const bool ok = out.isEmpty() || write(out.constData(), size_t(out.size()));
+        out.resize(0);
+        return ok;
+    };
+    out.append("{\"result\":[");
+    for (const QByteArray& element : state.leading)
+        out.append(element).append(',');
+    ContainerJsonWriter json(out);
+    json.begin();
+    try {
+        state.db.exec(QStringLiteral("BEGIN")); // one snapshot for every dataset of the answer
+        for (size_t i = 0; i < state.queries.size(); ++i) {
+            DataSetQuery& query = state.queries[i];
+            json.beginDataSet(query.shape);
+            for (qsizetype rows = 1; NextRow(query); ++rows) {
+                const bool first = i == 0;
+                json.appendRows(first && rows == state.badRow ? BadRow(query.shape) : query.shape);
+                query.shape.clearRows();
+                if (first && rows == state.cutAfter) {
+                    flush();
+                    return false;
+                }
+                if (first && rows == state.stallAfter) {
+                    flush();
+                    std::this_thread::sleep_for(std::chrono::seconds(30));
+                    return false;
+                }
+                if (out.size() >= kChunk && !flush())
+                    return false;
+            }
+            json.endDataSet();
+        }
+        state.db.exec(QStringLiteral("COMMIT"));
+    } catch (const std::exception&) {
+        return false; // the answer breaks off: the client must not take it for a whole one
     }
-    return set;
+    json.end();
+    out.append("]}");
+    return flush();
+}
+
+} // namespace
+
+BodyWriter StreamAnswer(store::Database db, const QString& method, const StreamedResult& result,
+                        const ServerOptions& options)
+{
+    auto state = std::make_shared<StreamState>();
+    state->db = std::move(db);
+    state->leading = result.leading;
+    for (const StreamedDataSet& set : result.sets)
+        state->queries.push_back(PrepareDataSetQuery(state->db, method, set.index, set.sql, set.params));
+    state->cutAfter = options.cuts.value(method, -1);
+    state->stallAfter = options.stalls.value(method, -1);
+    state->badRow = options.badRows.value(method, -1);
+    return [state](const std::function<bool(const char*, size_t)>& write) {
+        return WriteStreamed(*state, write);
+    };
 }
 
 QByteArray ContainerJson(std::vector<DataSet> sets)

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPair>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -62,11 +64,38 @@ struct CallContext
 // The elements of an answer's "result" array, each as JSON text.
 using ResultElements = std::vector<QByteArray>;
 
+// One dataset of a streamed answer: the listed fields of dataset `index` of the method, from `sql`.
+struct StreamedDataSet
+{
+    int index = 0;
+    QString sql;
+    store::Params params;
+};
+
+// An answer whose last element, a container, is written while its queries are read, so that the
+// server's memory does not grow with the catalogue.
+struct StreamedResult
+{
+    ResultElements leading; // the elements before the container
+    std::vector<StreamedDataSet> sets;
+};
+
+// Writes a body piece by piece through `write`; false when the answer broke off (the connection
+// is then dropped, so that the client sees a broken answer and never a short one).
+using BodyWriter = std::function<bool(const std::function<bool(const char* data, size_t size)>& write)>;
+
+// The writer of a streamed answer of `method` on a connection of its own. The statements are
+// prepared here: a query without a listed field fails before anything is sent. The datasets are
+// read in one read transaction. Applies the options' faults (cuts, stalls, bad rows).
+BodyWriter StreamAnswer(store::Database db, const QString& method, const StreamedResult& result,
+                        const ServerOptions& options);
+
 struct ServerMethod
 {
     QString name;
     bool post;
     std::function<ResultElements(CallContext&)> handler;
+    std::function<StreamedResult(CallContext&)> streamed = {}; // instead of the handler, for large answers
 };
 
 // Every method the program calls, by name.

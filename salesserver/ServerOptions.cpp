@@ -27,7 +27,8 @@ QString ServerUsage()
     return QStringLiteral(
         "uso: salesserver --db ARQUIVO --port PORTA [--bind 127.0.0.1] [--user U --password S]\n"
         "                 [--seed demo --scale N] [--files PASTA] [--fail METODO=STATUS]\n"
-        "                 [--delay METODO=MS] [--late METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n");
+        "                 [--delay METODO=MS] [--late METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n"
+        "                 [--cut METODO=LINHAS] [--stall METODO=LINHAS] [--bad-row METODO=LINHA]\n");
 }
 
 QString ParseServerOptions(const QStringList& args, ServerOptions* options)
@@ -69,6 +70,12 @@ QString ParseServerOptions(const QStringList& args, ServerOptions* options)
             ok = parsePair(value, &options->delays, 0, 3600000);
         } else if (name == QLatin1String("--late")) {
             ok = parsePair(value, &options->lateAnswers, 0, 3600000);
+        } else if (name == QLatin1String("--cut")) {
+            ok = parsePair(value, &options->cuts, 0, 100000000);
+        } else if (name == QLatin1String("--stall")) {
+            ok = parsePair(value, &options->stalls, 0, 100000000);
+        } else if (name == QLatin1String("--bad-row")) {
+            ok = parsePair(value, &options->badRows, 1, 100000000);
         } else {
             return QStringLiteral("Argumento desconhecido: %1\n%2").arg(name, ServerUsage());
         }

@@ -16,10 +16,14 @@ struct ServerOptions
     QString password = QStringLiteral("rest");
     QString seed; // "demo" or empty
     int scale = 1;
-    QString now;                  // "dd/mm/yyyy hh:nn:ss" or empty for the real clock
-    QHash<QString, int> failures; // method -> HTTP status to answer
-    QHash<QString, int> delays;   // method -> milliseconds to wait before answering
+    QString now;                     // "dd/mm/yyyy hh:nn:ss" or empty for the real clock
+    QHash<QString, int> failures;    // method -> HTTP status to answer
+    QHash<QString, int> delays;      // method -> milliseconds to wait before answering
     QHash<QString, int> lateAnswers; // method -> milliseconds to wait after it ran, before answering
+    // Faults in the middle of a streamed answer, after that many rows of its first dataset:
+    QHash<QString, int> cuts;    // the connection is dropped
+    QHash<QString, int> stalls;  // nothing more is sent for half a minute, then the connection drops
+    QHash<QString, int> badRows; // that row (from 1) holds a text where a number is due
 };
 
 // Reads the command line (without the program name). Returns an empty text on success, else a

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Full synchronisation benchmark: `repcli sync --full` against the reference server seeded at
-# SCALE (50: about 100 000 products), with wall time and peak memory of repcli, the download and
-# insert time and rows/s of each step, and for the large tables the time the sqlite3 tool takes to
-# load the same rows from a prepared SQL file in one transaction.
+# SCALE (50: about 100 000 products), with wall time and peak memory of repcli and of the server,
+# the time and memory between the log lines of the run (a step's rows are written while its answer
+# arrives), and the baseline: the sqlite3 tool loading the same rows of every table the run fills
+# from a prepared SQL file in one transaction, with the ratio of the two wall times.
 #
 #   bench/sync/run_sync_bench.sh [BUILD_DIR] [SCALE]
 #
@@ -53,31 +54,35 @@ REP_ONLINE=1 REP_ECHO_URLS= python3 "$(dirname "$0")/sample_rss.py" "$WORK/rss.t
 tail -1 "$WORK/sync.log"
 grep -E "Elapsed \(wall clock\)|Maximum resident set size" "$WORK/sync.time" | sed 's/^\s*//'
 
-echo "== passos (download = pedido ao servidor e leitura da resposta; gravação = linhas no banco local;"
-echo "   MB = maior memória residente do repcli do início do passo ao fim da gravação, amostrada a cada 20 ms)"
-# A count line ("[  5.139] 100000 produtos ...") ends the download that its step's start line began;
-# the next line ends the writing.
-printf "%-55s %8s %9s %9s %10s %6s\n" "passo" "linhas" "download" "gravação" "linhas/s" "MB"
+SERVER_RSS=$(awk '/VmHWM/ {print $2}' /proc/$SERVER_PID/status)
+echo "salesserver: pico de memória residente ${SERVER_RSS} kB"
+
+echo "== linhas do registro (segundos desde a linha anterior; MB = maior memória residente do repcli"
+echo "   nesse intervalo, amostrada a cada 20 ms)"
+printf "%9s %6s  %s\n" "segundos" "MB" "linha"
 awk '
   FNR == NR { at[NR] = $1; rss[NR] = $2; n = NR; next }
   function peak(from, to,   i, m) { m = 0; for (i = 1; i <= n; i++) if (at[i] >= from && at[i] <= to && rss[i] > m) m = rss[i]; return m ? sprintf("%.0f", m / 1024) : "-" }
-  { t = substr($0, 2, index($0, "]") - 2) + 0; text = substr($0, index($0, "]") + 2) }
-  pending { w = t - counted; printf "%-55s %8d %9.3f %9.3f %10.0f %6s\n", label, rows, download, w, (w > 0 ? rows / w : 0), peak(started, t); pending = 0 }
-  text ~ /^[0-9]+ / { rows = text + 0; label = substr(text, index(text, " ") + 1); download = t - started; counted = t; pending = 1; next }
-  { started = t }
+  { t = substr($0, 2, index($0, "]") - 2) + 0; text = substr($0, index($0, "]") + 2)
+    printf "%9.3f %6s  %s\n", t - last, peak(last, t), text; last = t }
 ' "$WORK/rss.txt" "$WORK/sync.log"
 
-echo "== sqlite3: as mesmas linhas de um arquivo SQL preparado, numa transação"
-printf "%-25s %8s %9s %10s\n" "tabela" "linhas" "segundos" "linhas/s"
-for table in TB_PRODUTO TB_FORNECEDOR_PRODUTO TB_CODIGO_ORIGINAL TB_ULTIMASVENDAS TB_HISTORICO_PEDIDOS \
-             TB_VENDAS TB_ITENS_CONCORRENTES TB_DOCUMENTOS_ABERTOS TB_CLIENTE; do
-  rows=$(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM $table")
-  { echo "BEGIN;"; sqlite3 -cmd ".mode insert $table" "$APP/DADOS.FRM" "SELECT * FROM $table"; echo "COMMIT;"; } \
-    >"$WORK/$table.sql"
-  cp "$WORK/fresh.frm" "$WORK/load.frm"
-  start=$(date +%s.%N)
-  sqlite3 "$WORK/load.frm" <"$WORK/$table.sql"
-  end=$(date +%s.%N)
-  python3 -c "import sys; s=float(sys.argv[3])-float(sys.argv[2]); print('%-25s %8d %9.3f %10.0f' % (sys.argv[1], int(sys.argv[4]), s, int(sys.argv[4])/s))" \
-    "$table" "$start" "$end" "$rows"
-done
+echo "== sqlite3: as mesmas linhas de cada tabela que a atualização preenche, de um arquivo SQL, numa transação"
+TABLES="TB_PRODUTO TB_EMPRESA TB_ESTADO TB_PRAZO TB_MARCAS TB_OFERTAS TB_ITENS_OFERTAS TB_CLIENTE \
+  TB_TRANSPORTADORA TB_DOCUMENTOS_ABERTOS TB_DESCONTO_AV TB_CONVCLIENTEPROD TB_CONCORRENTES \
+  TB_ITENS_CONCORRENTES TB_FORNECEDOR_PRODUTO TB_HISTORICO_PEDIDOS TB_VENDAS TB_CODIGOS_FATURAMENTO \
+  TB_AVISO TB_CODIGO_ORIGINAL TB_ULTIMASVENDAS TB_PROTOCOLOS TB_NEGOCIADO TB_COMPONENTES TB_FRETES"
+{
+  echo "BEGIN;"
+  for table in $TABLES; do sqlite3 -cmd ".mode insert $table" "$APP/DADOS.FRM" "SELECT * FROM $table"; done
+  echo "COMMIT;"
+} >"$WORK/all.sql"
+ROWS=0
+for table in $TABLES; do ROWS=$((ROWS + $(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM $table"))); done
+cp "$WORK/fresh.frm" "$WORK/load.frm"
+start=$(date +%s.%N)
+sqlite3 "$WORK/load.frm" <"$WORK/all.sql"
+end=$(date +%s.%N)
+SYNC_WALL=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$WORK/sync.time")
+python3 -c "import sys; t=float(sys.argv[2])-float(sys.argv[1]); w=float(sys.argv[4]); print('%d linhas: sqlite3 %.2f s; repcli sync --full %.2f s; razão %.2f' % (int(sys.argv[3]), t, w, w/t))" \
+  "$start" "$end" "$ROWS" "$SYNC_WALL"

@@ -636,53 +636,6 @@ void appendField(QByteArray& out, const DataSet& set, qsizetype row, int column)
     }
 }
 
-void appendDataSet(QByteArray& out, const DataSet& set)
-{
-    out.append("{\"name\":");
-    AppendJsonString(out, set.name());
-    out.append(",\"FDBS\":{\"Version\":15,\"Manager\":{\"TableList\":[{\"class\":\"Table\",\"Name\":");
-    AppendJsonString(out, set.name());
-    out.append(",\"ColumnList\":[");
-    // Member names of a row, written once: ,"NAME":
-    std::vector<QByteArray> keys;
-    for (int c = 0; c < set.columnCount(); ++c) {
-        const Column& column = set.column(c);
-        if (c > 0)
-            out.append(',');
-        out.append("{\"class\":\"Column\",\"Name\":");
-        AppendJsonString(out, column.name);
-        out.append(",\"DataType\":\"").append(FieldTypeName(column.type).toLatin1()).append('"');
-        if (column.size > 0) {
-            out.append(",\"Size\":");
-            AppendJsonInteger(out, column.size);
-        }
-        out.append('}');
-        QByteArray key;
-        AppendJsonString(key, column.name);
-        keys.push_back(key + ':');
-    }
-    out.append("],\"RowList\":[");
-    for (qsizetype r = 0; r < set.rowCount(); ++r) {
-        if (r > 0)
-            out.append(',');
-        out.append("{\"RowID\":");
-        AppendJsonInteger(out, r);
-        out.append(",\"Original\":{");
-        bool first = true;
-        for (int c = 0; c < set.columnCount(); ++c) {
-            if (set.isNull(r, c))
-                continue; // a missing member reads as NULL
-            if (!first)
-                out.append(',');
-            first = false;
-            out.append(keys[c]);
-            appendField(out, set, r, c);
-        }
-        out.append("}}");
-    }
-    out.append("]}]}}}");
-}
-
 } // namespace
 
 DataSet& DataSetContainer::add(DataSet dataSet)
@@ -702,14 +655,82 @@ const DataSet* DataSetContainer::find(QAnyStringView name) const
 QByteArray DataSetContainer::toJson() const
 {
     QByteArray out;
-    out.append("{\"FDJSONDataSets\":[");
-    for (size_t i = 0; i < m_sets.size(); ++i) {
-        if (i > 0)
-            out.append(',');
-        appendDataSet(out, m_sets[i]);
+    ContainerJsonWriter writer(out);
+    writer.begin();
+    for (const DataSet& set : m_sets) {
+        writer.beginDataSet(set);
+        writer.appendRows(set);
+        writer.endDataSet();
     }
-    out.append("]}");
+    writer.end();
     return out;
+}
+
+void ContainerJsonWriter::begin()
+{
+    m_out.append("{\"FDJSONDataSets\":[");
+}
+
+void ContainerJsonWriter::beginDataSet(const DataSet& set)
+{
+    if (m_sets++ > 0)
+        m_out.append(',');
+    m_out.append("{\"name\":");
+    AppendJsonString(m_out, set.name());
+    m_out.append(",\"FDBS\":{\"Version\":15,\"Manager\":{\"TableList\":[{\"class\":\"Table\",\"Name\":");
+    AppendJsonString(m_out, set.name());
+    m_out.append(",\"ColumnList\":[");
+    m_keys.clear();
+    for (int c = 0; c < set.columnCount(); ++c) {
+        const Column& column = set.column(c);
+        if (c > 0)
+            m_out.append(',');
+        m_out.append("{\"class\":\"Column\",\"Name\":");
+        AppendJsonString(m_out, column.name);
+        m_out.append(",\"DataType\":\"").append(FieldTypeName(column.type).toLatin1()).append('"');
+        if (column.size > 0) {
+            m_out.append(",\"Size\":");
+            AppendJsonInteger(m_out, column.size);
+        }
+        m_out.append('}');
+        QByteArray key;
+        AppendJsonString(key, column.name);
+        m_keys.push_back(key + ':');
+    }
+    m_out.append("],\"RowList\":[");
+    m_rows = 0;
+}
+
+void ContainerJsonWriter::appendRows(const DataSet& set)
+{
+    for (qsizetype r = 0; r < set.rowCount(); ++r) {
+        if (m_rows > 0)
+            m_out.append(',');
+        m_out.append("{\"RowID\":");
+        AppendJsonInteger(m_out, m_rows++);
+        m_out.append(",\"Original\":{");
+        bool first = true;
+        for (int c = 0; c < set.columnCount(); ++c) {
+            if (set.isNull(r, c))
+                continue; // a missing member reads as NULL
+            if (!first)
+                m_out.append(',');
+            first = false;
+            m_out.append(m_keys[size_t(c)]);
+            appendField(m_out, set, r, c);
+        }
+        m_out.append("}}");
+    }
+}
+
+void ContainerJsonWriter::endDataSet()
+{
+    m_out.append("]}]}}}");
+}
+
+void ContainerJsonWriter::end()
+{
+    m_out.append("]}");
 }
 
 const DataSet& RequireSingle(const DataSetContainer& container, const QString& message)

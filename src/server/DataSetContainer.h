@@ -183,6 +183,27 @@ private:
     std::vector<DataSet> m_sets;
 };
 
+// Writes the JSON form of a container piece by piece into `out`, the same text as toJson():
+// a server sends a dataset's rows while it reads them.
+class ContainerJsonWriter
+{
+public:
+    explicit ContainerJsonWriter(QByteArray& out) : m_out(out) {}
+    void begin();
+    // A dataset's name and columns; its rows follow.
+    void beginDataSet(const DataSet& columns);
+    // Every row of `set` (the columns of the dataset begun), numbered after the rows before them.
+    void appendRows(const DataSet& set);
+    void endDataSet();
+    void end();
+
+private:
+    QByteArray& m_out;
+    std::vector<QByteArray> m_keys; // ,"NAME": of each column
+    qsizetype m_sets = 0;
+    qsizetype m_rows = 0;
+};
+
 // The dataset of an answer that must hold exactly one; otherwise throws ServerError with
 // `message` ("Nenhum retorno recebido do servidor" unless the caller says otherwise).
 const DataSet& RequireSingle(const DataSetContainer& container,

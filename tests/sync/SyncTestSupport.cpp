@@ -62,7 +62,8 @@ private:
 
 } // namespace
 
-RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpenOrderRepricer* repricer)
+RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpenOrderRepricer* repricer,
+                  ConnectionLimits limits)
 {
     RunResult result;
     result.app.SetAppDir(folder.path());
@@ -76,7 +77,7 @@ RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpen
     result.app.LastUpdate = user.text(0, QStringLiteral("ATUALIZACAO"));
     result.app.Login = user.text(0, QStringLiteral("LOGIN"));
     result.app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
-    TClientModule module(LoadServerEndpoints(folder.path()));
+    TClientModule module(LoadServerEndpoints(folder.path()), limits);
     Recorder recorder(result.lines);
     datasync::SyncOptions options;
     options.fullProductLoad = fullProductLoad;

@@ -40,7 +40,7 @@ struct RunResult
 
 // The run without a window, as repcli does it, on a context of its own (not the program's).
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad = false,
-                  datasync::IOpenOrderRepricer* repricer = nullptr);
+                  datasync::IOpenOrderRepricer* repricer = nullptr, ConnectionLimits limits = {});
 
 // The reference server's back-office routes (/admin/...): false with the reason in *error.
 bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,
