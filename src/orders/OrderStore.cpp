@@ -2,6 +2,7 @@
 
 #include "OrderLineEvents.h"
 #include "OrderLines.h"
+#include "OrderTransmission.h"
 #include "PaymentTerms.h"
 
 #include <QLoggingCategory>
@@ -169,6 +170,13 @@ std::optional<Order> LoadOrder(store::Database& db, qint64 id)
 
 std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id)
 {
+    // An order the server accepted whose mark is still pending counts as transmitted.
+    if (!db.inTransaction())
+        ApplyPendingTransmissions(db);
+    if (PendingTransmissionNumber(db, id) > 0)
+        return Refusal{MessageKind::Information,
+                       QString::fromUtf8(kNotOpen) + QString::fromLatin1(kStatusTransmitido),
+                       OrderField::None, true};
     const store::Rows rows =
         db.select("SELECT STATUS_PEDIDO FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", id}});
     if (rows.isEmpty())

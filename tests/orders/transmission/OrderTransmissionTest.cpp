@@ -7,6 +7,7 @@
 #include "common/AppContext.h"
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
+#include "orders/OrderStore.h"
 #include "orders/ui/TfrmTransmissaoPedido.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
@@ -368,6 +369,10 @@ TEST_F(OrderTransmission, AnAcceptedOrderWhoseMarkFailedIsMarkedLaterAndNeverSen
     blocked.setBusyTimeout(100);
     EXPECT_EQ(orders::ApplyPendingTransmissions(blocked), 0);
     EXPECT_EQ(orders::PendingTransmissionNumber(blocked, id), 4711);
+    // Meanwhile the order is not open for changes.
+    const std::optional<orders::Refusal> refused = orders::CheckOrderOpen(blocked, id);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->message, "Pedido não está mais em aberto. Novo Status: Transmitido");
     locker.exec("ROLLBACK");
 
     // Sending it again applies the mark instead of sending a second order.
