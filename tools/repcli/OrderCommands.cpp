@@ -1,7 +1,6 @@
 // repcli order: orders of the local database through the order core, for support and scripts.
 #include "AppDatabase.h"
 #include "Command.h"
-#include "OrderSendCommand.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "orders/CustomerPrice.h"
@@ -20,7 +19,7 @@ const char* const kOrderUsage =
     "                   [--avista CODIGO] [--promocao] [--adicional-uf] [--obs TEXTO] [--nome RAZAO --uf "
     "UF]\n"
     "  repcli order add ID PRODUTO QTDE [--desc 10,5] --app-dir PASTA\n"
-    "  repcli order show|cancel|delete|copy|send ID --app-dir PASTA\n"
+    "  repcli order show|cancel|delete|copy ID --app-dir PASTA\n"
     "  (--app-dir may be left out when REP_APP_DIR names the folder)";
 
 int refuse(const QString& message)
@@ -199,8 +198,6 @@ int runOrder(const QStringList& args)
     if (positional.isEmpty())
         return repcli::usageError(QStringLiteral("uso:\n") + kOrderUsage);
     const QString action = positional.first();
-    if (action == "send")
-        return RunOrderSend(args);
     const bool withId = action == "show" || action == "cancel" || action == "delete" || action == "copy";
     if (!(action == "new" && positional.size() == 1) && !(action == "add") &&
         !(withId && positional.size() == 2))

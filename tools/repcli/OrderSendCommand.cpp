@@ -1,5 +1,4 @@
 // repcli order send: the order transmission without a window, for support and scripts.
-#include "OrderSendCommand.h"
 
 #include "Command.h"
 #include "common/AppContext.h"
@@ -36,9 +35,7 @@ bool LoadSender(store::Database& db, AppContext& app)
     return true;
 }
 
-} // namespace
-
-int RunOrderSend(const QStringList& args)
+int runOrderSend(const QStringList& args)
 {
     const repcli::Options options(args);
     QString dir = options.value(QStringLiteral("app-dir"), qEnvironmentVariable("REP_APP_DIR"));
@@ -74,3 +71,8 @@ int RunOrderSend(const QStringList& args)
         return fail(QString::fromUtf8(error.what()));
     }
 }
+
+const repcli::SubcommandRegistration send{
+    {"order", "send", "  repcli order send ID --app-dir PASTA", runOrderSend}};
+
+} // namespace
