@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/CompanyContext.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -32,14 +34,6 @@ UserRow ReadUserRow(store::Database& db);
 
 // Representative fields of the context from the TB_USUARIO row; nothing changes without a row.
 void LoadUserContext(store::Database& db, AppContext& context);
-
-// Company settings of the context from the first TB_EMPRESA row. A missing row, and a NULL
-// column of a present row, take the defaults of AppContext; without a row the two address
-// lines stay as they were.
-void LoadCompanyContext(store::Database& db, AppContext& context);
-
-// The access limit alone (LIMITEACESSOS of the first row; 15 without a row or when NULL).
-int ReadAccessLimit(store::Database& db);
 
 // Whether a full synchronisation must start with the main window: never synchronised, more
 // starts than the limit, or not synchronised today while online. isOnline is asked only when

@@ -13,6 +13,8 @@ struct CommandGroup
     QString name;
     QString usage; // one or more usage lines, shown by "repcli help"
     std::function<int(const QStringList& args)> run;
+    // Actions (first argument) that lay out reports and so need fonts; "*" for every action.
+    QStringList reportActions = {};
 };
 
 std::vector<CommandGroup>& Registry();

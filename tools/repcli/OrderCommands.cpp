@@ -244,6 +244,6 @@ int runOrder(const QStringList& args)
     }
 }
 
-const repcli::Registration order{{"order", kOrderUsage, runOrder}};
+const repcli::Registration order{{"order", kOrderUsage, runOrder, {QStringLiteral("pdf")}}};
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "Command.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 
 namespace repcli {
 
@@ -90,8 +92,22 @@ static int printHelp()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Reports lay out text with the system's fonts: their commands run as a GUI application that
+    // never shows a window.
+    bool reports = false;
+    for (const auto& group : repcli::Registry())
+        if (argc > 1 && group.name == QString::fromLocal8Bit(argv[1]))
+            reports = group.reportActions.contains("*") ||
+                      (argc > 2 && group.reportActions.contains(QString::fromLocal8Bit(argv[2])));
+    std::unique_ptr<QCoreApplication> app;
+    if (reports) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help")
         return repcli::printHelp();
     const QString name = args.takeFirst();
