@@ -60,9 +60,9 @@ void ReportTable::paintRules(Band& band) const
         band.line(QPointF(m_left[i], 0), QPointF(m_left[i], band.height()), m_style.ruleColor, 0.5);
 }
 
-void ReportTable::addRow(const QStringList& cells, const QColor& shade)
+void ReportTable::addRow(const QStringList& cells, const QColor& shade, double height)
 {
-    m_builder.addBand(rowHeight(cells), [&](Band& band) {
+    m_builder.addBand(height > 0 ? height : rowHeight(cells), [&](Band& band) {
         if (shade.alpha() > 0)
             band.box(QRectF(0, 0, band.width(), band.height()), shade);
         const double lineHeight = LineHeight(m_style.cell);

@@ -32,7 +32,8 @@ class ReportTable
 public:
     ReportTable(ReportBuilder& builder, QList<TableColumn> columns, TableStyle style = {});
 
-    void addRow(const QStringList& cells, const QColor& shade = Qt::transparent);
+    // height 0: as tall as the wrapped cells need.
+    void addRow(const QStringList& cells, const QColor& shade = Qt::transparent, double height = 0);
     // Stops repeating the column heads (before a summary).
     void end();
 

@@ -1,0 +1,115 @@
+#include "TfrmTipoLista.h"
+
+#include "common/IniFile.h"
+
+#include <QKeyEvent>
+#include <QtWidgets>
+
+namespace {
+
+const char* const kSection = "LISTA_PRECOS";
+const char* const kLayoutKey = "TIPO_LISTA";
+const char* const kPriceKey = "SAIR_PRECO";
+
+// A boolean of the settings file: "0" (or "false") is false, any other text true, a missing key the default.
+bool readBool(const IniFile& ini, const char* key, bool fallback)
+{
+    const QString value = ini.value(QString::fromLatin1(kSection), QString::fromLatin1(key)).trimmed();
+    if (value.isEmpty())
+        return fallback;
+    return value != QLatin1String("0") && value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
+TfrmTipoLista::TfrmTipoLista(const QString& title, QString settingsFile, QWidget* parent)
+    : QDialog(parent), m_settingsFile(std::move(settingsFile))
+{
+    setObjectName(QStringLiteral("TfrmTipoLista"));
+    setWindowTitle(QStringLiteral("Tipo de Lista"));
+    setModal(true);
+    m_choice.GerarLista = false;
+
+    IniFile ini(m_settingsFile);
+    ini.load();
+    const int layout =
+        ini.value(QString::fromLatin1(kSection), QString::fromLatin1(kLayoutKey)).trimmed().toInt();
+    const bool price = readBool(ini, kPriceKey, true);
+
+    lbTitulo = new QLabel(QStringLiteral("Título da Lista:"));
+    edTitulo = new QLineEdit(title);
+    edTitulo->setObjectName(QStringLiteral("edTitulo"));
+    edTitulo->setMaxLength(40);
+    lbTitulo->setBuddy(edTitulo);
+    const bool showTitle = !title.trimmed().isEmpty();
+    lbTitulo->setVisible(showTitle);
+    edTitulo->setVisible(showTitle);
+
+    auto* group = new QGroupBox(QStringLiteral("Selecione o tipo de lista"));
+    rb4C5L = new QRadioButton(QStringLiteral("4 Colunas 5 Linhas"));
+    rb4C5L->setObjectName(QStringLiteral("rb4C5L"));
+    rb5C7L = new QRadioButton(QStringLiteral("5 Colunas 7 Linhas"));
+    rb5C7L->setObjectName(QStringLiteral("rb5C7L"));
+    (layout == 1 ? rb5C7L : rb4C5L)->setChecked(true);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(rb4C5L);
+    groupLayout->addWidget(rb5C7L);
+
+    ckImprimirPreco = new QCheckBox(QStringLiteral("Imprimir Preço"));
+    ckImprimirPreco->setObjectName(QStringLiteral("ckImprimirPreco"));
+    ckImprimirPreco->setChecked(price);
+
+    btProcessar = new QPushButton(QStringLiteral("&Processar"));
+    btProcessar->setObjectName(QStringLiteral("btProcessar"));
+    btProcessar->setDefault(true);
+    btFechar = new QPushButton(QStringLiteral("&Fechar"));
+    btFechar->setObjectName(QStringLiteral("btFechar"));
+    connect(btProcessar, &QPushButton::clicked, this, &TfrmTipoLista::btProcessarClick);
+    connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(lbTitulo);
+    titleRow->addWidget(edTitulo, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btProcessar);
+    buttons->addWidget(btFechar);
+    auto* layoutBox = new QVBoxLayout(this);
+    layoutBox->addLayout(titleRow);
+    layoutBox->addWidget(group);
+    layoutBox->addWidget(ckImprimirPreco);
+    layoutBox->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+void TfrmTipoLista::btProcessarClick()
+{
+    m_choice.ModeloLista = rb5C7L->isChecked() ? TModeloLista::tml5C7L : TModeloLista::tml4C5L;
+    m_choice.ImprimirPreco = ckImprimirPreco->isChecked();
+    m_choice.TituloLista = edTitulo->text();
+    m_choice.GerarLista = true;
+    IniFile ini(m_settingsFile);
+    ini.load();
+    ini.setValue(QString::fromLatin1(kSection), QString::fromLatin1(kLayoutKey),
+                 rb5C7L->isChecked() ? "1" : "0");
+    ini.setValue(QString::fromLatin1(kSection), QString::fromLatin1(kPriceKey),
+                 m_choice.ImprimirPreco ? "1" : "0");
+    ini.save();
+    accept();
+}
+
+void TfrmTipoLista::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !btFechar->isEnabled())
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+TTipoLista TfrmTipoLista::Escolher(const QString& title, const QString& settingsFile, QWidget* parent)
+{
+    TfrmTipoLista dialog(title, settingsFile, parent);
+    if (parent)
+        dialog.move(parent->mapToGlobal(parent->rect().center()) - dialog.rect().center());
+    dialog.exec();
+    return dialog.Escolha();
+}
