@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/AppStyle.h"
 #include "app/CustomerWindows.h"
+#include "app/OrderWindows.h"
 #include "app/ProductWindows.h"
 #include "app/StartupRules.h"
 #include "app/TfrmAcesso.h"
@@ -153,6 +154,7 @@ bool ProgramSession::StartApplication()
     RegisterCustomerWindows(*m_main, m_db, *m_server,
                             [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     RegisterProductWindows(*m_main, m_db, m_server.get());
+    RegisterOrderWindows(*m_main, m_db);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

@@ -1,0 +1,1448 @@
+#include "TfrmCadastroPedidos.h"
+
+#include "DecimalKeyFilter.h"
+#include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "common/AppContext.h"
+#include "common/Numbers.h"
+#include "common/PriceHelpers.h"
+#include "common/Rounding.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/RowTableModel.h"
+#include "orders/CustomerPrice.h"
+#include "orders/OrderRepricing.h"
+#include "orders/OrderStore.h"
+#include "orders/OrderTotals.h"
+#include "orders/PaymentTerms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace orders;
+
+const char* const kNotAvailable = "Disponível em uma próxima versão";
+const QColor kPromotionColour(255, 140, 0);
+const QColor kEditingTint(255, 255, 200);
+
+QString decimal(double value, int decimals)
+{
+    return FormatNumber(decimals, true, false, value);
+}
+
+double readNumber(const QString& text)
+{
+    try {
+        return ParseNumber(text);
+    } catch (const ConversionError&) {
+        return 0;
+    }
+}
+
+QLineEdit* numberEdit(QWidget* parent, const QString& name, int maxLength = 12)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(maxLength);
+    edit->setAlignment(Qt::AlignRight);
+    DecimalKeyFilter::Install(edit);
+    return edit;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& name)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// More than one product matches a typed code: the user picks one.
+int chooseProduct(const store::ProductRows& rows, const QString& typed, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("TfrmProdutosPedido");
+    dialog.setWindowTitle(QStringLiteral("Produtos"));
+    auto* view = new QTableView(&dialog);
+    view->setObjectName("dbgProdutos");
+    auto* model = new RowTableModel<int>(
+        {{.title = "Código", .field = [&rows](const int& r) -> QVariant { return rows.value(r, "CODIGO"); }},
+         {.title = "Descrição",
+          .field = [&rows](const int& r) -> QVariant { return rows.value(r, "DESCRICAO_PRO"); }},
+         {.title = "Preço",
+          .field = [&rows](const int& r) -> QVariant { return rows.value(r, "Liquido"); },
+          .format = DecimalText(4),
+          .alignment = Qt::AlignRight | Qt::AlignVCenter}},
+        &dialog);
+    std::vector<int> indexes(size_t(rows.size()));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    model->setRows(indexes);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    int current = 0;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.value(i, "CODIGO").toString().compare(typed, Qt::CaseInsensitive) == 0)
+            current = i;
+    view->setCurrentIndex(model->index(current, 0));
+    QObject::connect(view, &QTableView::activated, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(view);
+    dialog.resize(700, 320);
+    if (dialog.exec() != QDialog::Accepted || !view->currentIndex().isValid())
+        return -1;
+    return model->row(view->currentIndex().row());
+}
+
+} // namespace
+
+TfrmCadastroPedidos::TfrmCadastroPedidos(store::Database& db, OrderWindowServices services, QWidget* parent,
+                                         qint64 numeroPedido)
+    : QWidget(parent), m_db(db), m_services(std::move(services)), m_requestedOrder(numeroPedido)
+{
+    setObjectName("TfrmCadastroPedidos");
+    setWindowTitle(QStringLiteral("Pedidos"));
+    m_settings = ReadOrderSettings(m_db);
+    const AppContext& app = App();
+    m_settings.roundingDecimals = app.RoundingDecimals;
+    m_settings.descontoPromocao = app.DescontoPromocaoFlag;
+    m_settings.usaAdicionalEstado = app.UsaAdicionalEstadoFlag;
+    m_settings.prazoLivre = app.PrazoLivreFlag;
+    m_settings.validaEntrada = app.ValidaEntradaFlag;
+    if (!app.LastUpdate.isEmpty())
+        m_settings.lastUpdate = app.LastUpdate;
+    m_fieldSettings = store::ProductFieldSettings::FromApp(app);
+
+    buildHeader();
+    buildProductArea();
+    buildGrid();
+    buildButtons();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(pnCabecalho);
+    layout->addWidget(pnProduto);
+    layout->addWidget(dbgItensPedido, 1);
+    auto* totals = new QHBoxLayout;
+    for (QLabel* label : {lbItens, lbPeso, lbTotal, lbTotalImposto})
+        totals->addWidget(label, label == lbItens || label == lbPeso ? 0 : 1);
+    layout->addLayout(totals);
+    auto* buttons = new QGridLayout;
+    const QList<QPushButton*> row1{btSalvar, btCancelarAlteracao, btPagamento, btAplicar,
+                                   btImp,    btEstruturaKit};
+    const QList<QPushButton*> row2{btTransmitir,     btVisualizar, btEmail, btTotalFornecedor,
+                                   btCancelarPedido, btExcluir,    btFechar};
+    for (int i = 0; i < row1.size(); ++i)
+        buttons->addWidget(row1[i], 0, i);
+    for (int i = 0; i < row2.size(); ++i)
+        buttons->addWidget(row2[i], 1, i);
+    layout->addLayout(buttons);
+    connectHeaderChanges();
+    setEditing(false);
+}
+
+TfrmCadastroPedidos::~TfrmCadastroPedidos()
+{
+    // The children outlive this object's fields: a field losing the focus while they are torn
+    // down must not reach the handlers.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
+void TfrmCadastroPedidos::buildHeader()
+{
+    pnCabecalho = new QWidget(this);
+    pnCabecalho->setObjectName("pnCabecalho");
+    auto* grid = new QGridLayout(pnCabecalho);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto label = [this](const QString& text) { return new QLabel(text, pnCabecalho); };
+
+    lbNumeroPedido = new QLabel(pnCabecalho);
+    lbNumeroPedido->setObjectName("lbNumeroPedido");
+    QFont bold = lbNumeroPedido->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    lbNumeroPedido->setFont(bold);
+    lbNumeroPedido->setMinimumWidth(90);
+    lbDataPedido = new QLabel(pnCabecalho);
+    lbDataPedido->setObjectName("lbDataPedido");
+    lbStatus = new QLabel(pnCabecalho);
+    lbStatus->setObjectName("lbStatus");
+    lbStatus->setFont(bold);
+
+    edCodCliente = new QLineEdit(pnCabecalho);
+    edCodCliente->setObjectName("edCodCliente");
+    edCodCliente->setMaxLength(10);
+    edCodCliente->setMaximumWidth(90);
+    btBuscaCliente = button(pnCabecalho, QStringLiteral("..."), "btBuscaCliente");
+    btBuscaCliente->setMaximumWidth(30);
+    btBuscaCliente->setFocusPolicy(Qt::NoFocus);
+    edNomeCliente = new QLineEdit(pnCabecalho);
+    edNomeCliente->setObjectName("edNomeCliente");
+    edNomeCliente->setReadOnly(true);
+    edNomeCliente->setFocusPolicy(Qt::NoFocus);
+    lbCodFat = label(QStringLiteral("CEP:"));
+    edCodFat = new QLineEdit(pnCabecalho);
+    edCodFat->setObjectName("edCodFat");
+    edCodFat->setMaxLength(5);
+
+    auto check = [this](const QString& text, const QString& name) {
+        auto* box = new QCheckBox(text, pnCabecalho);
+        box->setObjectName(name);
+        return box;
+    };
+    cbCotacao = check(QStringLiteral("Cotação"), "cbCotacao");
+    cbAvista = check(QStringLiteral("A vista?"), "cbAvista");
+    cbAdicionalUF = check(QStringLiteral("Adicional UF"), "cbAdicionalUF");
+    cbAplicarPromocao = check(QStringLiteral("Aplicar Promoção"), "cbAplicarPromocao");
+    cbRetira = check(QStringLiteral("Retira"), "cbRetira");
+    cbPicado = check(QStringLiteral("Picado"), "cbPicado");
+    cbComplemento = check(QStringLiteral("Complemento"), "cbComplemento");
+    cbMiff = check(QStringLiteral("MI / FF"), "cbMiff");
+    cbManga = check(QStringLiteral("Desconto Manga"), "cbManga");
+    lbPrazo = label(QStringLiteral("Prazo:"));
+    cbDescontoAvista = new QComboBox(pnCabecalho);
+    cbDescontoAvista->setObjectName("cbDescontoAvista");
+    cbDescontoAvista->setMinimumWidth(160);
+    lbPercentualAvista = label(QStringLiteral("0,00%"));
+    lbPercentualAvista->setObjectName("lbPercentualAvista");
+
+    edParcelas = numberEdit(pnCabecalho, "edParcelas", 2);
+    edParcelas->setMaximumWidth(36);
+    auto* installments = new QHBoxLayout;
+    installments->setSpacing(2);
+    installments->addWidget(label(QStringLiteral("Parcelas:")));
+    installments->addWidget(edParcelas);
+    for (int i = 0; i < kMaxInstallments; ++i) {
+        edParcela[size_t(i)] =
+            numberEdit(pnCabecalho, QStringLiteral("edParcela%1").arg(i + 1, 2, 10, QChar('0')), 3);
+        edParcela[size_t(i)]->setMaximumWidth(38);
+        installments->addWidget(edParcela[size_t(i)]);
+    }
+    installments->addStretch(1);
+
+    lbFrete = label(QStringLiteral("Frete:"));
+    cbTipoFrete = new QComboBox(pnCabecalho);
+    cbTipoFrete->setObjectName("cbTipoFrete");
+    cbTipoFrete->addItems({QStringLiteral("CIF"), QStringLiteral("FOB")});
+    cbTipoFrete->setEnabled(false);
+    cbUsarFrete = check(QStringLiteral("Usar Frete:"), "cbUsarFrete");
+    lbValorFrete = label(QStringLiteral("0,00"));
+    lbValorFrete->setObjectName("lbValorFrete");
+    lbValorFrete->setFrameShape(QFrame::Panel);
+    lbValorFrete->setFrameShadow(QFrame::Sunken);
+
+    edObservacoes = new QPlainTextEdit(pnCabecalho);
+    edObservacoes->setObjectName("edObservacoes");
+    edObservacoes->setTabChangesFocus(true);
+    edObservacoes->setMaximumHeight(46);
+    edPedidoCliente = new QLineEdit(pnCabecalho);
+    edPedidoCliente->setObjectName("edPedidoCliente");
+    edPedidoCliente->setMaxLength(15);
+    edPedidoCliente->setMaximumWidth(140);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(QStringLiteral("Pedido:")));
+    top->addWidget(lbNumeroPedido);
+    top->addSpacing(12);
+    top->addWidget(label(QStringLiteral("Data:")));
+    top->addWidget(lbDataPedido);
+    top->addSpacing(12);
+    top->addWidget(label(QStringLiteral("Status:")));
+    top->addWidget(lbStatus);
+    top->addSpacing(12);
+    top->addWidget(label(QStringLiteral("Cliente:")));
+    top->addWidget(edCodCliente);
+    top->addWidget(btBuscaCliente);
+    top->addWidget(edNomeCliente, 1);
+    top->addWidget(lbCodFat);
+    top->addWidget(edCodFat);
+    auto* flags = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbCotacao, cbAplicarPromocao, cbAdicionalUF, cbRetira, cbPicado,
+                                         cbComplemento, cbMiff, cbManga, cbAvista, lbPrazo, cbDescontoAvista,
+                                         lbPercentualAvista, lbFrete, cbTipoFrete, cbUsarFrete, lbValorFrete})
+        flags->addWidget(w);
+    flags->addStretch(1);
+    flags->addWidget(label(QStringLiteral("Pedido Cliente:")));
+    flags->addWidget(edPedidoCliente);
+    grid->addLayout(top, 0, 0, 1, 2);
+    grid->addLayout(flags, 1, 0, 1, 2);
+    grid->addLayout(installments, 2, 0, 1, 2);
+    grid->addWidget(label(QStringLiteral("Observações:")), 3, 0, Qt::AlignTop);
+    grid->addWidget(edObservacoes, 3, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void TfrmCadastroPedidos::buildProductArea()
+{
+    pnProduto = new QWidget(this);
+    pnProduto->setObjectName("pnProduto");
+    auto* grid = new QGridLayout(pnProduto);
+    grid->setContentsMargins(0, 4, 0, 4);
+    auto label = [this](const QString& text, const QString& name = {}) {
+        auto* l = new QLabel(text, pnProduto);
+        if (!name.isEmpty())
+            l->setObjectName(name);
+        return l;
+    };
+    edCodigo = new QLineEdit(pnProduto);
+    edCodigo->setObjectName("edCodigo");
+    edCodigo->setMaxLength(std::max(1, App().ProductCodeLength));
+    edCodigo->setMaximumWidth(150);
+    edItem = new QLineEdit(pnProduto);
+    edItem->setObjectName("edItem");
+    edItem->setReadOnly(true);
+    edItem->setFocusPolicy(Qt::NoFocus);
+    edItem->setMaximumWidth(40);
+    lbDescricao = label(QString(), "lbDescricao");
+    lbDescricao->setMinimumWidth(300);
+    edQuantidade = numberEdit(pnProduto, "edQuantidade", 8);
+    edQuantidade->setMaximumWidth(80);
+    for (int i = 0; i < 7; ++i) {
+        edDesconto[size_t(i)] =
+            numberEdit(pnProduto, QStringLiteral("edDesconto%1").arg(i + 1, 2, 10, QChar('0')));
+        edDesconto[size_t(i)]->setMaximumWidth(70);
+        edDesconto[size_t(i)]->setText(QStringLiteral("0,0000"));
+        edDesconto[size_t(i)]->setVisible(i < 3);
+    }
+    lbDescontoMaximo = label(QString(), "lbDescontoMaximo");
+    lbAdicionalUF = label(QStringLiteral("Adicional UF:"));
+    edAdicionalUF = numberEdit(pnProduto, "edAdicionalUF");
+    edAdicionalUF->setReadOnly(true);
+    edAdicionalUF->setMaximumWidth(60);
+    lbBruto = label(QStringLiteral("0,00 "), "lbBruto");
+    lbLiquido = label(QStringLiteral("0,00 "), "lbLiquido");
+    lbComImposto = label(QStringLiteral("0,00 "), "lbComImposto");
+    lbEmbalagem = label(QStringLiteral("1 "), "lbEmbalagem");
+    lbUnidade = label(QString(), "lbUnidade");
+    lbEstoque = label(QString(), "lbEstoque");
+    lbEstoque->setAutoFillBackground(true);
+    btAdicionar = button(pnProduto, QStringLiteral("&Adicionar Produto"), "btAdicionar");
+
+    grid->addWidget(label(QStringLiteral("Código/Item:")), 0, 0);
+    auto* codes = new QHBoxLayout;
+    codes->addWidget(edCodigo);
+    codes->addWidget(edItem);
+    grid->addLayout(codes, 0, 1);
+    grid->addWidget(lbDescricao, 0, 2, 1, 6);
+    grid->addWidget(label(QStringLiteral("Qtde:")), 1, 0);
+    grid->addWidget(edQuantidade, 1, 1, Qt::AlignLeft);
+    auto* discounts = new QHBoxLayout;
+    discounts->addWidget(label(QStringLiteral("Descontos:")));
+    for (QLineEdit* d : edDesconto)
+        discounts->addWidget(d);
+    discounts->addWidget(lbDescontoMaximo);
+    discounts->addWidget(lbAdicionalUF);
+    discounts->addWidget(edAdicionalUF);
+    discounts->addStretch(1);
+    grid->addLayout(discounts, 1, 2, 1, 6);
+    auto* prices = new QHBoxLayout;
+    const std::pair<QString, QLabel*> priceLabels[] = {
+        {QStringLiteral("Bruto:"), lbBruto},      {QStringLiteral("Líquido:"), lbLiquido},
+        {QStringLiteral("C/Imp:"), lbComImposto}, {QStringLiteral("Emb:"), lbEmbalagem},
+        {QStringLiteral("Und:"), lbUnidade},      {QStringLiteral("Estoque:"), lbEstoque}};
+    for (const auto& [caption, value] : priceLabels) {
+        prices->addWidget(label(caption));
+        prices->addWidget(value);
+        prices->addSpacing(10);
+    }
+    prices->addStretch(1);
+    prices->addWidget(btAdicionar);
+    grid->addLayout(prices, 2, 0, 1, 8);
+    grid->setColumnStretch(7, 1);
+}
+
+void TfrmCadastroPedidos::buildGrid()
+{
+    dbgItensPedido = new QTableView(this);
+    dbgItensPedido->setObjectName("dbgItensPedido");
+    using Row = OrderLineRow;
+    auto number = [](int decimals) { return DecimalText(decimals); };
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    m_lines = new RowTableModel<Row>(
+        {{.title = "Código",
+          .name = "CODIGOPRODUTO",
+          .field = [](const Row& r) -> QVariant { return r.productCode; }},
+         {.title = "Cod. Prod. Fornecedor",
+          .name = "IDFORNECEDOR",
+          .field = [](const Row& r) -> QVariant { return r.supplierCode; }},
+         {.title = "Descrição",
+          .name = "DESCRICAO",
+          .field = [](const Row& r) -> QVariant { return r.description; }},
+         {.title = "Prom",
+          .name = "CampoPromocao",
+          .field = [](const Row& r) -> QVariant { return r.inPromotion ? QStringLiteral("S") : QString(); },
+          .colour = [](const Row& r) { return r.inPromotion ? kPromotionColour : QColor(); }},
+         {.title = "Quant.",
+          .name = "QUANTIDADE",
+          .field = [](const Row& r) -> QVariant { return r.quantity; },
+          .format = number(2),
+          .alignment = right},
+         {.title = "Vlr. Unit.",
+          .name = "VALORLIQUIDO",
+          .field = [](const Row& r) -> QVariant { return r.unitNet; },
+          .format = number(4),
+          .alignment = right},
+         {.title = "",
+          .name = "NEGOCIADO",
+          .field = [](const Row& r) -> QVariant { return r.negotiated ? QStringLiteral("S") : QString(); },
+          .colour = [](const Row& r) { return r.negotiated ? kPromotionColour : QColor(); }},
+         {.title = "Vlr. Total",
+          .name = "ValorTotal",
+          .field = [](const Row& r) -> QVariant { return r.total(); },
+          .format = number(2),
+          .alignment = right},
+         {.title = "Unit.C/Imp.",
+          .name = "UnitarioST",
+          .field = [](const Row& r) -> QVariant { return r.unitWithTaxes(); },
+          .format = number(4),
+          .alignment = right},
+         {.title = "Total c/Imp.",
+          .name = "TotalST",
+          .field = [](const Row& r) -> QVariant { return r.totalWithTaxes(); },
+          .format = number(2),
+          .alignment = right},
+         {.title = "Código Cliente",
+          .name = "CODPRODCLIN",
+          .field = [](const Row& r) -> QVariant { return r.customerProductCode; }},
+         {.title = "Fornecedor",
+          .name = "FORNECEDOR",
+          .field = [](const Row& r) -> QVariant { return r.supplier; }},
+         {.title = "Peso Unit.",
+          .name = "PESO",
+          .field = [](const Row& r) -> QVariant { return r.weight; },
+          .format = number(3),
+          .alignment = right},
+         {.title = "Descontos",
+          .name = "Descontos",
+          .field = [](const Row& r) -> QVariant { return r.discountSummary(); }}},
+        this);
+    dbgItensPedido->setModel(m_lines);
+    dbgItensPedido->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgItensPedido->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgItensPedido->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgItensPedido->setAlternatingRowColors(true);
+    dbgItensPedido->verticalHeader()->hide();
+    dbgItensPedido->verticalHeader()->setDefaultSectionSize(20);
+    dbgItensPedido->setTabKeyNavigation(false);
+    dbgItensPedido->setColumnWidth(2, 260);
+    dbgItensPedido->setColumnWidth(13, 126);
+    dbgItensPedido->installEventFilter(this);
+    connect(dbgItensPedido, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { EditaItem(i.row()); });
+
+    lbTotal = new QLabel(TotalCaption(), this);
+    lbTotal->setObjectName("lbTotal");
+    lbTotalImposto = new QLabel(TotalWithTaxesCaption(), this);
+    lbTotalImposto->setObjectName("lbTotalImposto");
+    lbItens = new QLabel(this);
+    lbItens->setObjectName("lbItens");
+    lbPeso = new QLabel(this);
+    lbPeso->setObjectName("lbPeso");
+    lbItens->setMinimumWidth(200);
+    lbPeso->setMinimumWidth(200);
+    QFont bold = lbTotal->font();
+    bold.setBold(true);
+    lbTotal->setFont(bold);
+    lbTotalImposto->setFont(bold);
+    lbTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbTotalImposto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TfrmCadastroPedidos::buildButtons()
+{
+    btCancelarAlteracao = button(this, QStringLiteral("Ca&ncelar Alteração"), "btCancelarAlteracao");
+    btSalvar = button(this, QStringLiteral("&Salvar Pedido"), "btSalvar");
+    btAplicar = button(this, QStringLiteral("Aplica&r"), "btAplicar");
+    btVisualizar = button(this, QStringLiteral("Visua&lizar Pedido"), "btVisualizar");
+    btEmail = button(this, QStringLiteral("En&viar E-mail"), "btEmail");
+    btTotalFornecedor = button(this, QStringLiteral("T&otal Fornecedor"), "btTotalFornecedor");
+    btFechar = button(this, QStringLiteral("&Fechar"), "btFechar");
+    btExcluir = button(this, QStringLiteral("&Excluir Pedido"), "btExcluir");
+    btCancelarPedido = button(this, QStringLiteral("&Cancelar Pedido"), "btCancelarPedido");
+    btTransmitir = button(this, QStringLiteral("&Transmitir Pedido"), "btTransmitir");
+    btPagamento = button(this, QStringLiteral("&Pagamento"), "btPagamento");
+    btImp = button(this, QStringLiteral("&Imp"), "btImp");
+    btEstruturaKit = button(this, QStringLiteral("Estrutura Kit"), "btEstruturaKit");
+
+    connect(btAdicionar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btAdicionarClick);
+    connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btSalvarClick);
+    connect(btCancelarAlteracao, &QPushButton::clicked, this, &TfrmCadastroPedidos::btCancelarAlteracaoClick);
+    connect(btExcluir, &QPushButton::clicked, this, [this] { btExcluirCancelarClick(false); });
+    connect(btCancelarPedido, &QPushButton::clicked, this, [this] { btExcluirCancelarClick(true); });
+    connect(btAplicar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btAplicarClick);
+    connect(btFechar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btFecharClick);
+    connect(btPagamento, &QPushButton::clicked, this, [this] { runService(m_services.payment, true); });
+    connect(btVisualizar, &QPushButton::clicked, this, [this] { runService(m_services.view, true); });
+    connect(btEmail, &QPushButton::clicked, this, [this] { runService(m_services.email, true); });
+    connect(btTotalFornecedor, &QPushButton::clicked, this,
+            [this] { runService(m_services.supplierTotals, true); });
+    connect(btImp, &QPushButton::clicked, this, [this] { runService(m_services.importItems, false); });
+    connect(btEstruturaKit, &QPushButton::clicked, this, [this] {
+        if (!m_services.kit) {
+            ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+            return;
+        }
+        const QModelIndex current = dbgItensPedido->currentIndex();
+        m_services.kit(this, !edCodigo->text().trimmed().isEmpty() || !current.isValid()
+                                 ? edCodigo->text().trimmed()
+                                 : m_lines->row(current.row()).productCode);
+    });
+    connect(btTransmitir, &QPushButton::clicked, this, [this] {
+        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
+            refusal(*refused);
+            return;
+        }
+        if (!m_services.transmit) {
+            ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+            return;
+        }
+        if (m_services.transmit(this, m_order.id)) {
+            NovoPedido();
+            close();
+        }
+    });
+}
+
+void TfrmCadastroPedidos::connectHeaderChanges()
+{
+    connect(edCodCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
+    connect(edCodCliente, &QLineEdit::editingFinished, this, &TfrmCadastroPedidos::customerLeft);
+    connect(btBuscaCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::searchCustomer);
+    connect(edCodFat, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
+    connect(edObservacoes, &QPlainTextEdit::textChanged, this, [this] {
+        if (edObservacoes->toPlainText().size() > 200) {
+            QString text = edObservacoes->toPlainText().left(200);
+            edObservacoes->setPlainText(text);
+            edObservacoes->moveCursor(QTextCursor::End);
+        }
+        markEdited();
+    });
+    connect(edPedidoCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
+    for (QCheckBox* box : {cbCotacao, cbRetira, cbPicado, cbComplemento, cbMiff, cbManga})
+        connect(box, &QCheckBox::toggled, this, &TfrmCadastroPedidos::markEdited);
+    for (QCheckBox* box : {cbAdicionalUF, cbAplicarPromocao})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (m_loading)
+                return;
+            markEdited();
+            if (m_order.isStored() && m_order.isOpen())
+                RecalculaPedido();
+            lbDescricao->clear();
+            ValidaProduto(false);
+            edCodigo->setFocus();
+        });
+    connect(cbAvista, &QCheckBox::toggled, this, &TfrmCadastroPedidos::cashToggled);
+    connect(cbDescontoAvista, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const double percent = index > 0 ? cbDescontoAvista->itemData(index, Qt::UserRole + 1).toDouble() : 0;
+        lbPercentualAvista->setText(decimal(percent, 2) + '%');
+        if (m_loading)
+            return;
+        markEdited();
+        if (m_order.isStored() && m_order.isOpen())
+            RecalculaPedido();
+        CalculaPrecoItem();
+    });
+    connect(edParcelas, &QLineEdit::editingFinished, this, [this] {
+        int count = int(readNumber(edParcelas->text()));
+        count = std::clamp(count, 1, kMaxInstallments);
+        edParcelas->setText(QString::number(count));
+        for (int i = 0; i < kMaxInstallments; ++i)
+            edParcela[size_t(i)]->setVisible(!cbAvista->isChecked() && i < count);
+    });
+    connect(edParcelas, &QLineEdit::textEdited, this, [this] {
+        m_installmentsTouched = true;
+        markEdited();
+    });
+    for (QLineEdit* day : edParcela)
+        connect(day, &QLineEdit::textEdited, this, [this] {
+            m_installmentsTouched = true;
+            markEdited();
+        });
+
+    edCodigo->installEventFilter(this);
+    edQuantidade->installEventFilter(this);
+    for (QLineEdit* d : edDesconto)
+        d->installEventFilter(this);
+    connect(edQuantidade, &QLineEdit::editingFinished, this, &TfrmCadastroPedidos::quantityLeft);
+    for (QLineEdit* d : edDesconto)
+        connect(d, &QLineEdit::editingFinished, this, [this, d] { discountLeft(d); });
+}
+
+int TfrmCadastroPedidos::LineCount() const
+{
+    return m_lines->rowCount();
+}
+
+void TfrmCadastroPedidos::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    // Hidden in this version: carrier, freight type, billing code and the unused flags.
+    for (QWidget* w : std::initializer_list<QWidget*>{lbFrete, cbTipoFrete, lbCodFat, edCodFat, cbMiff,
+                                                      cbManga, cbComplemento, cbRetira, cbPicado})
+        w->hide();
+    btPagamento->setVisible(!App().PrazoLivreFlag);
+    for (QLineEdit* day : edParcela)
+        day->setReadOnly(!App().PrazoLivreFlag);
+    for (QWidget* w : std::initializer_list<QWidget*>{lbAdicionalUF, edAdicionalUF, cbAdicionalUF})
+        w->setVisible(m_settings.usaAdicionalEstado);
+    if (m_requestedOrder > 0)
+        CarregaPedido(m_requestedOrder);
+    else
+        NovoPedido();
+    if (pnCabecalho->isEnabled())
+        edCodCliente->setFocus();
+    else
+        dbgItensPedido->setFocus();
+}
+
+// ---------------------------------------------------------------- header
+
+void TfrmCadastroPedidos::NovoPedido()
+{
+    m_loading = true;
+    m_order = Order();
+    m_order.novoCliente = TDadosNovoCliente();
+    m_customerName.clear();
+    m_installmentsTouched = false;
+    showHeader();
+    m_loading = false;
+    CarregaItensPedido();
+    LimpaDadosProdutos();
+    setEditing(false);
+}
+
+void TfrmCadastroPedidos::CarregaPedido(qint64 id)
+{
+    std::optional<Order> loaded = LoadOrder(m_db, id);
+    if (!loaded) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Pedido não localizado."), DialogButton::Ok, this);
+        NovoPedido();
+        return;
+    }
+    m_loading = true;
+    m_order = *loaded;
+    m_installmentsTouched = false;
+    showHeader();
+    CarregaCliente(false);
+    m_loading = false;
+    if (m_order.isOpen())
+        RecalculaPedido();
+    else
+        CarregaItensPedido();
+    LimpaDadosProdutos();
+    setEditing(false);
+}
+
+void TfrmCadastroPedidos::showHeader()
+{
+    const bool stored = m_order.isStored();
+    lbNumeroPedido->setText(stored ? FormatOrderNumber(m_order.id) : QString());
+    lbDataPedido->setText(stored ? m_order.date
+                                 : QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    lbStatus->setText(m_order.status);
+    edCodCliente->setText(m_order.customerCode == QLatin1String("0") || m_order.customerCode.isEmpty()
+                              ? m_order.customerCode
+                              : QString::number(m_order.customerCode.toLongLong()));
+    if (edCodCliente->text() == QLatin1String("0") && m_order.customerCode != QLatin1String("0"))
+        edCodCliente->setText(m_order.customerCode);
+    edCodFat->setText(m_order.billingCode);
+    cbCotacao->setChecked(m_order.quotation);
+    cbRetira->setChecked(m_order.pickUp);
+    cbPicado->setChecked(m_order.picked);
+    cbComplemento->setChecked(m_order.complement);
+    cbMiff->setChecked(m_order.miff);
+    cbManga->setChecked(m_order.sleeveDiscount);
+    cbAdicionalUF->setChecked(m_order.stateAddition);
+    cbAplicarPromocao->setChecked(m_order.applyPromotion);
+    cbTipoFrete->setCurrentText(m_order.freightType);
+    edObservacoes->setPlainText(m_order.notes);
+    edPedidoCliente->setText(m_order.customerReference);
+    fillCashChoice();
+    cbAvista->setChecked(m_order.cash);
+    cashToggled(m_order.cash);
+    if (m_order.cash && m_order.cashDiscountCode)
+        cbDescontoAvista->setCurrentIndex(std::max(0, cbDescontoAvista->findData(*m_order.cashDiscountCode)));
+    showInstallments(m_order.paymentCondition);
+    const bool freight = m_order.freight > 0;
+    cbUsarFrete->setChecked(freight);
+    cbUsarFrete->setVisible(freight);
+    lbValorFrete->setVisible(freight);
+    lbValorFrete->setText(decimal(m_order.freight, 2));
+    edNomeCliente->setText(m_order.customerCode.isEmpty() ? QString() : m_customerName);
+    pnCabecalho->setEnabled(m_order.isOpen());
+    pnProduto->setEnabled(m_order.isOpen());
+}
+
+void TfrmCadastroPedidos::showInstallments(const QString& condition)
+{
+    const InstallmentDays days = SplitPaymentCondition(condition);
+    edParcelas->setText(QString::number(days.count));
+    for (int i = 0; i < kMaxInstallments; ++i) {
+        edParcela[size_t(i)]->setText(i < days.days.size() ? days.days[i] : QString());
+        edParcela[size_t(i)]->setVisible(!cbAvista->isChecked() && i < days.count);
+    }
+}
+
+void TfrmCadastroPedidos::collectHeader()
+{
+    m_order.customerCode = edCodCliente->text().trimmed();
+    m_order.billingCode = edCodFat->text().trimmed();
+    m_order.quotation = cbCotacao->isChecked();
+    m_order.pickUp = cbRetira->isChecked();
+    m_order.picked = cbPicado->isChecked();
+    m_order.complement = cbComplemento->isChecked();
+    m_order.miff = cbMiff->isChecked();
+    m_order.sleeveDiscount = cbManga->isChecked();
+    m_order.stateAddition = cbAdicionalUF->isChecked();
+    m_order.applyPromotion = cbAplicarPromocao->isChecked();
+    m_order.cash = cbAvista->isChecked();
+    m_order.cashDiscountCode.reset();
+    if (m_order.cash && cbDescontoAvista->currentIndex() > 0)
+        m_order.cashDiscountCode = cbDescontoAvista->currentData().toDouble();
+    m_order.freightType = cbTipoFrete->currentText();
+    m_order.freight = cbUsarFrete->isChecked() ? readNumber(lbValorFrete->text()) : 0;
+    m_order.notes = edObservacoes->toPlainText();
+    m_order.customerReference = edPedidoCliente->text();
+    // A stored condition of more than 20 parts is kept until the installments are changed.
+    if (m_order.cash)
+        m_order.paymentCondition =
+            cbDescontoAvista->currentIndex() > 0 ? cbDescontoAvista->currentText() : QString();
+    else if (m_installmentsTouched || m_order.paymentCondition.isEmpty()) {
+        QStringList days;
+        for (QLineEdit* day : edParcela)
+            if (day->isVisible() || !isVisible())
+                days << day->text();
+        const int count = std::clamp(int(readNumber(edParcelas->text())), 1, kMaxInstallments);
+        m_order.paymentCondition = BuildPaymentCondition(days.mid(0, count));
+    }
+}
+
+CustomerProfile TfrmCadastroPedidos::customer() const
+{
+    return LoadCustomerProfile(m_db, m_order.customerCode, m_order.novoCliente, m_order.stateAddition,
+                               m_settings.representativeState);
+}
+
+bool TfrmCadastroPedidos::CarregaCliente(bool showMissing)
+{
+    const QString code = edCodCliente->text().trimmed();
+    const CustomerProfile profile = LoadCustomerProfile(
+        m_db, code, m_order.novoCliente, cbAdicionalUF->isChecked(), m_settings.representativeState);
+    m_customerName = profile.name;
+    edNomeCliente->setText(code.isEmpty() ? QString() : profile.name);
+    edAdicionalUF->setText(decimal(profile.stateDiscount, 2));
+    if (!IsNewCustomerCode(code) && !profile.found) {
+        if (showMissing) {
+            ShowMessage(MessageKind::Information, QStringLiteral("Cliente não localizado."), DialogButton::Ok,
+                        this);
+            edCodCliente->setFocus();
+        }
+        return false;
+    }
+    return true;
+}
+
+void TfrmCadastroPedidos::customerLeft()
+{
+    if (m_loading)
+        return;
+    const QString before = m_order.customerCode;
+    m_order.customerCode = edCodCliente->text().trimmed();
+    if (!CarregaCliente(true))
+        return;
+    if (m_order.isStored() && m_order.isOpen() && m_settings.usaAdicionalEstado &&
+        !m_order.customerCode.isEmpty() && CustomerKey(before) != CustomerKey(m_order.customerCode))
+        RecalculaPedido();
+    if (!lbDescricao->text().isEmpty())
+        CalculaPrecoItem();
+}
+
+void TfrmCadastroPedidos::searchCustomer()
+{
+    if (edCodCliente->text().trimmed() == QLatin1String("0")) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
+                             QStringLiteral("TB_CLIENTE"), edCodCliente);
+    const std::optional<LookupChoice> choice = picker.Choose();
+    if (choice && choice->LookupCode > 0) {
+        edCodCliente->setText(QString::number(choice->LookupCode, 'f', 0));
+        markEdited();
+        customerLeft();
+    }
+    edCodCliente->setFocus();
+}
+
+void TfrmCadastroPedidos::fillCashChoice()
+{
+    const bool loading = m_loading;
+    m_loading = true;
+    cbDescontoAvista->clear();
+    cbDescontoAvista->addItem(QString(), QVariant());
+    const double value =
+        m_order.isStored() ? ValorParaCondicoes(m_db, m_order.id, m_settings.validaEntrada) : 0;
+    for (const CashOption& option : OpcoesDescontoAvista(m_db, value)) {
+        cbDescontoAvista->addItem(option.prazo, double(option.codigo));
+        cbDescontoAvista->setItemData(cbDescontoAvista->count() - 1, option.desconto, Qt::UserRole + 1);
+    }
+    cbDescontoAvista->setCurrentIndex(0);
+    lbPercentualAvista->setText(QStringLiteral("0,00%"));
+    m_loading = loading;
+}
+
+void TfrmCadastroPedidos::cashToggled(bool checked)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{lbPrazo, cbDescontoAvista, lbPercentualAvista})
+        w->setVisible(checked);
+    if (checked) {
+        edParcelas->setText(QStringLiteral("1"));
+        edParcelas->setReadOnly(true);
+        for (QLineEdit* day : edParcela)
+            day->hide();
+        if (!m_loading)
+            m_order.paymentTermCode = 0;
+    } else {
+        if (!m_loading)
+            cbDescontoAvista->setCurrentIndex(0);
+        edParcelas->setReadOnly(!App().PrazoLivreFlag);
+        showInstallments(m_order.paymentCondition);
+    }
+    if (m_loading)
+        return;
+    markEdited();
+    m_installmentsTouched = true;
+    if (!checked && m_order.isStored() && m_order.isOpen())
+        RecalculaPedido();
+    CalculaPrecoItem();
+    updateButtons();
+}
+
+void TfrmCadastroPedidos::markEdited()
+{
+    if (m_loading || !m_order.isOpen())
+        return;
+    setEditing(true);
+}
+
+void TfrmCadastroPedidos::setEditing(bool editing)
+{
+    m_editing = editing;
+    setProperty("PedidoEmDigitacao", editing);
+    updateButtons();
+}
+
+void TfrmCadastroPedidos::updateButtons()
+{
+    const bool stored = m_order.isStored();
+    const bool open = m_order.isOpen();
+    const bool hasLines = m_lines->rowCount() > 0;
+    btCancelarAlteracao->setEnabled(m_editing && open);
+    btSalvar->setEnabled(m_editing && open);
+    btAplicar->setEnabled(stored && open);
+    for (QPushButton* b : {btVisualizar, btEmail, btTotalFornecedor})
+        b->setEnabled(stored && !m_editing);
+    btFechar->setEnabled(!(m_editing && stored));
+    for (QPushButton* b : {btExcluir, btCancelarPedido, btTransmitir})
+        b->setEnabled(stored && !m_editing && open);
+    btPagamento->setEnabled(hasLines && !cbAvista->isChecked());
+    btImp->setEnabled(!hasLines);
+    btEstruturaKit->setEnabled(dbgItensPedido->currentIndex().isValid() ||
+                               !edCodigo->text().trimmed().isEmpty());
+}
+
+bool TfrmCadastroPedidos::refusal(const Refusal& r)
+{
+    ShowMessage(r.kind, r.message, DialogButton::Ok, this);
+    if (r.orderGone) {
+        NovoPedido();
+        return false;
+    }
+    switch (r.field) {
+    case OrderField::Customer:
+        edCodCliente->setFocus();
+        break;
+    case OrderField::BillingCode:
+        if (edCodFat->isVisible())
+            edCodFat->setFocus();
+        break;
+    case OrderField::CashDiscount:
+        cbDescontoAvista->setFocus();
+        break;
+    case OrderField::ProductCode:
+        edCodigo->setFocus();
+        break;
+    case OrderField::Quantity:
+        edQuantidade->setFocus();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TfrmCadastroPedidos::GravaPedido()
+{
+    collectHeader();
+    if (auto refused = SaveOrder(m_db, m_order, m_settings, QDate::currentDate()))
+        return refusal(*refused);
+    lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
+    lbDataPedido->setText(m_order.date);
+    lbStatus->setText(m_order.status);
+    CarregaItensPedido();
+    return true;
+}
+
+void TfrmCadastroPedidos::CarregaItensPedido()
+{
+    const QString current = dbgItensPedido->currentIndex().isValid()
+                                ? m_lines->row(dbgItensPedido->currentIndex().row()).productCode
+                                : QString();
+    m_lines->setRows(m_order.isStored() ? LoadOrderLines(m_db, m_order.id, customer(), m_order.applyPromotion)
+                                        : std::vector<OrderLineRow>());
+    for (int i = 0; i < m_lines->rowCount(); ++i)
+        if (m_lines->row(i).productCode == current)
+            dbgItensPedido->setCurrentIndex(m_lines->index(i, 0));
+    refreshTotals();
+    updateButtons();
+}
+
+void TfrmCadastroPedidos::refreshTotals()
+{
+    if (!m_order.isStored() || m_lines->rowCount() == 0) {
+        lbTotal->setText(TotalCaption());
+        lbTotalImposto->setText(TotalWithTaxesCaption());
+        lbItens->clear();
+        lbPeso->clear();
+        return;
+    }
+    OrderTotals totals = ReadOrderTotals(m_db, m_order.id);
+    totals.frete = cbUsarFrete->isChecked() ? readNumber(lbValorFrete->text()) : 0;
+    const TotalsLabels labels = FormatTotalsLabels(totals);
+    lbTotal->setText(labels.total);
+    lbTotalImposto->setText(labels.comImposto);
+    lbItens->setText(labels.itens);
+    lbPeso->setText(labels.peso);
+}
+
+void TfrmCadastroPedidos::RecalculaPedido(std::optional<SevenDiscounts> descontoPadrao)
+{
+    if (!m_order.isOpen())
+        return;
+    if (m_order.isStored()) {
+        if (!GravaPedido()) {
+            ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar os dados do pedido."),
+                        DialogButton::Ok, this);
+            return;
+        }
+        RepricingOptions options;
+        options.descontoPadrao = descontoPadrao;
+        options.lastUpdate = m_settings.lastUpdate;
+        options.freightWriting = FreightWriting::Write;
+        options.usaFrete = cbUsarFrete->isChecked();
+        setEnabled(false);
+        const RepricingResult result = AtualizaItensPedido(m_db, m_order.id, options);
+        setEnabled(true);
+        if (!result.ok)
+            ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
+        if (const auto reloaded = LoadOrder(m_db, m_order.id))
+            m_order.freight = reloaded->freight;
+    }
+    CarregaItensPedido();
+}
+
+// ---------------------------------------------------------------- product area
+
+const ColumnValues* TfrmCadastroPedidos::currentProduct() const
+{
+    static thread_local std::optional<store::TypedRowView<store::ProductDerived>> view;
+    if (m_productRow < 0 || m_productRow >= m_products.size())
+        return nullptr;
+    view.emplace(m_products, m_productRow);
+    return &*view;
+}
+
+LinePricingContext TfrmCadastroPedidos::pricingContext() const
+{
+    Order header = m_order;
+    header.customerCode = edCodCliente->text().trimmed();
+    header.stateAddition = cbAdicionalUF->isChecked();
+    header.applyPromotion = cbAplicarPromocao->isChecked();
+    header.cash = cbAvista->isChecked();
+    header.cashDiscountCode.reset();
+    if (header.cash && cbDescontoAvista->currentIndex() > 0)
+        header.cashDiscountCode = cbDescontoAvista->currentData().toDouble();
+    header.billingCode = edCodFat->text().trimmed();
+    const CustomerProfile profile = LoadCustomerProfile(m_db, header.customerCode, header.novoCliente,
+                                                        header.stateAddition, m_settings.representativeState);
+    return PricingContextFor(m_db, header, profile, m_settings);
+}
+
+SevenDiscounts TfrmCadastroPedidos::typedDiscounts() const
+{
+    SevenDiscounts d{};
+    for (int i = 0; i < 7; ++i)
+        d[size_t(i)] = readNumber(edDesconto[size_t(i)]->text());
+    return d;
+}
+
+void TfrmCadastroPedidos::LimpaDadosProdutos()
+{
+    for (QLineEdit* d : edDesconto)
+        d->setReadOnly(false);
+    lbDescricao->clear();
+    const bool editingSelected =
+        dbgItensPedido->currentIndex().isValid() &&
+        m_lines->row(dbgItensPedido->currentIndex().row()).productCode == edCodigo->text();
+    if (edCodigo->text().isEmpty() || editingSelected)
+        edQuantidade->setText(QStringLiteral("1"));
+    for (QLabel* l : {lbBruto, lbLiquido, lbComImposto})
+        l->setText(QStringLiteral("0,00 "));
+    edAdicionalUF->setText(QStringLiteral("0,00"));
+    lbEmbalagem->setText(QStringLiteral("1 "));
+    lbUnidade->clear();
+    lbEstoque->clear();
+    lbEstoque->setPalette(palette());
+    if (edCodigo->text().isEmpty())
+        edItem->setText(QString::number(m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1));
+    edCodigo->setPalette(palette());
+    m_productRow = -1;
+}
+
+bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
+{
+    const QString typed = edCodigo->text().trimmed();
+    if (typed.isEmpty())
+        return false;
+    m_order.customerCode = edCodCliente->text().trimmed();
+    m_order.stateAddition = cbAdicionalUF->isChecked();
+    const CustomerProfile profile = customer();
+    m_products = FindOrderProducts(m_db, profile, typed, CodeMatch::Contains, m_fieldSettings);
+    m_productRow = m_products.size() == 1 ? 0 : -1;
+    // A code typed whole is taken as it is; a part of codes shared by several opens the list.
+    for (int i = 0; i < m_products.size() && m_productRow < 0; ++i)
+        if (m_products.value(i, "CODIGO").toString().compare(typed, Qt::CaseInsensitive) == 0)
+            m_productRow = i;
+    if (m_products.size() > 1 && m_productRow < 0) {
+        m_productRow = chooseProduct(m_products, typed, this);
+    }
+    const ColumnValues* product = currentProduct();
+    if (!product || product->text("LIBERADO").trimmed() == QLatin1String("N")) {
+        if (mostraMensagem) {
+            if (product)
+                ShowMessage(MessageKind::Information,
+                            QStringLiteral("Produto não liberado para venda.\n") + product->text("DESCRICAO"),
+                            DialogButton::Ok, this);
+            else
+                ShowMessage(MessageKind::Error, QStringLiteral("Produto não localizado."), DialogButton::Ok,
+                            this);
+        }
+        lbDescricao->clear();
+        m_productRow = -1;
+        edCodigo->setFocus();
+        return false;
+    }
+    if (product->text("STATUS_PRODUTO").trimmed() == QLatin1String("F") && mostraMensagem)
+        ShowMessage(MessageKind::Information, QStringLiteral("Produto fora de linha."), DialogButton::Ok,
+                    this);
+
+    const QString code = product->text("CODIGO").trimmed();
+    const bool selectedLine = dbgItensPedido->currentIndex().isValid() &&
+                              m_lines->row(dbgItensPedido->currentIndex().row()).productCode == code &&
+                              edCodigo->palette().color(QPalette::Base) == kEditingTint;
+    edCodigo->setText(code);
+    lbDescricao->setText(product->text("DESCRICAO") + ' ' + product->text("APLICACAO"));
+    const CustomerPrice price = CustomerPriceOf(*product);
+    const bool promotion = price.promotion > 0 && cbAplicarPromocao->isChecked();
+    lbBruto->setText(decimal(price.list, 4) + ' ');
+    lbBruto->setStyleSheet(promotion ? QStringLiteral("color: rgb(255,140,0)") : QString());
+    const double packaging = product->number("EMBALAGEM");
+    if (!selectedLine) {
+        edQuantidade->setText(packaging > 0 ? decimal(packaging, 2) : QStringLiteral("1"));
+        edItem->setText(QString::number(m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1));
+        for (int i = 0; i < m_lines->rowCount(); ++i)
+            if (m_lines->row(i).productCode == code) {
+                edQuantidade->setText(decimal(m_lines->row(i).quantity, 2));
+                edItem->setText(QString::number(m_lines->row(i).itemNumber));
+            }
+        const bool blocked =
+            price.promotion != 0 && !m_settings.descontoPromocao && cbAplicarPromocao->isChecked();
+        for (int i = 0; i < 7; ++i) {
+            QLineEdit* field = edDesconto[size_t(i)];
+            const QString column =
+                (m_descontoMaximo ? QStringLiteral("DESCONTOMX%1") : QStringLiteral("DESCONTO%1"))
+                    .arg(i + 1, 2, 10, QChar('0'));
+            field->setText(blocked ? QStringLiteral("0,00") : decimal(product->number(column), 4));
+            field->setReadOnly(blocked);
+        }
+    }
+    lbEmbalagem->setText(decimal(packaging, 2) + ' ');
+    lbUnidade->setText(product->text("UNIDADE"));
+    lbEstoque->setText(product->text("InfEstoque"));
+    QPalette stock = palette();
+    if (product->number("ESTOQUE") <= 0) {
+        stock.setColor(QPalette::Window, Qt::red);
+        stock.setColor(QPalette::WindowText, Qt::white);
+    }
+    lbEstoque->setPalette(stock);
+    CalculaPrecoItem();
+    edQuantidade->selectAll();
+    updateButtons();
+    return true;
+}
+
+void TfrmCadastroPedidos::CalculaPrecoItem()
+{
+    const ColumnValues* product = currentProduct();
+    if (!product)
+        return;
+    const LinePricingContext ctx = pricingContext();
+    edAdicionalUF->setText(decimal(product->text("ADICIONAL_ESTADO").trimmed() == QLatin1String("N")
+                                       ? 0
+                                       : LoadCustomerProfile(m_db, edCodCliente->text(), m_order.novoCliente,
+                                                             true, m_settings.representativeState)
+                                             .stateDiscount,
+                                   2));
+    m_priced =
+        PriceLine(*product, ctx, readNumber(edQuantidade->text()), LineDiscounts::Same(typedDiscounts()));
+    lbLiquido->setText(decimal(m_priced.netWithSurcharge, 4) + ' ');
+    lbComImposto->setText(m_priced.result.VlrLiq > 0 ? decimal(m_priced.netWithTaxes, 4) + ' '
+                                                     : QStringLiteral("0,00"));
+}
+
+void TfrmCadastroPedidos::quantityLeft()
+{
+    const ColumnValues* product = currentProduct();
+    const double typed = readNumber(edQuantidade->text());
+    if (product && typed > 0 && product->number("EMBALAGEM") > 0) {
+        const double packaging = product->number("EMBALAGEM");
+        const double rounded = RoundToPackage(2, packaging, typed);
+        edQuantidade->setText(decimal(rounded, 2));
+        if (rounded != typed)
+            ShowMessage(MessageKind::Information,
+                        QStringLiteral("Quantidade alterada de ") + decimal(typed, 2) +
+                            QStringLiteral(" para ") + decimal(rounded, 2) +
+                            QStringLiteral(" devido ao múltiplo de venda ser ") + lbEmbalagem->text(),
+                        DialogButton::Ok, this);
+    }
+    if (!IsValidCodFat(edCodFat->text().trimmed())) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Codigo de faturamento inválido."), DialogButton::Ok,
+                    this);
+        return;
+    }
+    CalculaPrecoItem();
+}
+
+bool TfrmCadastroPedidos::discountLeft(QLineEdit* field)
+{
+    const QString formatted = FormatDecimalText(field->text(), 4, false, false);
+    if (formatted == QLatin1String("Erro")) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Valor digitado inválido."), DialogButton::Ok, this);
+        field->setFocus();
+        return false;
+    }
+    field->setText(formatted);
+    const ColumnValues* product = currentProduct();
+    if (!product || edCodigo->text().trimmed().isEmpty())
+        return true;
+    if (!WithinMaximum(typedDiscounts(), *product)) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Desconto maior que o permitido."), DialogButton::Ok,
+                    this);
+        field->setText(QStringLiteral("0,00"));
+        field->setFocus();
+        return false;
+    }
+    CalculaPrecoItem();
+    return true;
+}
+
+bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
+{
+    const ColumnValues* product = currentProduct();
+    if (!product && !edCodigo->text().trimmed().isEmpty() && ValidaProduto(true))
+        product = currentProduct();
+    if (!product || lbDescricao->text().trimmed().isEmpty()) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Código de produto inválido."), DialogButton::Ok,
+                    this);
+        if (focus)
+            edCodigo->setFocus();
+        return false;
+    }
+    LineRequest request;
+    request.quantity = readNumber(edQuantidade->text());
+    request.discounts = typedDiscounts();
+    const LinePricingContext ctx = pricingContext();
+    const LineSaveResult saved =
+        SaveOrderLine(m_db, m_order, m_settings, QDate::currentDate(), *product, ctx, request);
+    if (saved.refusal) {
+        if (!focus && !saved.refusal->orderGone) {
+            ShowMessage(saved.refusal->kind, saved.refusal->message, DialogButton::Ok, this);
+            return false;
+        }
+        return refusal(*saved.refusal);
+    }
+    if (saved.totalsError)
+        ShowMessage(MessageKind::Error, *saved.totalsError, DialogButton::Ok, this);
+    if (const auto reloaded = LoadOrder(m_db, m_order.id))
+        m_order.freight = reloaded->freight;
+    lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
+    lbDataPedido->setText(m_order.date);
+    lbStatus->setText(m_order.status);
+    CarregaItensPedido();
+    edCodigo->clear();
+    edQuantidade->setText(QStringLiteral("1"));
+    return true;
+}
+
+void TfrmCadastroPedidos::btAdicionarClick()
+{
+    if (m_order.isStored())
+        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
+            refusal(*refused);
+            return;
+        }
+    m_order.paymentTermCode = 0;
+    collectHeader();
+    if (!GravaItemPedido(true))
+        return;
+    setEditing(true);
+    fillCashChoice();
+    LimpaDadosProdutos();
+    edCodigo->setFocus();
+    if (m_services.openOrdersChanged)
+        m_services.openOrdersChanged();
+}
+
+void TfrmCadastroPedidos::EditaItem(int row)
+{
+    if (row < 0 || row >= m_lines->rowCount() || !m_order.isOpen())
+        return;
+    const OrderLineRow& line = m_lines->row(row);
+    edCodigo->setText(line.productCode);
+    QPalette tinted = edCodigo->palette();
+    tinted.setColor(QPalette::Base, kEditingTint);
+    edCodigo->setPalette(tinted);
+    if (!ValidaProduto(true))
+        return;
+    edQuantidade->setText(decimal(line.quantity, 2));
+    edItem->setText(QString::number(line.itemNumber));
+    for (int i = 0; i < 7; ++i)
+        edDesconto[size_t(i)]->setText(decimal(line.discounts[size_t(i)], 4));
+    CalculaPrecoItem();
+    edQuantidade->setFocus();
+    edQuantidade->selectAll();
+}
+
+void TfrmCadastroPedidos::deleteSelectedLine()
+{
+    const QModelIndex current = dbgItensPedido->currentIndex();
+    if (!current.isValid() || !m_order.isOpen())
+        return;
+    const OrderLineRow line = m_lines->row(current.row());
+    if (ShowMessage(MessageKind::Confirmation,
+                    QStringLiteral("Tem certeza que deseja excluir o produto ") + line.productCode +
+                        QStringLiteral(" do pedido? "),
+                    DialogButton::Yes | DialogButton::No, this) != DialogButton::Yes)
+        return;
+    m_order.paymentTermCode = 0;
+    collectHeader();
+    if (auto refused = DeleteOrderLine(m_db, m_order, m_settings, QDate::currentDate(), line.id)) {
+        refusal(*refused);
+        return;
+    }
+    CarregaItensPedido();
+    fillCashChoice();
+    setEditing(true);
+}
+
+void TfrmCadastroPedidos::AtivaDesativaDescontoMaximo()
+{
+    m_descontoMaximo = !m_descontoMaximo;
+    lbDescontoMaximo->setText(m_descontoMaximo ? QStringLiteral("Desconto Máximo") : QString());
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TfrmCadastroPedidos::btSalvarClick()
+{
+    if (GravaPedido()) {
+        setEditing(false);
+        if (m_services.payment)
+            m_services.payment(this, m_order.id);
+        if (m_services.openOrdersChanged)
+            m_services.openOrdersChanged();
+    } else if (m_order.id != 0 || !edCodCliente->text().isEmpty()) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o pedido."), DialogButton::Ok,
+                    this);
+    }
+    dbgItensPedido->setFocus();
+}
+
+void TfrmCadastroPedidos::btCancelarAlteracaoClick()
+{
+    if (m_order.isStored())
+        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
+            refusal(*refused);
+            return;
+        }
+    if (ShowMessage(MessageKind::Confirmation,
+                    QStringLiteral("Tem certeza que deseja desistir das alterações realizadas?"),
+                    DialogButton::Yes | DialogButton::No, this) != DialogButton::Yes)
+        return;
+    if (m_order.isStored())
+        CarregaPedido(m_order.id);
+    else
+        NovoPedido();
+    setEditing(false);
+}
+
+void TfrmCadastroPedidos::btExcluirCancelarClick(bool cancel)
+{
+    if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
+        refusal(*refused);
+        return;
+    }
+    const QString question = cancel ? QStringLiteral("Tem certeza que deseja cancelar o pedido selecionado?")
+                                    : QStringLiteral("Tem certeza que deseja excluir o pedido selecionado?");
+    if (ShowMessage(MessageKind::Confirmation, question, DialogButton::Yes | DialogButton::No, this) !=
+        DialogButton::Yes)
+        return;
+    const auto refused =
+        cancel ? CancelOrder(m_db, m_order.id, QDate::currentDate()) : DeleteOrder(m_db, m_order.id);
+    if (refused) {
+        refusal(*refused);
+        return;
+    }
+    NovoPedido();
+    if (m_services.openOrdersChanged)
+        m_services.openOrdersChanged();
+}
+
+void TfrmCadastroPedidos::btAplicarClick()
+{
+    if (ShowMessage(MessageKind::Confirmation,
+                    QStringLiteral("Tem certeza que deseja aplicar os descontos em todos os produtos?"),
+                    DialogButton::Yes | DialogButton::No, this) != DialogButton::Yes)
+        return;
+    if (!m_order.isStored() || !m_order.isOpen())
+        return;
+    btAplicar->setEnabled(false);
+    markEdited();
+    RecalculaPedido(typedDiscounts());
+    updateButtons();
+}
+
+void TfrmCadastroPedidos::btFecharClick()
+{
+    if (m_editing && m_lines->rowCount() > 0) {
+        ShowMessage(MessageKind::Information,
+                    QStringLiteral("Necessário gravar ou desistir das alterações efetuadas."),
+                    DialogButton::Ok, this);
+        return;
+    }
+    setEditing(false);
+    close();
+}
+
+void TfrmCadastroPedidos::runService(const std::function<void(QWidget*, qint64)>& service, bool needsLines)
+{
+    if (needsLines && !m_order.isStored()) {
+        ShowMessage(MessageKind::Information, QStringLiteral("Pedido ainda não gravado."), DialogButton::Ok,
+                    this);
+        return;
+    }
+    if (needsLines && m_lines->rowCount() == 0) {
+        ShowMessage(MessageKind::Information, QStringLiteral("Nenhum item lançado no pedido."),
+                    DialogButton::Ok, this);
+        return;
+    }
+    if (!service) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    service(this, m_order.id);
+    if (m_order.isStored())
+        CarregaPedido(m_order.id);
+}
+
+// ---------------------------------------------------------------- keys
+
+void TfrmCadastroPedidos::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        btFecharClick();
+        return;
+    }
+    if (event->key() == Qt::Key_PageDown)
+        return; // ignored outside the grid
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget()) {
+        focusNextChild(); // Enter moves on, as Tab does
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool ctrlD = key->key() == Qt::Key_D && key->modifiers().testFlag(Qt::ControlModifier);
+    if (watched == dbgItensPedido) {
+        if (enter) {
+            EditaItem(dbgItensPedido->currentIndex().row());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            deleteSelectedLine();
+            return true;
+        }
+        if (ctrlD) {
+            AtivaDesativaDescontoMaximo();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            btFecharClick();
+            return true;
+        }
+        return false;
+    }
+    if (watched == edCodigo) {
+        if (ctrlD) {
+            AtivaDesativaDescontoMaximo();
+            return true;
+        }
+        if (enter || key->key() == Qt::Key_Tab) {
+            if (edCodigo->text().trimmed().isEmpty())
+                return false;
+            if (ValidaProduto(true))
+                edQuantidade->setFocus();
+            return true;
+        }
+        return false;
+    }
+    // Enter in the last visible discount adds the product.
+    if (enter && watched == edDesconto[2]) {
+        if (discountLeft(edDesconto[2]))
+            btAdicionarClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "orders/LinePricing.h"
+#include "orders/Order.h"
+#include "orders/OrderLines.h"
+#include "store/ProductFields.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+template <typename Row> class RowTableModel;
+
+// Actions of the order window that other parts of the program provide (payment terms, transmission,
+// the order document, the in-order pickers). An action left empty tells the user it is not part of
+// this version.
+struct OrderWindowServices
+{
+    std::function<void(QWidget* window, qint64 orderId)> payment;  // "&Pagamento" and after "&Salvar Pedido"
+    std::function<bool(QWidget* window, qint64 orderId)> transmit; // true when the server took the order
+    std::function<void(QWidget* window, qint64 orderId)> view;     // "Visua&lizar Pedido"
+    std::function<void(QWidget* window, qint64 orderId)> email;    // "En&viar E-mail"
+    std::function<void(QWidget* window, qint64 orderId)> supplierTotals; // "T&otal Fornecedor"
+    std::function<void(QWidget* window, qint64 orderId)> importItems;    // "&Imp"
+    std::function<void(QWidget* window, const QString& product)> kit;    // "Estrutura Kit"
+    std::function<void()> openOrdersChanged; // the main window's open-orders report
+};
+
+// Order entry: one order's header, its lines and the product being typed. Embedded in the main
+// window; the dynamic property "PedidoEmDigitacao" tells it that unsaved changes are on screen.
+class TfrmCadastroPedidos : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // numeroPedido 0 (or less) starts a new order.
+    TfrmCadastroPedidos(store::Database& db, OrderWindowServices services = {}, QWidget* parent = nullptr,
+                        qint64 numeroPedido = 0);
+    ~TfrmCadastroPedidos() override;
+
+    qint64 NumeroPedido() const { return m_order.id; }
+    bool PedidoEmDigitacao() const { return m_editing; }
+    const orders::Order& Pedido() const { return m_order; }
+    int LineCount() const;
+
+    // The window's operations (the Portuguese messages of each are shown here).
+    bool GravaPedido();
+    bool ValidaProduto(bool mostraMensagem);
+    bool GravaItemPedido(bool focus);
+    void CarregaPedido(qint64 id);
+    void NovoPedido();
+    void LimpaDadosProdutos();
+    void AtivaDesativaDescontoMaximo();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildProductArea();
+    void buildGrid();
+    void buildButtons();
+    void connectHeaderChanges();
+
+    // Header <-> order.
+    void showHeader();
+    void collectHeader();
+    void showInstallments(const QString& condition);
+    bool CarregaCliente(bool showMissing);
+    void customerLeft();
+    void searchCustomer();
+    void fillCashChoice();
+    void cashToggled(bool checked);
+    void markEdited();
+    void setEditing(bool editing);
+    void updateButtons();
+    void refreshTotals();
+    void CarregaItensPedido();
+    void RecalculaPedido(std::optional<orders::SevenDiscounts> descontoPadrao = {});
+    bool refusal(const orders::Refusal& refusal);
+
+    // Product area.
+    orders::CustomerProfile customer() const;
+    orders::LinePricingContext pricingContext() const;
+    orders::SevenDiscounts typedDiscounts() const;
+    void CalculaPrecoItem();
+    void quantityLeft();
+    bool discountLeft(QLineEdit* field);
+    void EditaItem(int row);
+    void deleteSelectedLine();
+    const ColumnValues* currentProduct() const;
+
+    // Buttons.
+    void btAdicionarClick();
+    void btSalvarClick();
+    void btCancelarAlteracaoClick();
+    void btExcluirCancelarClick(bool cancel);
+    void btAplicarClick();
+    void btFecharClick();
+    void runService(const std::function<void(QWidget*, qint64)>& service, bool needsLines);
+
+    store::Database& m_db;
+    OrderWindowServices m_services;
+    orders::OrderSettings m_settings;
+    store::ProductFieldSettings m_fieldSettings;
+    orders::Order m_order;
+    bool m_editing = false;
+    bool m_loading = false; // ItemEditGuard: the window fills its own controls
+    bool m_firstShow = true;
+    bool m_descontoMaximo = false;
+    bool m_installmentsTouched = false;
+    QString m_customerName;
+    qint64 m_requestedOrder = 0;
+
+    store::ProductRows m_products; // the product being typed (row m_productRow)
+    int m_productRow = -1;
+    orders::PricedLine m_priced;
+
+    // Header.
+    QWidget* pnCabecalho;
+    QLabel* lbNumeroPedido;
+    QLabel* lbDataPedido;
+    QLabel* lbStatus;
+    QLineEdit* edCodCliente;
+    QPushButton* btBuscaCliente;
+    QLineEdit* edNomeCliente;
+    QLineEdit* edCodFat;
+    QLabel* lbCodFat;
+    QCheckBox* cbCotacao;
+    QCheckBox* cbAvista;
+    QCheckBox* cbAdicionalUF;
+    QCheckBox* cbAplicarPromocao;
+    QCheckBox* cbRetira;
+    QCheckBox* cbPicado;
+    QCheckBox* cbComplemento;
+    QCheckBox* cbMiff;
+    QCheckBox* cbManga;
+    QLabel* lbPrazo;
+    QComboBox* cbDescontoAvista;
+    QLabel* lbPercentualAvista;
+    QLineEdit* edParcelas;
+    std::array<QLineEdit*, orders::kMaxInstallments> edParcela{};
+    QLabel* lbFrete;
+    QComboBox* cbTipoFrete;
+    QCheckBox* cbUsarFrete;
+    QLabel* lbValorFrete;
+    QPlainTextEdit* edObservacoes;
+    QLineEdit* edPedidoCliente;
+
+    // Product area.
+    QWidget* pnProduto;
+    QLineEdit* edCodigo;
+    QLineEdit* edItem;
+    QLabel* lbDescricao;
+    QLineEdit* edQuantidade;
+    std::array<QLineEdit*, 7> edDesconto{};
+    QLabel* lbDescontoMaximo;
+    QLabel* lbAdicionalUF;
+    QLineEdit* edAdicionalUF;
+    QLabel* lbBruto;
+    QLabel* lbLiquido;
+    QLabel* lbComImposto;
+    QLabel* lbEmbalagem;
+    QLabel* lbUnidade;
+    QLabel* lbEstoque;
+    QPushButton* btAdicionar;
+
+    // Lines and totals.
+    QTableView* dbgItensPedido;
+    RowTableModel<orders::OrderLineRow>* m_lines;
+    QLabel* lbTotal;
+    QLabel* lbTotalImposto;
+    QLabel* lbItens;
+    QLabel* lbPeso;
+
+    // Buttons.
+    QPushButton* btCancelarAlteracao;
+    QPushButton* btSalvar;
+    QPushButton* btAplicar;
+    QPushButton* btVisualizar;
+    QPushButton* btEmail;
+    QPushButton* btTotalFornecedor;
+    QPushButton* btFechar;
+    QPushButton* btExcluir;
+    QPushButton* btCancelarPedido;
+    QPushButton* btTransmitir;
+    QPushButton* btPagamento;
+    QPushButton* btImp;
+    QPushButton* btEstruturaKit;
+};
