@@ -1,6 +1,7 @@
 // repcli order: orders of the local database through the order core, for support and scripts.
 #include "AppDatabase.h"
 #include "Command.h"
+#include "ImportCommands.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "orders/CustomerPrice.h"
@@ -20,6 +21,7 @@ const char* const kOrderUsage =
     "UF]\n"
     "  repcli order add ID PRODUTO QTDE [--desc 10,5] --app-dir PASTA\n"
     "  repcli order show|cancel|delete|copy ID --app-dir PASTA\n"
+    "  repcli order import ID ARQUIVO [--reference] [--keep-punctuation] --app-dir PASTA\n"
     "  (--app-dir may be left out when REP_APP_DIR names the folder)";
 
 int refuse(const QString& message)
@@ -199,7 +201,7 @@ int runOrder(const QStringList& args)
         return repcli::usageError(QStringLiteral("uso:\n") + kOrderUsage);
     const QString action = positional.first();
     const bool withId = action == "show" || action == "cancel" || action == "delete" || action == "copy";
-    if (!(action == "new" && positional.size() == 1) && !(action == "add") &&
+    if (!(action == "new" && positional.size() == 1) && !(action == "add") && !(action == "import") &&
         !(withId && positional.size() == 2))
         return repcli::usageError(QStringLiteral("uso:\n") + kOrderUsage);
     std::optional<qint64> id;
@@ -217,6 +219,9 @@ int runOrder(const QStringList& args)
             return runNew(options, *db);
         if (action == "add")
             return runAdd(options, *db);
+        if (action == "import")
+            return repcli::RunOrderImport(positional, args,
+                                          options.value("app-dir", qEnvironmentVariable("REP_APP_DIR")), *db);
         if (action == "show")
             return runShow(*id, *db);
         if (action == "cancel") {
