@@ -154,7 +154,7 @@ bool ProgramSession::StartApplication()
     RegisterCustomerWindows(*m_main, m_db, *m_server,
                             [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     RegisterProductWindows(*m_main, m_db, m_server.get());
-    RegisterOrderWindows(*m_main, m_db);
+    RegisterOrderWindows(*m_main, m_db, *m_server);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;
