@@ -1,46 +1,4 @@
 #pragma once
 
-#include "store/CompanyContext.h"
-
-#include <QDate>
-#include <QString>
-#include <QStringList>
-#include <functional>
-
-struct AppContext;
-namespace store {
-class Database;
-}
-
-// The program's folder: "--app-dir DIR" (or "--app-dir=DIR") among the arguments, else the
-// value of REP_APP_DIR when not empty, else the executable's folder.
-QString ResolveAppDir(const QStringList& arguments, const QString& environmentValue,
-                      const QString& executableDir);
-
-// The single row of TB_USUARIO as the start-up reads it (NULL numbers are 0, NULL texts empty).
-struct UserRow
-{
-    bool exists = false;
-    double code = 0;
-    QString name;
-    QString login;
-    QString passwordCipher;
-    QString lastUpdate; // ATUALIZACAO
-    QString supervisor;
-    int accesses = 0;
-    double pricePercentage = 0;
-};
-UserRow ReadUserRow(store::Database& db);
-
-// Representative fields of the context from the TB_USUARIO row; nothing changes without a row.
-void LoadUserContext(store::Database& db, AppContext& context);
-
-// Whether a full synchronisation must start with the main window: never synchronised, more
-// starts than the limit, or not synchronised today while online. isOnline is asked only when
-// the answer depends on it.
-bool NeedsAutomaticSync(const QString& lastUpdate, int accesses, int accessLimit, const QDate& today,
-                        const std::function<bool()>& isOnline);
-
-// The old settings file "Represenante.Ini" in appDir takes its right name when that is free.
-// Returns true when a file was renamed; a failure is not reported.
-bool RenameOldSettingsFile(const QString& appDir);
+// Moved to the shell core library (src/shell), shared with repcli; kept for one landing.
+#include "shell/StartupRules.h"

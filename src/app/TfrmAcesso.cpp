@@ -1,12 +1,12 @@
 #include "app/TfrmAcesso.h"
 
-#include "app/LogaSistema.h"
-#include "app/StartupRules.h"
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
+#include "shell/LogaSistema.h"
+#include "shell/StartupRules.h"
 #include "store/Database.h"
 
 #include <QGridLayout>
@@ -229,8 +229,7 @@ void TfrmAcesso::verificationDone(const AppContext& result)
     const AppContext& app = App();
     if (app.LoginError.trimmed().isEmpty()) {
         accept();
-    } else if (!app.ServerVersion.trimmed().isEmpty() &&
-               app.ServerVersion != QLatin1String(kProgramVersion) && !m_login->text().trimmed().isEmpty() &&
+    } else if (ServerExpectsOtherVersion(app.ServerVersion) && !m_login->text().trimmed().isEmpty() &&
                !m_password->text().trimmed().isEmpty()) {
         ShowMessage(MessageKind::Information, QStringLiteral("Existe uma atualização do sistema disponível"),
                     DialogButton::Ok, this);

@@ -7,6 +7,7 @@
 #include "common/ui/MessageBox.h"
 #include "reports/ui/OverdueTitles.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 #include "sync/SyncRun.h"
 #include "sync/ui/TfrmVersoes.h"
 
@@ -400,10 +401,8 @@ void TfrmPrincipal::MostraDataAtualizacao()
             .arg(QString::fromLatin1(kProgramVersion), App().SellerName);
     if (m_db) {
         try {
-            const store::Rows rows =
-                m_db->select("SELECT ATUALIZACAO FROM TB_USUARIO ORDER BY rowid LIMIT 1");
-            if (!rows.isEmpty())
-                title += QStringLiteral(" - Atualizado em ") + rows.text(0, "ATUALIZACAO");
+            if (const store::UserRow user = store::ReadUserRow(*m_db); user.exists)
+                title += QStringLiteral(" - Atualizado em ") + user.lastUpdate;
         } catch (const store::DbError& e) {
             qCWarning(lcMain) << "title without the last synchronisation:" << e.what();
         }

@@ -33,3 +33,31 @@ AppContext& App()
     static AppContext context;
     return context;
 }
+
+bool IsProgramVersion(const QString& version)
+{
+    return version.trimmed() == QLatin1String(kProgramVersion);
+}
+
+bool ServerExpectsOtherVersion(const QString& serverVersion)
+{
+    return !serverVersion.trimmed().isEmpty() && !IsProgramVersion(serverVersion);
+}
+
+ServerSession ServerSession::Of(const AppContext& context)
+{
+    return {context.PreferredServer,      context.LoginConfirmed,    context.ServerVersion,
+            context.SalesMessage,         context.EraseNotebookData, context.CompanyCounter,
+            context.ShowInactiveCustomers};
+}
+
+void ServerSession::ApplyTo(AppContext& context) const
+{
+    context.PreferredServer = PreferredServer;
+    context.LoginConfirmed = LoginConfirmed;
+    context.ServerVersion = ServerVersion;
+    context.SalesMessage = SalesMessage;
+    context.EraseNotebookData = EraseNotebookData;
+    context.CompanyCounter = CompanyCounter;
+    context.ShowInactiveCustomers = ShowInactiveCustomers;
+}

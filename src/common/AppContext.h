@@ -7,6 +7,11 @@
 // Program version, compared with the version the server expects.
 inline constexpr const char* kProgramVersion = "1.01.030";
 
+// True when version names this program's version (blanks around it ignored).
+bool IsProgramVersion(const QString& version);
+// True when the server names a version to install: not blank and not this program's.
+bool ServerExpectsOtherVersion(const QString& serverVersion);
+
 // Fixed key of the text cipher for stored passwords and the server's connection data.
 inline constexpr const char* kCipherKey = "804263";
 
@@ -101,6 +106,22 @@ struct AppContext
     void SetAppDir(const QString& folder);
     QString DatabasePath() const;
     QString SettingsPath() const;
+};
+
+// What the server check (VerificaServidor) and the login write into the context. A worker runs
+// the check on its own copy of the context and hands these back to the UI thread.
+struct ServerSession
+{
+    int PreferredServer = 1;
+    bool LoginConfirmed = false;
+    QString ServerVersion;
+    QString SalesMessage;
+    QString EraseNotebookData;
+    int CompanyCounter = 0;
+    bool ShowInactiveCustomers = false; // the check clears it; the company settings set it again
+
+    static ServerSession Of(const AppContext& context);
+    void ApplyTo(AppContext& context) const;
 };
 
 // The single instance of the process.

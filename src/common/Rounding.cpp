@@ -140,3 +140,21 @@ double RoundTo(double x, int n)
     std::from_chars(text.constData(), text.constData() + text.size(), value);
     return value;
 }
+
+double ApplyDiscountStep(double value, double percent, int decimals)
+{
+    // A zero step leaves a finite value as it is before the rounding (most steps of a cascade).
+    if (percent == 0 && std::isfinite(value))
+        return RoundTo(value, decimals);
+    const long double v = value;
+    return RoundTo(static_cast<double>(v - v * static_cast<long double>(percent) / 100), decimals);
+}
+
+double ApplyDiscountCascade(double value, std::span<const double> percents, int decimals,
+                            NonPositiveSteps nonPositive)
+{
+    for (const double percent : percents)
+        if (percent > 0 || nonPositive == NonPositiveSteps::Apply)
+            value = ApplyDiscountStep(value, percent, decimals);
+    return value;
+}

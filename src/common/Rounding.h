@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <limits>
+#include <span>
 
 // Discount steps are evaluated in the x87 extended type and stored to double after each step;
 // prices would differ in the last cent on a compiler whose long double is another type.
@@ -27,3 +28,19 @@ inline bool RoundingKeeps(double v, int n)
                                  1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
     return n >= 0 && n <= 20 && (v < 0 ? -v : v) * kPow10[n] < 0x1p51;
 }
+
+// One discount step: v - v * d / 100 evaluated in the 80-bit type, stored to double, then
+// rounded to `decimals` (a zero step only rounds). Every discount of the program goes through it.
+double ApplyDiscountStep(double value, double percent, int decimals);
+
+// What a cascade does with its zero and negative percentages: the order calculator applies them
+// (a negative one is a surcharge), the product list and the pickers skip them.
+enum class NonPositiveSteps
+{
+    Apply,
+    Skip,
+};
+
+// The steps of a cascade in order.
+double ApplyDiscountCascade(double value, std::span<const double> percents, int decimals,
+                            NonPositiveSteps nonPositive);

@@ -92,15 +92,6 @@ bool IsValidCodFat(const QString& codFat)
     return pp >= 0 && qq >= 0 && pp + qq == 100;
 }
 
-double ApplyDiscountStep(double value, double percent, int decimals)
-{
-    // A zero step leaves a finite value as it is before the rounding (most steps of a cascade).
-    if (percent == 0 && std::isfinite(value))
-        return RoundTo(value, decimals);
-    const Extended v = value;
-    return RoundTo(stored(v - v * Extended(percent) / 100), decimals);
-}
-
 ItemPriceResult CalculateItemPrice(const ItemPriceInput& in)
 {
     ItemPriceResult r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Rounding.h" // ApplyDiscountStep, the step of every cascade
+
 #include <QString>
 #include <vector>
 
@@ -41,9 +43,6 @@ bool IsValidCodFat(const QString& codFat);
 
 // The calculator itself: no state, no database, no messages. A zero quantity gives all zeros.
 ItemPriceResult CalculateItemPrice(const ItemPriceInput& in);
-
-// One discount step: v - v * d / 100 in the 80-bit type, stored to double, rounded to `decimals`.
-double ApplyDiscountStep(double value, double percent, int decimals);
 
 // The order item calculator object used by the windows: it keeps the inputs and recalculates
 // on every setter, except SetDescontoAdicionalUF, which takes effect at the next recalculation.

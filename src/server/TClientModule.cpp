@@ -120,7 +120,7 @@ bool TClientModule::VerificaServidor(store::Database& database, AppContext& app,
         app.ShowInactiveCustomers = false;
 
         // A padded version text from the server still names the same version.
-        const bool versionMatches = app.ServerVersion.trimmed() == QLatin1StringView(kProgramVersion);
+        const bool versionMatches = IsProgramVersion(app.ServerVersion);
         if (!versionMatches) {
             addLog(log, QStringLiteral("VERSÃO DO SISTEMA DESATUALIZADA!"));
             addLog(log, QStringLiteral("Versão instalada: %1").arg(QLatin1StringView(kProgramVersion)));

@@ -5,10 +5,9 @@ namespace store {
 class Database;
 }
 
-// Company settings of the context from the first TB_EMPRESA row. A missing row, and a NULL
-// column of a present row, take the defaults of AppContext; without a row the two address
-// lines stay as they were.
+// Company settings of the context from the first TB_EMPRESA row, read by the settings module
+// (store/Settings.h): without a row the defaults, and the two address lines stay as they were.
 void LoadCompanyContext(store::Database& db, AppContext& context);
 
-// The access limit alone (LIMITEACESSOS of the first row; 15 without a row or when NULL).
+// The access limit alone (LIMITEACESSOS of the first row; 15 without a row or a number).
 int ReadAccessLimit(store::Database& db);

@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "common/Rounding.h"
+#include "store/Settings.h"
 
 #include <QByteArrayView>
 #include <array>
@@ -245,36 +246,26 @@ ProductFieldSettings ProductFieldSettings::FromApp(const AppContext& app)
 ProductFieldSettings ReadProductFieldSettings(Database& db)
 {
     ProductFieldSettings s;
-    if (db.tableExists("TB_EMPRESA")) {
-        const Rows company = db.select("SELECT DECIMAISARRED, DESCONTOPROMOCAO, MOSTRAESTOQUEREAL FROM "
-                                       "TB_EMPRESA ORDER BY rowid LIMIT 1");
-        if (!company.isEmpty()) {
-            if (!company.value(0, "DECIMAISARRED").isNull())
-                s.roundingDecimals = int(company.number(0, "DECIMAISARRED"));
-            s.descontoPromocao = isTrimmed(company.text(0, "DESCONTOPROMOCAO"), "S");
-            if (!company.text(0, "MOSTRAESTOQUEREAL").trimmed().isEmpty())
-                s.mostraEstoqueReal = company.text(0, "MOSTRAESTOQUEREAL").trimmed();
+    if (db.tableExists("TB_EMPRESA"))
+        if (const std::optional<CompanySettings> company = ReadCompanySettings(db)) {
+            s.roundingDecimals = company->RoundingDecimals;
+            s.descontoPromocao = company->DescontoPromocaoFlag;
+            s.mostraEstoqueReal = company->MostraEstoqueReal;
         }
-    }
-    if (db.tableExists("TB_USUARIO")) {
-        const QVariant percentage = db.scalar("SELECT PERCPRECO FROM TB_USUARIO ORDER BY rowid LIMIT 1");
-        if (!percentage.isNull())
-            s.pricePercentage = percentage.toDouble();
-    }
+    if (db.tableExists("TB_USUARIO"))
+        s.pricePercentage = ReadUserRow(db).pricePercentage;
     return s;
 }
 
-double ApplyProductDiscounts(double value, std::span<const double> discounts, int decimals)
+namespace {
+
+// The product's cascade: zero and negative percentages are skipped.
+double applyProductDiscounts(double value, std::span<const double> discounts, int decimals)
 {
-    for (const double d : discounts) {
-        if (d <= 0)
-            continue;
-        // Evaluated in the 80-bit type and stored to double before rounding, like every discount step.
-        const long double v = value;
-        value = RoundTo(static_cast<double>(v * (100 - static_cast<long double>(d)) / 100), decimals);
-    }
-    return value;
+    return ApplyDiscountCascade(value, discounts, decimals, NonPositiveSteps::Skip);
 }
+
+} // namespace
 
 QString StockText(const QString& mostraEstoqueReal, const QString& liberado, double estoque, double embalagem,
                   const QString& unidade)
@@ -320,14 +311,14 @@ ProductDerived DeriveProductFields(const ColumnValues& row, const ProductFieldSe
     const auto discounts = productDiscounts(row);
     if (promocao <= 0) {
         d.Liquido =
-            ApplyProductDiscounts(row.number(QStringLiteral("PRECO")), discounts, settings.roundingDecimals);
+            applyProductDiscounts(row.number(QStringLiteral("PRECO")), discounts, settings.roundingDecimals);
     } else {
         d.Liquido = promocao;
         d.LiquidoPromocao = RoundTo(promocao, 4);
         if (settings.descontoPromocao) {
-            d.Liquido = ApplyProductDiscounts(d.Liquido, discounts, settings.roundingDecimals);
+            d.Liquido = applyProductDiscounts(d.Liquido, discounts, settings.roundingDecimals);
             d.LiquidoPromocao =
-                ApplyProductDiscounts(d.LiquidoPromocao, discounts, settings.roundingDecimals);
+                applyProductDiscounts(d.LiquidoPromocao, discounts, settings.roundingDecimals);
         }
     }
     d.Liquido = RoundTo(d.Liquido, 4);
@@ -357,7 +348,7 @@ PromotionItemDerived DerivePromotionItemFields(const ColumnValues& row, const Pr
     // A negative promotional price counts as no promotion, as everywhere else.
     d.Liquido = promocao <= 0 ? row.number(QStringLiteral("PRECO")) : promocao;
     if (promocao <= 0 || settings.descontoPromocao)
-        d.Liquido = ApplyProductDiscounts(d.Liquido, productDiscounts(row), settings.roundingDecimals);
+        d.Liquido = applyProductDiscounts(d.Liquido, productDiscounts(row), settings.roundingDecimals);
     d.Liquido = RoundTo(d.Liquido, 4);
     d.LiquidoTela = "R$ " + FormatNumber(2, false, false, d.Liquido);
     d.IndiceFolder = descriptionAfterDash(row.text(QStringLiteral("DESCRICAO"))) + ' ' +

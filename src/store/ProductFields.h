@@ -32,10 +32,6 @@ struct ProductFieldSettings
 // columns keep the defaults.
 ProductFieldSettings ReadProductFieldSettings(Database& db);
 
-// The product's discount cascade: value * (100 - d) / 100 rounded to `decimals` after each
-// positive percentage; zero and negative percentages are skipped.
-double ApplyProductDiscounts(double value, std::span<const double> discounts, int decimals);
-
 // The stock text of a product row.
 QString StockText(const QString& mostraEstoqueReal, const QString& liberado, double estoque, double embalagem,
                   const QString& unidade);

@@ -293,6 +293,8 @@ const TableWrite& ProdutoExclusao()
 
 const TableWrite& Empresa()
 {
+    // The numeric settings keep a missing value as NULL (not 0), so that the program reads the
+    // defaults of a missing row, as the start-up does.
     static const TableWrite write =
         Insert("TB_EMPRESA", {Txt("RAZAO", "CT_FANTASIA", 200),
                               Txt("FONE", "CT_FONECTR", 30),
@@ -320,14 +322,14 @@ const TableWrite& Empresa()
                               Txt("USAADICIONALESTADO", "USAADICIONALESTADO", 1),
                               Txt("MOSTRAESTOQUEREAL", "MOSTRAESTOQUEREAL", 1),
                               Txt("DESCONTOPROMOCAO", "DESCONTOPROMOCAO", 1),
-                              Int("TAMANHOCODIGOPRODUTO", "TAMANHOCODIGOPRODUTO"),
-                              Int("LIMITEACESSOS", "LIMITEACESSOS"),
-                              Int("DECIMAISARRED", "DECIMAISARRED"),
+                              Val("TAMANHOCODIGOPRODUTO", "TAMANHOCODIGOPRODUTO"),
+                              Val("LIMITEACESSOS", "LIMITEACESSOS"),
+                              Val("DECIMAISARRED", "DECIMAISARRED"),
                               Txt("PRAZOLIVRE", "PRAZOLIVRE", 1),
                               Txt("LINKOFERTAS", "CT_LINKOFERTAS", 255),
                               Txt("VERCLIENTES", "VERCLIENTES", 1),
                               Txt("REGIME", "CT_REGIME", 40),
-                              Int("LAYOUTPEDIDOS", "LAYOUTPEDIDOS")});
+                              Val("LAYOUTPEDIDOS", "LAYOUTPEDIDOS")});
     return write;
 }
 

@@ -101,12 +101,6 @@ const QStringList& ErasedTables()
     return tables;
 }
 
-bool VersionDiffers(const AppContext& app)
-{
-    const QString expected = app.ServerVersion.trimmed();
-    return !expected.isEmpty() && expected != QLatin1String(kProgramVersion);
-}
-
 } // namespace
 
 void DeletarDadosDeTodasTabelas(store::Database& db)
@@ -126,7 +120,21 @@ QString SyncBlockedReason(const AppContext& app)
     return {};
 }
 
-SyncRun::SyncRun(store::Database& db, AppContext& app, TClientModule& server, ISyncObserver& observer,
+void ApplySyncOutcome(const SyncOutcome& outcome, AppContext& app)
+{
+    if (outcome.session)
+        outcome.session->ApplyTo(app);
+    if (outcome.sellerCode)
+        app.SellerCode = *outcome.sellerCode;
+    if (outcome.company)
+        store::ApplyCompanySettings(outcome.company, app);
+    if (!outcome.mark.isEmpty())
+        app.LastUpdate = outcome.mark;
+    if (outcome.publicAddress)
+        app.PublicAddress = *outcome.publicAddress;
+}
+
+SyncRun::SyncRun(store::Database& db, const AppContext& app, TClientModule& server, ISyncObserver& observer,
                  IOpenOrderRepricer* repricer, SyncOptions options)
     : m_db(db), m_app(app), m_server(server), m_observer(observer), m_repricer(repricer), m_options(options)
 {
@@ -174,6 +182,9 @@ SyncOutcome SyncRun::Execute()
     m_failed = false;
     m_customersCommitted = false;
     m_mark.clear();
+    m_sellerCode.reset();
+    m_company.reset();
+    m_publicAddress.reset();
 
     QStringList checkLog;
     const bool verified = m_server.VerificaServidor(m_db, m_app, &checkLog);
@@ -186,7 +197,7 @@ SyncOutcome SyncRun::Execute()
             if (authenticate()) {
                 if (m_app.EraseNotebookData == QLatin1String("T"))
                     eraseLocalData();
-                else if (!VersionDiffers(m_app))
+                else if (!ServerExpectsOtherVersion(m_app.ServerVersion))
                     runSteps();
             }
         } catch (const std::exception& error) {
@@ -198,10 +209,20 @@ SyncOutcome SyncRun::Execute()
     SyncOutcome outcome;
     outcome.failed = m_failed;
     outcome.eraseLocalData = m_app.EraseNotebookData == QLatin1String("T");
-    outcome.versionDiffers = VersionDiffers(m_app);
+    outcome.versionDiffers = ServerExpectsOtherVersion(m_app.ServerVersion);
     if (!m_failed && !outcome.eraseLocalData && !outcome.versionDiffers)
         outcome.mark = m_mark;
+    outcome.session = ServerSession::Of(m_app);
+    outcome.sellerCode = m_sellerCode;
+    outcome.company = m_company;
+    outcome.publicAddress = m_publicAddress;
     return outcome;
+}
+
+void SyncRun::NoteCompanySettings(std::optional<store::CompanySettings> settings)
+{
+    store::ApplyCompanySettings(settings, m_app); // later steps of this run see them too
+    m_company = std::move(settings);
 }
 
 bool SyncRun::authenticate()
@@ -216,6 +237,7 @@ bool SyncRun::authenticate()
         return false;
     }
     m_app.SellerCode = user.field(0, "CODIGO").asDouble();
+    m_sellerCode = m_app.SellerCode;
     m_db.run(QStringLiteral("UPDATE TB_USUARIO SET CODIGO = :CODIGO"),
              {{QStringLiteral(":CODIGO"), qint64(m_app.SellerCode)}});
     m_user.name = user.field(0, "NOME").asString();
@@ -613,8 +635,10 @@ void SyncRun::RecordSuccessfulRun()
         return;
     }
     m_app.LastUpdate = m_mark;
-    if (const std::optional<QString> address = ReadPublicAddress())
+    if (const std::optional<QString> address = ReadPublicAddress()) {
         m_app.PublicAddress = *address;
+        m_publicAddress = *address;
+    }
     try {
         GravaDadosConexao(m_server.GetSMClient(), m_app, m_app.SellerCode,
                           ConnectionLogEvent::SyncCompleted());

@@ -3,11 +3,13 @@
 #include "common/AppContext.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
@@ -46,17 +48,27 @@ struct SyncOutcome
     bool failed = false;         // some step or check failed: nothing was recorded
     bool eraseLocalData = false; // the server asked for the local data to be erased
     bool versionDiffers = false; // the server expects another program version: no step ran
-    QString mark;                // the stored mark when the run succeeded
+    QString mark;                // the stored mark when the run succeeded (the new LastUpdate)
+
+    // What the run learned for the program's context; ApplySyncOutcome writes it there.
+    std::optional<ServerSession> session;          // the server check and the steps' connections
+    std::optional<double> sellerCode;              // the server's user row
+    std::optional<store::CompanySettings> company; // the company step, read back from TB_EMPRESA
+    std::optional<QString> publicAddress;          // refreshed when a successful run was recorded
 };
 
+// Writes what a run learned into the program's context (UI thread, after the run ended).
+void ApplySyncOutcome(const SyncOutcome& outcome, AppContext& app);
+
 // One synchronisation run without a window: the checks, every step in order, the closing work
-// and the recording of a successful run. Reports through the observer; reads and writes the
-// AppContext it is given (SellerCode, LastUpdate, company settings, ...). The database is the
-// caller's connection and the server module the caller's, both used only by this run while it lasts.
+// and the recording of a successful run. Reports through the observer. It reads the context it is
+// given and works on its own copy: what it learned comes back in the outcome, never written to
+// the caller's context. The database is the caller's connection and the server module the
+// caller's, both used only by this run while it lasts.
 class SyncRun
 {
 public:
-    SyncRun(store::Database& db, AppContext& app, TClientModule& server, ISyncObserver& observer,
+    SyncRun(store::Database& db, const AppContext& app, TClientModule& server, ISyncObserver& observer,
             IOpenOrderRepricer* repricer = nullptr, SyncOptions options = {});
     SyncOutcome Execute();
 
@@ -75,6 +87,8 @@ public:
     const QString& mark() const { return m_mark; }
     // Set by the customer step when its transaction committed: the customer codes may be remapped.
     void NoteCustomersCommitted() { m_customersCommitted = true; }
+    // Set by the company step after its commit: the settings now in TB_EMPRESA.
+    void NoteCompanySettings(std::optional<store::CompanySettings> settings);
 
 private:
     struct UserRecord
@@ -99,7 +113,7 @@ private:
     bool connectForStep();
 
     store::Database& m_db;
-    AppContext& m_app;
+    AppContext m_app; // the run's own copy
     TClientModule& m_server;
     ISyncObserver& m_observer;
     IOpenOrderRepricer* m_repricer;
@@ -109,6 +123,9 @@ private:
     bool m_customersCommitted = false;
     QString m_mark; // InicioAtualizacao of this run
     UserRecord m_user;
+    std::optional<double> m_sellerCode;
+    std::optional<store::CompanySettings> m_company;
+    std::optional<QString> m_publicAddress;
 };
 
 // Erases every local table the server's erase request names (DeletarDadosDeTodasTabelas), in

@@ -23,38 +23,12 @@ bool NoticeHasText(const DataSet& set, qsizetype row, const ImportContext&)
     return !set.field(row, "AVISOREP").asString().trimmed().isEmpty();
 }
 
-// The company step also refreshes the settings the program reads from the AppContext.
+// The company step also hands the run the settings the program reads from the AppContext, as
+// the start-up reads them from the stored row.
 void RefreshCompanySettings(StepScope& scope)
 {
-    if (scope.answer.isEmpty())
-        return;
-    const DataSet& set = scope.answer;
-    auto text = [&set](const char* field) { return set.field(0, field).asString(); };
-    auto flag = [&text](const char* field) { return text(field).trimmed() == QLatin1String("S"); };
-    AppContext& app = scope.app;
-    app.ValidaEntradaFlag = flag("VALIDAENTRADA");
-    app.UsaAdicionalEstadoFlag = flag("USAADICIONALESTADO");
-    app.DescontoPromocaoFlag = flag("DESCONTOPROMOCAO");
-    app.PrazoLivreFlag = flag("PRAZOLIVRE");
-    app.ShowInactiveCustomers = flag("VERCLIENTES");
-    app.MostraEstoqueReal = text("MOSTRAESTOQUEREAL");
-    app.ProductCodeLength = set.field(0, "TAMANHOCODIGOPRODUTO").asInt();
-    app.RoundingDecimals = set.field(0, "DECIMAISARRED").asInt();
-    app.AccessLimit = set.field(0, "LIMITEACESSOS").asInt();
-    app.OrderLayout = quint8(set.field(0, "LAYOUTPEDIDOS").asInt());
-    app.OffersLink = text("CT_LINKOFERTAS");
-    const QString address =
-        tables::CompanyAddress(text("CT_ENDERE"), text("CT_NUMEND"), text("CT_COMPLEMENTO"));
-    app.CompanyAddressLine = address + QLatin1Char(' ') + LeftText(text("CT_BAIRRO"), 40) +
-                             QStringLiteral(" - ") + LeftText(text("CT_CIDADE"), 40) + QStringLiteral(" - ") +
-                             LeftText(text("CT_ESTADO"), 2) + QStringLiteral(" - CEP ") +
-                             LeftText(text("CT_CEP"), 9);
-    QString contact = QStringLiteral("Fone: ") + LeftText(text("CT_FONECTR"), 30);
-    if (!text("CT_0800").trimmed().isEmpty())
-        contact += QStringLiteral(" - DDG: ") + text("CT_0800").trimmed();
-    contact += QStringLiteral(" - E-mail: ") + text("CT_EMAILVENDAS") + QStringLiteral(" Site: ") +
-               LeftText(text("CT_SITE"), 50);
-    app.CompanyContactLine = contact;
+    if (!scope.answer.isEmpty())
+        scope.run.NoteCompanySettings(store::ReadCompanySettings(scope.db));
 }
 
 // Dates the server sent as its zero date are cleared.

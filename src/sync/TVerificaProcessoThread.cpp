@@ -1,44 +1,69 @@
 #include "sync/TVerificaProcessoThread.h"
 
+#include "common/BackgroundTask.h"
 #include "store/LocalDatabase.h"
 
 namespace {
 
-// Forwards the run's reports as the thread's signals.
-class SignalObserver : public datasync::ISyncObserver
+// Posts the run's reports to the owner's thread.
+class PostingObserver : public datasync::ISyncObserver
 {
 public:
-    explicit SignalObserver(TVerificaProcessoThread& thread) : m_thread(thread) {}
-    void logLine(const QString& line) override { emit m_thread.logLine(line); }
+    PostingObserver(const TaskControl& control, const TVerificaProcessoThread::Callbacks& callbacks)
+        : m_control(control), m_callbacks(callbacks)
+    {
+    }
+    void logLine(const QString& line) override
+    {
+        if (m_callbacks.logLine)
+            m_control.post([log = m_callbacks.logLine, line] { log(line); });
+    }
     void progress(const QString& step, qint64 done, qint64 total) override
     {
-        emit m_thread.progressChanged(step, done, total);
+        if (m_callbacks.progress)
+            m_control.post([show = m_callbacks.progress, step, done, total] { show(step, done, total); });
     }
 
 private:
-    TVerificaProcessoThread& m_thread;
+    const TaskControl& m_control;
+    const TVerificaProcessoThread::Callbacks& m_callbacks;
 };
 
 } // namespace
 
-TVerificaProcessoThread::TVerificaProcessoThread(Settings settings, QObject* parent)
-    : QThread(parent), m_settings(std::move(settings))
+BackgroundTask* TVerificaProcessoThread::Start(QObject* owner, Settings settings, Callbacks callbacks)
 {
-}
-
-void TVerificaProcessoThread::run()
-{
-    SignalObserver observer(*this);
-    m_outcome = {};
-    try {
-        store::Database db = store::Database::open(m_settings.databasePath);
-        db.setBusyTimeout(store::kBusyTimeoutMs);
-        TClientModule module(m_settings.endpoints, m_settings.limits);
-        datasync::SyncRun run(db, *m_settings.app, module, observer, m_settings.repricer, m_settings.options);
-        m_outcome = run.Execute();
-    } catch (const std::exception& error) {
-        // The database could not be opened: nothing was done.
-        observer.logLine(QString::fromUtf8(error.what()));
-        m_outcome.failed = true;
-    }
+    auto finished = callbacks.finished;
+    auto logLine = callbacks.logLine;
+    return StartBackgroundTask(
+        owner,
+        [settings = std::move(settings), callbacks = std::move(callbacks)](TaskControl& control) {
+            PostingObserver observer(control, callbacks);
+            try {
+                store::Database db = store::Database::open(settings.databasePath);
+                db.setBusyTimeout(store::kBusyTimeoutMs);
+                TClientModule module(settings.endpoints, settings.limits);
+                datasync::SyncRun run(db, settings.app, module, observer, settings.repricer,
+                                      settings.options);
+                return run.Execute();
+            } catch (const std::exception& error) {
+                // The database could not be opened: nothing was done.
+                observer.logLine(QString::fromUtf8(error.what()));
+                datasync::SyncOutcome outcome;
+                outcome.failed = true;
+                return outcome;
+            }
+        },
+        [finished, logLine](TaskOutcome<datasync::SyncOutcome> result) {
+            datasync::SyncOutcome outcome;
+            if (result.value) {
+                outcome = std::move(*result.value);
+            } else {
+                outcome.failed = true;
+                if (logLine && !result.error.isEmpty())
+                    logLine(result.error);
+            }
+            if (finished)
+                finished(outcome);
+        });
 }

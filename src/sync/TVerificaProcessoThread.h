@@ -3,16 +3,18 @@
 #include "server/ServerEndpoints.h"
 #include "sync/SyncRun.h"
 
-#include <QThread>
+#include <functional>
 
-// The worker of one synchronisation run. It opens its own connection to the database file
-// (with a busy timeout) and its own server module, runs SyncRun and hands every log line and
-// progress change to the thread that owns it through queued signals; it never touches a
-// window. The outcome is read after finished().
-class TVerificaProcessoThread : public QThread
+class BackgroundTask;
+class QObject;
+
+// The worker of one synchronisation run, on a background task (common/BackgroundTask.h). It
+// opens its own connection to the database file (with a busy timeout) and its own server module,
+// runs SyncRun on a copy of the program's context and hands every log line and progress change to
+// the owner's thread in order; it never touches a window nor the program's context. The outcome
+// comes with the completion, where the caller applies it (ApplySyncOutcome) on the UI thread.
+class TVerificaProcessoThread
 {
-    Q_OBJECT
-
 public:
     struct Settings
     {
@@ -20,23 +22,18 @@ public:
         ServerEndpoints endpoints = ServerEndpoints::BuiltIn();
         ConnectionLimits limits;
         datasync::SyncOptions options;
-        AppContext* app = &App();
+        AppContext app; // what the run reads: a copy of the program's context
         datasync::IOpenOrderRepricer* repricer = nullptr;
     };
 
-    explicit TVerificaProcessoThread(Settings settings, QObject* parent = nullptr);
+    // Called on the owner's thread.
+    struct Callbacks
+    {
+        std::function<void(const QString& line)> logLine;
+        std::function<void(const QString& step, qint64 done, qint64 total)> progress;
+        std::function<void(const datasync::SyncOutcome& outcome)> finished; // after every line
+    };
 
-    // Valid once the thread has finished.
-    datasync::SyncOutcome outcome() const { return m_outcome; }
-
-signals:
-    void logLine(const QString& line);
-    void progressChanged(const QString& step, qint64 done, qint64 total);
-
-protected:
-    void run() override;
-
-private:
-    Settings m_settings;
-    datasync::SyncOutcome m_outcome;
+    // Starts the run; the handle belongs to owner (keep it in a QPointer).
+    static BackgroundTask* Start(QObject* owner, Settings settings, Callbacks callbacks);
 };

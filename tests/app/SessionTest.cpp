@@ -1,5 +1,4 @@
 #include "app/Startup.h"
-#include "app/StartupRules.h"
 #include "app/TfrmAcesso.h"
 #include "app/TfrmPrincipal.h"
 #include "common/AppContext.h"
@@ -8,6 +7,7 @@
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
 #include "server/ServerEndpoints.h"
+#include "shell/StartupRules.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/SalesServerProcess.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <vector>
 
 TEST(TCriptografa, RoundTripsTextsUpToCode255)
 {
@@ -162,4 +163,38 @@ TEST(Rounding, RoundingKeepsHoldsWhereItSaysSo)
     EXPECT_GT(kept, 100000) << "the claim must cover ordinary values";
     EXPECT_FALSE(RoundingKeeps(1e20, 2));
     EXPECT_FALSE(RoundingKeeps(std::numeric_limits<double>::quiet_NaN(), 2));
+}
+
+TEST(ApplyDiscountCascade, ExtendedStepsAndTheTwoWaysWithZeroAndNegativeSteps)
+{
+    struct Case
+    {
+        double value;
+        std::vector<double> discounts;
+        int decimals;
+        double skipping; // the product list and the pickers
+        double applying; // the order calculator: a negative step is a surcharge
+    };
+    const Case cases[] = {
+        {100, {10, 5}, 2, 85.5, 85.5},
+        {100, {0, -5, 10}, 2, 90, 94.5},
+        {10.125, {0, 0}, 2, 10.125, 10.13}, // a skipped step does not round either
+        {99.99, {33}, 0, 67, 67},
+        // Results that plain double arithmetic gets one cent off (confirmed with exact rational
+        // arithmetic on 64-bit and 53-bit significands).
+        {1.05, {10}, 2, 0.95, 0.95},
+        {1.65, {10}, 2, 1.48, 1.48},
+        {2.70, {15}, 2, 2.29, 2.29},
+        {0.70, {5}, 2, 0.66, 0.66},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ApplyDiscountCascade(c.value, c.discounts, c.decimals, NonPositiveSteps::Skip), c.skipping)
+            << c.value;
+        EXPECT_EQ(ApplyDiscountCascade(c.value, c.discounts, c.decimals, NonPositiveSteps::Apply), c.applying)
+            << c.value;
+    }
+    // The same step in plain double arithmetic lands on the other cent.
+    volatile double factor = 100 - 10.0;
+    volatile double product = 1.05 * factor;
+    EXPECT_EQ(RoundTo(product / 100, 2), 0.94);
 }

@@ -488,31 +488,3 @@ TEST(CompactRows, HoldsExactlyWhatTheEngineReturns)
     EXPECT_EQ(rows.value(0, "R").toDouble(), 1000.0);
     EXPECT_NE(rows.value(6, "R").toDouble(), 0.3); // 0.1 + 0.2
 }
-
-TEST(ApplyProductDiscounts, CascadeAndExtendedPrecision)
-{
-    struct Case
-    {
-        double value;
-        std::vector<double> discounts;
-        int decimals;
-        double expected;
-    };
-    const Case cases[] = {
-        {100, {10, 5}, 2, 85.5},
-        {100, {0, -5, 10}, 2, 90}, // zero and negative percentages are skipped
-        {99.99, {33}, 0, 67},
-        // Results that plain double arithmetic gets one cent off (confirmed with exact rational
-        // arithmetic on 64-bit and 53-bit significands).
-        {1.05, {10}, 2, 0.95},
-        {1.65, {10}, 2, 1.48},
-        {2.70, {15}, 2, 2.29},
-        {0.70, {5}, 2, 0.66},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ApplyProductDiscounts(c.value, c.discounts, c.decimals), c.expected) << c.value;
-    // The same step in plain double arithmetic lands on the other cent.
-    volatile double factor = 100 - 10.0;
-    volatile double product = 1.05 * factor;
-    EXPECT_EQ(RoundTo(product / 100, 2), 0.94);
-}

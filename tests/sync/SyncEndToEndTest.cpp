@@ -353,6 +353,32 @@ TEST_F(ServerSync, SecondRunTransfersOnlyTheProductsThatChanged)
     EXPECT_EQ(db.scalar("SELECT MAX(IDPRODUTO) FROM TB_PRODUTO").toInt(), products - 1);
 }
 
+// The server's company row without rounding decimals and access limit (NULL, sent as empty): the
+// program takes the defaults of a missing row after the run, the same values the next start-up
+// reads from the stored row (not 0 decimals and a limit of 0).
+TEST_F(ServerSync, EmptyCompanyNumbersLeaveTheDefaultsAsAStartUpDoes)
+{
+    ServerDb().exec("UPDATE EMPRESA SET DECIMAISARRED = NULL, LIMITEACESSOS = NULL");
+    AppContext start;
+    start.RoundingDecimals = 4;
+    start.AccessLimit = 40;
+    const RunResult run = RunSync(*folder, false, nullptr, {}, start);
+    ASSERT_FALSE(run.outcome.failed) << run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.contextUntouched) << "the run works on its own copy";
+    EXPECT_EQ(run.app.RoundingDecimals, 2);
+    EXPECT_EQ(run.app.AccessLimit, 15);
+
+    store::Database db = folder->open();
+    AppContext startup;
+    startup.RoundingDecimals = 4;
+    startup.AccessLimit = 40;
+    store::ApplyCompanySettings(store::ReadCompanySettings(db), startup); // what the start-up does
+    EXPECT_EQ(startup.RoundingDecimals, run.app.RoundingDecimals);
+    EXPECT_EQ(startup.AccessLimit, run.app.AccessLimit);
+    EXPECT_EQ(startup.ProductCodeLength, run.app.ProductCodeLength);
+    EXPECT_EQ(startup.CompanyContactLine, run.app.CompanyContactLine);
+}
+
 TEST_F(ServerSync, CompanyStepRefreshesTheSettingsAndCountsTheRuns)
 {
     const RunResult first = RunSync(*folder);

@@ -63,26 +63,32 @@ private:
 } // namespace
 
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpenOrderRepricer* repricer,
-                  ConnectionLimits limits)
+                  ConnectionLimits limits, const AppContext& start)
 {
     RunResult result;
+    result.app = start;
     result.app.SetAppDir(folder.path());
     result.app.ComputerName = QStringLiteral("ESTACAO-TESTE");
     result.app.WindowsUser = QStringLiteral("teste");
     result.app.WindowsDomain = QStringLiteral("TESTE");
     store::Database db = folder.open();
-    const store::Rows user =
-        db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA, ATUALIZACAO FROM TB_USUARIO"));
-    result.app.SellerCode = user.number(0, QStringLiteral("CODIGO"));
-    result.app.LastUpdate = user.text(0, QStringLiteral("ATUALIZACAO"));
-    result.app.Login = user.text(0, QStringLiteral("LOGIN"));
-    result.app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
+    const store::UserRow user = store::ReadUserRow(db);
+    result.app.SellerCode = user.code;
+    result.app.LastUpdate = user.lastUpdate;
+    result.app.Login = user.login;
+    result.app.Password = DecryptText(user.passwordCipher);
     TClientModule module(LoadServerEndpoints(folder.path()), limits);
     Recorder recorder(result.lines);
     datasync::SyncOptions options;
     options.fullProductLoad = fullProductLoad;
+    const AppContext before = result.app;
     datasync::SyncRun run(db, result.app, module, recorder, repricer, options);
     result.outcome = run.Execute();
+    result.contextUntouched = result.app.RoundingDecimals == before.RoundingDecimals &&
+                              result.app.AccessLimit == before.AccessLimit &&
+                              result.app.LastUpdate == before.LastUpdate &&
+                              result.app.SellerCode == before.SellerCode;
+    datasync::ApplySyncOutcome(result.outcome, result.app);
     return result;
 }
 

@@ -31,16 +31,19 @@ struct RunResult
 {
     datasync::SyncOutcome outcome;
     QStringList lines;
-    AppContext app;
+    AppContext app;                // the context given, after ApplySyncOutcome
+    bool contextUntouched = false; // the run itself left the context given as it was
 
     bool logged(const QString& line) const { return lines.contains(line); }
     // The first line that starts with `prefix`, or an empty text.
     QString lineStartingWith(const QString& prefix) const;
 };
 
-// The run without a window, as repcli does it, on a context of its own (not the program's).
+// The run without a window, as repcli does it, on a context of its own (not the program's):
+// `start` with the folder's user, then the outcome applied.
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad = false,
-                  datasync::IOpenOrderRepricer* repricer = nullptr, ConnectionLimits limits = {});
+                  datasync::IOpenOrderRepricer* repricer = nullptr, ConnectionLimits limits = {},
+                  const AppContext& start = AppContext());
 
 // The reference server's back-office routes (/admin/...): false with the reason in *error.
 bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,

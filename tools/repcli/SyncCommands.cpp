@@ -1,11 +1,11 @@
 #include "Command.h"
 #include "common/AppContext.h"
 #include "common/Platform.h"
-#include "common/TCriptografa.h"
 #include "orders/OpenOrderRepricer.h"
 #include "server/ServerEndpoints.h"
 #include "store/LocalDatabase.h"
 #include "store/Schema.h"
+#include "store/Settings.h"
 #include "sync/SyncRun.h"
 
 #include <QDir>
@@ -33,20 +33,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-// The representative of the database: login, password and seller code of TB_USUARIO.
-bool LoadUser(store::Database& db, AppContext& app)
-{
-    const store::Rows user =
-        db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA, ATUALIZACAO FROM TB_USUARIO"));
-    if (user.isEmpty())
-        return false;
-    app.SellerCode = user.number(0, QStringLiteral("CODIGO"));
-    app.Login = user.text(0, QStringLiteral("LOGIN"));
-    app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
-    app.LastUpdate = user.text(0, QStringLiteral("ATUALIZACAO"));
-    return true;
-}
-
 void LoadStation(AppContext& app)
 {
     app.ComputerName = ReadComputerName();
@@ -67,7 +53,7 @@ int runSync(const QStringList& args)
         return repcli::usageError(QStringLiteral("uso: repcli sync --app-dir PASTA [--full] [--times]"));
     // The lines go to standard output once; the program's log category would repeat them.
     QLoggingCategory::setFilterRules(QStringLiteral("rep.sync.info=false\nrep.sync.warning=false"));
-    AppContext& app = App();
+    AppContext app;
     app.SetAppDir(appDir);
     if (!QFileInfo::exists(app.DatabasePath())) {
         repcli::err() << "Arquivo de dados não encontrado: " << QDir::toNativeSeparators(app.DatabasePath())
@@ -87,11 +73,13 @@ int runSync(const QStringList& args)
                           << "; atualize-a com repcli db upgrade." << Qt::endl;
             return 1;
         }
-        if (!LoadUser(db, app)) {
+        const store::UserRow user = store::ReadUserRow(db);
+        if (!user.exists) {
             repcli::err() << "Nenhum usuário na base de dados: entre no sistema uma vez antes de sincronizar."
                           << Qt::endl;
             return 1;
         }
+        store::ApplyUserRow(user, app);
         LoadStation(app);
         TClientModule module(LoadServerEndpoints(app.AppDir));
         PrintingObserver observer(options.has(QStringLiteral("times")));

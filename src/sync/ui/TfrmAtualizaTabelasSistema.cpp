@@ -1,5 +1,6 @@
 #include "sync/ui/TfrmAtualizaTabelasSistema.h"
 
+#include "common/BackgroundTask.h"
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
 #include "server/ServerEndpoints.h"
@@ -30,8 +31,8 @@ TfrmAtualizaTabelasSistema::TfrmAtualizaTabelasSistema(store::Database& db, QWid
 
 TfrmAtualizaTabelasSistema::~TfrmAtualizaTabelasSistema()
 {
-    if (m_worker)
-        m_worker->wait();
+    if (m_run)
+        m_run->waitForJob(); // a run is never left half-way
 }
 
 void TfrmAtualizaTabelasSistema::buildWidgets()
@@ -139,7 +140,7 @@ void TfrmAtualizaTabelasSistema::showProgress(const QString&, qint64 done, qint6
 
 void TfrmAtualizaTabelasSistema::btAtualizarClick()
 {
-    if (m_worker)
+    if (m_run)
         return;
     const QString blocked = datasync::SyncBlockedReason(App());
     if (!blocked.isEmpty()) {
@@ -163,19 +164,21 @@ void TfrmAtualizaTabelasSistema::btAtualizarClick()
     settings.endpoints = LoadServerEndpoints(App().AppDir);
     settings.options.fullProductLoad = m_full->isChecked();
     settings.repricer = m_repricer;
-    m_worker = new TVerificaProcessoThread(settings, this);
-    connect(m_worker, &TVerificaProcessoThread::logLine, this, &TfrmAtualizaTabelasSistema::appendLog);
-    connect(m_worker, &TVerificaProcessoThread::progressChanged, this,
-            &TfrmAtualizaTabelasSistema::showProgress);
-    connect(m_worker, &QThread::finished, this, &TfrmAtualizaTabelasSistema::FinalizaAtualizacao);
-    m_worker->start();
+    settings.app = App();
+    m_run = TVerificaProcessoThread::Start(
+        this, std::move(settings),
+        {.logLine = [this](const QString& line) { appendLog(line); },
+         .progress = [this](const QString& step, qint64 done,
+                            qint64 total) { showProgress(step, done, total); },
+         .finished = [this](const datasync::SyncOutcome& outcome) { FinalizaAtualizacao(outcome); }});
 }
 
-void TfrmAtualizaTabelasSistema::FinalizaAtualizacao()
+void TfrmAtualizaTabelasSistema::FinalizaAtualizacao(const datasync::SyncOutcome& outcome)
 {
-    m_outcome = m_worker->outcome();
-    m_worker->deleteLater();
-    m_worker = nullptr;
+    m_outcome = outcome;
+    m_run = nullptr;
+    // The only place where a run's results reach the program's context.
+    datasync::ApplySyncOutcome(m_outcome, App());
 
     m_busy->setVisible(false);
     setControlsEnabled(true);
@@ -223,7 +226,7 @@ void TfrmAtualizaTabelasSistema::requestProgramEnd()
 
 void TfrmAtualizaTabelasSistema::btFecharClick()
 {
-    if (m_worker)
+    if (m_run)
         return;
     if (m_iniciaAutomatico) {
         ShowMessage(MessageKind::Information,
@@ -263,7 +266,7 @@ void TfrmAtualizaTabelasSistema::reject()
 
 void TfrmAtualizaTabelasSistema::closeEvent(QCloseEvent* event)
 {
-    if (m_worker) {
+    if (m_run) {
         // A run cannot be left half-way: the window closes when it ends.
         event->ignore();
         return;

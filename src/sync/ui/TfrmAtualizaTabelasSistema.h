@@ -3,13 +3,14 @@
 #include "sync/SyncRun.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class TVerificaProcessoThread;
+class BackgroundTask;
 
 // ":: Atualização das Tabelas do Sistema": runs a synchronisation on a worker thread and shows
 // its log and progress. Opened modally by the main window, which reacts to its signals (side
@@ -34,7 +35,7 @@ public:
     // A line from the repricer joins the log (UI thread).
     void AppendLogLine(const QString& line) { appendLog(line); }
 
-    bool IsRunning() const { return m_worker != nullptr; }
+    bool IsRunning() const { return !m_run.isNull(); }
     // True once the window decided that the program has to end (forced mode closed, erase request).
     bool ProgramMustEnd() const { return m_programMustEnd; }
     const datasync::SyncOutcome& LastOutcome() const { return m_outcome; }
@@ -62,7 +63,7 @@ private:
     void setControlsEnabled(bool enabled);
     void appendLog(const QString& line);
     void showProgress(const QString& step, qint64 done, qint64 total);
-    void FinalizaAtualizacao();
+    void FinalizaAtualizacao(const datasync::SyncOutcome& outcome);
     void requestProgramEnd();
     void closeNormally();
 
@@ -72,7 +73,7 @@ private:
     bool m_programMustEnd = false;
     bool m_firstShow = true;
     bool m_closing = false;
-    TVerificaProcessoThread* m_worker = nullptr;
+    QPointer<BackgroundTask> m_run; // TVerificaProcessoThread
     datasync::SyncOutcome m_outcome;
 
     QListWidget* m_log = nullptr;

@@ -97,6 +97,41 @@ TEST_F(SyncWindow, SuccessfulRunEndsWithItsCompletion)
     EXPECT_EQ(db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString(), App().LastUpdate);
 }
 
+// The worker never writes the program's context: every log line arrives (on the UI thread) with the
+// context as it was before the run, and only the completion applies what the run learned.
+TEST_F(SyncWindow, TheContextChangesOnlyWithTheCompletionOnTheUiThread)
+{
+    StartServer();
+    AppContext& app = App();
+    app.RoundingDecimals = 4;
+    app.AccessLimit = 40;
+    app.LastUpdate = "antes";
+    app.PublicAddress = "192.0.2.1";
+    TfrmAtualizaTabelasSistema window(db);
+    int linesSeen = 0;
+    int linesWithAChangedContext = 0;
+    const QAbstractItemModel* log = window.findChild<QListWidget*>("lbLog")->model();
+    QObject::connect(log, &QAbstractItemModel::rowsInserted, &window, [&] {
+        ++linesSeen;
+        if (app.RoundingDecimals != 4 || app.AccessLimit != 40 || app.LastUpdate != "antes")
+            ++linesWithAChangedContext;
+    });
+    QSignalSpy finished(&window, &TfrmAtualizaTabelasSistema::runFinished);
+    window.show();
+    QTest::mouseClick(Button(window, "btAtualizar"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(120000));
+    ASSERT_TRUE(finished.at(0).at(0).toBool()) << messages.texts().join('\n').toStdString();
+    EXPECT_GT(linesSeen, 20) << "lines after the company step too";
+    EXPECT_EQ(linesWithAChangedContext, 0);
+
+    store::Database serverDb = OpenServerDatabase(server);
+    const store::Rows company = serverDb.select("SELECT DECIMAISARRED, LIMITEACESSOS FROM EMPRESA");
+    EXPECT_EQ(app.RoundingDecimals, company.value(0, "DECIMAISARRED").toInt());
+    EXPECT_EQ(app.AccessLimit, company.value(0, "LIMITEACESSOS").toInt());
+    EXPECT_EQ(app.LastUpdate, db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString());
+    EXPECT_EQ(app.PublicAddress, "192.0.2.1") << "no echo service answers in tests";
+}
+
 TEST_F(SyncWindow, FailedForcedRunKeepsTheProgramUnusable)
 {
     StartServer({"--fail", "AtualizaClienteJSON=500"});

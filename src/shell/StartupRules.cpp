@@ -1,13 +1,10 @@
-#include "app/StartupRules.h"
+#include "shell/StartupRules.h"
 
 #include "common/AppContext.h"
-#include "common/TCriptografa.h"
 #include "store/Database.h"
 
 #include <QDir>
 #include <QFile>
-#include <QVariant>
-#include <algorithm>
 
 namespace {
 
@@ -31,36 +28,9 @@ QString ResolveAppDir(const QStringList& arguments, const QString& environmentVa
     return executableDir;
 }
 
-UserRow ReadUserRow(store::Database& db)
-{
-    UserRow row;
-    const store::Rows rows = db.select("SELECT CODIGO, NOME, LOGIN, SENHA, ATUALIZACAO, SUPERVISOR, ACESSOS, "
-                                       "PERCPRECO FROM TB_USUARIO ORDER BY rowid LIMIT 1");
-    if (rows.isEmpty())
-        return row;
-    row.exists = true;
-    row.code = rows.number(0, "CODIGO");
-    row.name = rows.text(0, "NOME");
-    row.login = rows.text(0, "LOGIN");
-    row.passwordCipher = rows.text(0, "SENHA");
-    row.lastUpdate = rows.text(0, "ATUALIZACAO");
-    row.supervisor = rows.text(0, "SUPERVISOR");
-    row.accesses = int(rows.number(0, "ACESSOS"));
-    row.pricePercentage = rows.number(0, "PERCPRECO");
-    return row;
-}
-
 void LoadUserContext(store::Database& db, AppContext& context)
 {
-    const UserRow row = ReadUserRow(db);
-    if (!row.exists)
-        return;
-    context.LastUpdate = row.lastUpdate;
-    context.SellerName = row.name;
-    context.PricePercentage = row.pricePercentage;
-    context.SellerCode = row.code;
-    context.Login = row.login;
-    context.Password = DecryptText(row.passwordCipher);
+    store::ApplyUserRow(store::ReadUserRow(db), context);
 }
 
 bool NeedsAutomaticSync(const QString& lastUpdate, int accesses, int accessLimit, const QDate& today,

@@ -1,6 +1,5 @@
-#include "app/LogaSistema.h"
+#include "shell/LogaSistema.h"
 
-#include "app/AppLog.h"
 #include "common/AppContext.h"
 #include "common/QtPrinters.h"
 #include "common/TCriptografa.h"
@@ -8,11 +7,9 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/SalesServerProcess.h"
-#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -136,17 +133,6 @@ TEST_F(LogaSistemaTest, AFailedReplacementKeepsTheOldUserSoTheOfflineLoginStillW
     EXPECT_EQ(rows.number(0, "ACESSOS"), 3);
     db.exec("DROP TRIGGER FALHA_USUARIO");
     EXPECT_TRUE(logIn(server, "DEMO", "4321", false).LoginError.isEmpty());
-}
-
-TEST(AppLog, MessagesGoToTheLogFileOfTheProgramFolder)
-{
-    QTemporaryDir dir;
-    InstallLogHandler(dir.path());
-    QLoggingCategory category("rep.test.log");
-    qCWarning(category) << "linha de teste çã";
-    const QString text = QString::fromUtf8(testsupport::ReadFile(QDir(dir.path()).filePath(kLogFileName)));
-    EXPECT_TRUE(text.contains(QStringLiteral("warning rep.test.log: linha de teste çã")))
-        << text.toStdString();
 }
 
 } // namespace

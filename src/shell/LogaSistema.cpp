@@ -1,4 +1,4 @@
-#include "app/LogaSistema.h"
+#include "shell/LogaSistema.h"
 
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
@@ -6,6 +6,7 @@
 #include "server/TClientModule.h"
 #include "store/Database.h"
 #include "store/LocalDatabase.h"
+#include "store/Settings.h"
 
 #include <QLoggingCategory>
 #include <cmath>
@@ -17,21 +18,6 @@ namespace {
 QString authenticationError(const QString& detail)
 {
     return QString::fromUtf8(kServerAuthenticationFailed) + u'\n' + detail;
-}
-
-struct LocalUser
-{
-    bool exists = false;
-    QString login;
-    QString passwordCipher;
-};
-
-LocalUser readLocalUser(store::Database& db)
-{
-    const store::Rows rows = db.select("SELECT LOGIN, SENHA FROM TB_USUARIO ORDER BY rowid LIMIT 1");
-    if (rows.isEmpty())
-        return {};
-    return {true, rows.text(0, "LOGIN"), rows.text(0, "SENHA")};
 }
 
 // Replaces the local user with the server's row; a failure leaves the old row.
@@ -101,7 +87,7 @@ void LogaSistema(const QString& databasePath, TClientModule& server, AppContext&
         store::Database db = store::Database::open(databasePath);
         db.setBusyTimeout(store::kBusyTimeoutMs);
 
-        const LocalUser local = readLocalUser(db);
+        const store::UserRow local = store::ReadUserRow(db);
         if (local.exists && local.login == usuario && local.passwordCipher == EncryptText(senha)) {
             context.LoginConfirmed = true;
             db.exec("UPDATE TB_USUARIO SET ACESSOS = COALESCE(ACESSOS,0)+1");
@@ -125,12 +111,6 @@ void LogaSistema(const QString& databasePath, TClientModule& server, AppContext&
 
 void TakeLoginResult(const AppContext& from, AppContext& to)
 {
-    to.LoginConfirmed = from.LoginConfirmed;
+    ServerSession::Of(from).ApplyTo(to);
     to.LoginError = from.LoginError;
-    to.ServerVersion = from.ServerVersion;
-    to.SalesMessage = from.SalesMessage;
-    to.EraseNotebookData = from.EraseNotebookData;
-    to.CompanyCounter = from.CompanyCounter;
-    to.PreferredServer = from.PreferredServer;
-    to.ShowInactiveCustomers = from.ShowInactiveCustomers;
 }
