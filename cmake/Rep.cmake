@@ -1,8 +1,16 @@
 # Helpers shared by every folder of the build.
 
+# A folder not started yet is left out; a folder with sources must build: without its
+# CMakeLists.txt the configuration fails instead of dropping the subsystem.
 function(rep_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+  set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(EXISTS ${path}/CMakeLists.txt)
     add_subdirectory(${dir})
+  elseif(EXISTS ${path})
+    file(GLOB sources ${path}/*.cpp ${path}/*.h)
+    if(sources)
+      message(FATAL_ERROR "${dir} holds sources but no CMakeLists.txt: the subsystem would be left out")
+    endif()
   endif()
 endfunction()
 

@@ -253,10 +253,8 @@ void ProgramSession::OpenApplicationUpdate(QWidget* parent)
     TfrmAtualizaSistema window(
         updateSourceFor(m_server->endpoints()), App().AppDir,
         [this](bool restart) { EndProgram(restart, restart ? 0 : 1); }, parent);
-    if (m_main && m_main->isVisible()) {
-        window.adjustSize();
+    if (m_main && m_main->isVisible()) // centred over the work area, at its own size
         window.move(m_main->WorkAreaGlobalRect().center() - window.rect().center());
-    }
     window.exec();
 }
 

@@ -29,6 +29,7 @@ bool IsForm(const QWidget* widget)
 class FormTracker : public QObject
 {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Polish && watched->isWidgetType() &&
@@ -44,7 +45,7 @@ private:
 void InstallFormTracker()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        qApp->installEventFilter(new FormTracker); // owned for the life of the process
+        qApp->installEventFilter(new FormTracker(qApp)); // goes with the application object
 }
 Q_COREAPP_STARTUP_FUNCTION(InstallFormTracker)
 

@@ -32,6 +32,9 @@ TfrmAtualizaSistema::TfrmAtualizaSistema(UpdateSource source, QString programDir
     m_animation->setRange(0, 0);
     m_animation->setTextVisible(false);
     m_animation->setVisible(false);
+    QSizePolicy keepPlace = m_animation->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true); // the window does not shrink when the update ends
+    m_animation->setSizePolicy(keepPlace);
 
     m_close = new QPushButton(QStringLiteral("&Fechar"), this);
     m_close->setObjectName("btFechar");
@@ -44,7 +47,7 @@ TfrmAtualizaSistema::TfrmAtualizaSistema(UpdateSource source, QString programDir
     layout->addWidget(wait);
     layout->addWidget(m_animation);
     layout->addLayout(buttons);
-    resize(460, 150);
+    setFixedSize(460, 150);
 }
 
 void TfrmAtualizaSistema::showEvent(QShowEvent* event)

@@ -48,7 +48,6 @@ void TfrmAtualizaTabelasSistema::buildWidgets()
     m_log = new QListWidget(this);
     m_log->setObjectName(QStringLiteral("lbLog"));
     m_log->setSelectionMode(QAbstractItemView::NoSelection);
-    m_log->setUniformItemSizes(true);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("pbProgresso"));
@@ -250,7 +249,8 @@ void TfrmAtualizaTabelasSistema::closeNormally()
 
 void TfrmAtualizaTabelasSistema::btHistoricoClick()
 {
-    ShowReleaseNotes(m_db, ReleaseNotesFilter::All, QRect(), this);
+    // Over the window's panels, as the notes of the first start lie over the main panel.
+    ShowReleaseNotes(m_db, ReleaseNotesFilter::All, QRect(mapToGlobal(QPoint(0, 0)), size()), this);
 }
 
 void TfrmAtualizaTabelasSistema::reject()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder
+# (build-check/, or $CHECK_BUILD_DIR) and runs the tests there with the leak checker on. Any
+# sanitizer report fails the test that caused it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${CHECK_BUILD_DIR:-$root/build-check}"
+start=$(date +%s)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREP_SANITIZE=ON \
+  -DREP_WERROR="${REP_WERROR:-ON}" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+echo "check build: $(( $(date +%s) - start )) s"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+tests_start=$(date +%s)
+ctest --output-on-failure -j "$(nproc)" --timeout 900
+echo "check tests: $(( $(date +%s) - tests_start )) s; whole check: $(( $(date +%s) - start )) s"
