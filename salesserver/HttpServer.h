@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace salesserver {
 
 class FileStore;
@@ -33,11 +35,17 @@ public:
     HttpAnswer handle(const QString& verb, const QByteArray& target, const QByteArray& authorization,
                       const QByteArray& body, const QString& remoteAddress);
 
+    // Whether a request may go on to its body: a public route, or the right credentials. Decided
+    // from the request line and headers alone.
+    bool credentialsHold(const QString& verb, const QByteArray& target,
+                         const QByteArray& authorization) const;
+
 private:
     HttpAnswer handleMethod(const QString& verb, const QString& name, const QStringList& params,
                             const QByteArray& body, const QString& remoteAddress);
     HttpAnswer handleAdmin(const QString& verb, const QStringList& segments, const QByteArray& body);
     bool authorized(const QByteArray& authorization) const;
+    static bool isPublic(const QString& verb, const QStringList& segments);
 
     const ServerOptions& m_options;
     const ServerClock& m_clock;
@@ -49,7 +57,11 @@ private:
 // last segment; an empty segment is an empty text.
 QStringList SplitTarget(const QByteArray& target);
 
-// Runs the HTTP server until SIGINT or SIGTERM. Returns the process exit code.
+// A TLS context with the certificate chain and private key (PEM files); null with *problem set.
+SSL_CTX* NewTlsContext(const QString& certificatePath, const QString& keyPath, QString* problem);
+
+// Runs the HTTP (or, with a certificate, HTTPS) server until SIGINT or SIGTERM. Every connection
+// passes the request front first (ServerOptions::limits). Returns the process exit code.
 int RunHttpServer(const ServerOptions& options, const ServerClock& clock, FileStore& files);
 
 } // namespace salesserver

@@ -28,7 +28,9 @@ QString ServerUsage()
         "uso: salesserver --db ARQUIVO --port PORTA [--bind 127.0.0.1] [--user U --password S]\n"
         "                 [--seed demo --scale N] [--files PASTA] [--fail METODO=STATUS]\n"
         "                 [--delay METODO=MS] [--late METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n"
-        "                 [--cut METODO=LINHAS] [--stall METODO=LINHAS] [--bad-row METODO=LINHA]\n");
+        "                 [--cut METODO=LINHAS] [--stall METODO=LINHAS] [--bad-row METODO=LINHA]\n"
+        "                 [--cert CERTIFICADO.pem --key CHAVE.pem] [--request-timeout SEGUNDOS]\n"
+        "                 [--max-body BYTES]\n");
 }
 
 QString ParseServerOptions(const QStringList& args, ServerOptions* options)
@@ -76,6 +78,17 @@ QString ParseServerOptions(const QStringList& args, ServerOptions* options)
             ok = parsePair(value, &options->stalls, 0, 100000000);
         } else if (name == QLatin1String("--bad-row")) {
             ok = parsePair(value, &options->badRows, 1, 100000000);
+        } else if (name == QLatin1String("--cert")) {
+            options->certificatePath = value;
+        } else if (name == QLatin1String("--key")) {
+            options->keyPath = value;
+        } else if (name == QLatin1String("--request-timeout")) {
+            const int seconds = value.toInt(&ok);
+            ok = ok && seconds >= 1 && seconds <= 3600;
+            options->limits.headSeconds = options->limits.idleSeconds = seconds;
+        } else if (name == QLatin1String("--max-body")) {
+            options->limits.maxBodyBytes = value.toLongLong(&ok);
+            ok = ok && options->limits.maxBodyBytes >= 1024;
         } else {
             return QStringLiteral("Argumento desconhecido: %1\n%2").arg(name, ServerUsage());
         }
@@ -84,6 +97,9 @@ QString ParseServerOptions(const QStringList& args, ServerOptions* options)
     }
     if (options->databasePath.isEmpty())
         return QStringLiteral("Informe o banco de dados do servidor com --db ARQUIVO.\n") + ServerUsage();
+    if (options->certificatePath.isEmpty() != options->keyPath.isEmpty())
+        return QStringLiteral("Informe o certificado e a chave juntos: --cert ARQUIVO --key ARQUIVO.\n") +
+               ServerUsage();
     if (options->filesPath.isEmpty())
         options->filesPath = options->databasePath + QStringLiteral(".files");
     return {};

@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libzip-dev zipcmp zipmerge ziptool libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core poppler-utils imagemagick
-  libbenchmark-dev time rapidjson-dev curl bc ccache
+  libbenchmark-dev time rapidjson-dev curl bc ccache libssl-dev openssl
 )
 
 missing=()

@@ -18,17 +18,21 @@
 #include "server/TClientModule.h"
 #include "shell/StartupRules.h"
 #include "store/LocalDatabase.h"
+#include "store/TCorrigeBase.h"
+#include "store/ui/TfrmCorrigeBaseDados.h"
 #include "sync/ui/TfrmAtualizaSistema.h"
 #include "sync/ui/TfrmAtualizaTabelasSistema.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcStartup, "rep.app.startup")
 
@@ -38,12 +42,33 @@ namespace {
 constexpr auto kUpdateArchiveName = EncipherLiteral("atualizacao.zip", "804263");
 constexpr auto kUpdateUrlTemplate = EncipherLiteral("http://%1:%2/files/%3", "804263");
 
-void waitProcessingEvents(int milliseconds)
+// Runs work on a worker thread while the event loop waits, idle, for at least minimumMs; returns
+// the work's result once both are over.
+template <typename Result> Result RunDuringPause(int minimumMs, std::function<Result()> work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    std::optional<Result> result;
+    bool paused = minimumMs <= 0;
+    bool done = false;
+    QTimer::singleShot(std::max(minimumMs, 0), &loop, [&] {
+        paused = true;
+        if (done)
+            loop.quit();
+    });
+    std::thread worker([&] {
+        result.emplace(work());
+        QMetaObject::invokeMethod(
+            &loop,
+            [&] {
+                done = true;
+                if (paused)
+                    loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return std::move(*result);
 }
 
 QString readOrEmpty(QString (*reader)())
@@ -107,9 +132,15 @@ bool ProgramSession::acquireGuard()
     return false;
 }
 
-bool ProgramSession::openDatabase()
+bool ProgramSession::openDatabase(store::LocalDatabaseResult result)
 {
-    store::LocalDatabaseResult result = store::OpenLocalDatabase(App().AppDir);
+    if (result.kind == store::LocalDatabaseResult::Kind::Corrupt) {
+        qCWarning(lcStartup).noquote() << "database repair:" << result.message;
+        TfrmCorrigeBaseDados repair({App().DatabasePath(), store::FindSqliteShell(m_options.executableDir)});
+        const bool rebuilt = repair.exec() == QDialog::Accepted;
+        EndProgram(rebuilt, rebuilt ? 0 : 1);
+        return false;
+    }
     if (result.kind != store::LocalDatabaseResult::Kind::Ok) {
         qCWarning(lcStartup).noquote() << "database not opened:" << result.message;
         ShowMessage(MessageKind::Error, result.message);
@@ -137,14 +168,16 @@ bool ProgramSession::StartApplication()
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();
     QCoreApplication::processEvents();
-    waitProcessingEvents(m_options.splashWaitMs);
+    // The database is checked (and compacted when due) during the splash pause, off the UI thread.
+    store::LocalDatabaseResult database = RunDuringPause<store::LocalDatabaseResult>(
+        m_options.splashWaitMs, [dir = app.AppDir] { return store::OpenLocalDatabase(dir); });
 
     app.ImagesUpdateRunning = false;
     app.OpenOrdersUpdateRunning = false;
     app.SystemType = TTipoSistema();
     readMachineData(app);
 
-    if (!openDatabase())
+    if (!openDatabase(std::move(database)))
         return false;
     m_server = std::make_unique<TClientModule>(LoadServerEndpoints(app.AppDir));
 

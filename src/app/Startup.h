@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Database.h"
+#include "store/LocalDatabase.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,7 +55,7 @@ public:
 
 private:
     bool acquireGuard();
-    bool openDatabase();
+    bool openDatabase(store::LocalDatabaseResult result);
     bool login();
     void loadContext();
     void openSynchronisation(TfrmPrincipal& main, bool forced);

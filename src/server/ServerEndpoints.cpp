@@ -6,6 +6,8 @@
 #include "common/TCriptografa.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 // Deployment values from the build (CMake cache REP_SERVER_*).
 #ifndef REP_SERVER_HOST1
@@ -69,19 +71,47 @@ ServerEndpoints ServerEndpoints::FromPlain(const QString& host1, const QString& 
             EncryptText(password, key)};
 }
 
+// True when the text is the cipher of a printable text (of a port number for the port).
+bool Deciphers(const QString& hex, bool isPort)
+{
+    static const QRegularExpression hexText(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    if (!hexText.match(hex).hasMatch())
+        return false;
+    const QString plain = DecryptText(hex, QString::fromLatin1(kCipherKey));
+    for (const QChar c : plain)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            return false;
+    if (!isPort)
+        return true;
+    bool ok = false;
+    const int port = plain.trimmed().toInt(&ok);
+    return ok && port > 0 && port <= 65535;
+}
+
 ServerEndpoints LoadServerEndpoints(const QString& appDir)
 {
     ServerEndpoints endpoints = ServerEndpoints::BuiltIn();
-    IniFile ini(settingsPath(appDir));
+    const QString path = settingsPath(appDir);
+    const auto ignore = [&](const QString& why) {
+        qCWarning(lcServer).noquote() << QDir::toNativeSeparators(path) << "ignorado:" << why;
+        ServerEndpoints builtIn = ServerEndpoints::BuiltIn();
+        builtIn.settingsProblem = QStringLiteral("%1 ignorado: %2").arg(QDir::toNativeSeparators(path), why);
+        return builtIn;
+    };
+    if (QFileInfo(path).isDir())
+        return ignore(QStringLiteral("não é um arquivo"));
+    IniFile ini(path);
     QString error;
-    if (!ini.load(&error)) {
-        qCWarning(lcServer) << "Servidor.ini ignorado:" << error;
-        return endpoints;
-    }
+    if (!ini.load(&error))
+        return ignore(error);
     for (const Key& key : kKeys) {
         const QString name = QString::fromLatin1(key.name);
-        if (ini.contains(kSection, name))
-            endpoints.*key.field = ini.value(kSection, name).trimmed();
+        if (!ini.contains(kSection, name))
+            continue;
+        const QString value = ini.value(kSection, name).trimmed();
+        if (!Deciphers(value, key.field == &ServerEndpoints::port))
+            return ignore(QStringLiteral("o valor de %1 não pôde ser decifrado").arg(name));
+        endpoints.*key.field = value;
     }
     return endpoints;
 }

@@ -17,6 +17,9 @@ struct ServerEndpoints
     QString port;
     QString user;
     QString password;
+    // Why Servidor.ini was not used (unreadable, or a value that does not decipher); empty when
+    // the file was used or is absent. Named in connection failure messages.
+    QString settingsProblem;
 
     // The deployment's defaults, enciphered when the program is built.
     static ServerEndpoints BuiltIn();
@@ -25,7 +28,8 @@ struct ServerEndpoints
 };
 
 // The built-in endpoints overridden by each value present in AppDir's Servidor.ini.
-// A file that cannot be read is logged and ignored.
+// A file that cannot be read, or with a value that does not decipher (or a port that is not a
+// number), is ignored as a whole: the built-in endpoints are used and settingsProblem says why.
 ServerEndpoints LoadServerEndpoints(const QString& appDir);
 // Writes the enciphered values to AppDir's Servidor.ini (temporary file and rename).
 bool SaveServerEndpoints(const QString& appDir, const ServerEndpoints& endpoints, QString* error = nullptr);

@@ -98,10 +98,18 @@ bool TClientModule::Connect(int& preferredServer)
     return true;
 }
 
+QString TClientModule::ConnectionFailureText() const
+{
+    QString text = QStringLiteral("Falha na conexão ao servidor. Tente novamente");
+    if (!m_endpoints.settingsProblem.isEmpty())
+        text += QStringLiteral(" (%1; usados os endereços padrão)").arg(m_endpoints.settingsProblem);
+    return text;
+}
+
 bool TClientModule::VerificaServidor(store::Database& database, AppContext& app, QStringList* log)
 {
     if (!Connect(app.PreferredServer)) {
-        addLog(log, QStringLiteral("Falha na conexão ao servidor. Tente novamente"));
+        addLog(log, ConnectionFailureText());
         return false;
     }
     try {

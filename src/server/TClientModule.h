@@ -51,6 +51,10 @@ public:
     // never gets an endpoint under test. On success updates `preferredServer`.
     bool Connect(int& preferredServer);
 
+    // "Falha na conexão ao servidor. Tente novamente", followed by why Servidor.ini was ignored
+    // when it was.
+    QString ConnectionFailureText() const;
+
     // The check before any server work: connection, the company row (counter, sales message,
     // expected version) and the user's access. Failure lines go to `log` when given.
     bool VerificaServidor(store::Database& database, AppContext& app, QStringList* log = nullptr);

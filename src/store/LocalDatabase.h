@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 
+#include <QDate>
 #include <QString>
 
 namespace store {
@@ -26,9 +27,12 @@ struct LocalDatabaseResult
 // Busy timeout of the program's connections, so a worker's short write does not fail a read.
 inline constexpr int kBusyTimeoutMs = 5000;
 
-// The start sequence of the local database: checks that AppDir/DADOS.FRM exists, compacts it
-// (VACUUM), connects and upgrades the schema in one transaction. Shows nothing: the caller
-// shows the message and ends the program.
-LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs = kBusyTimeoutMs);
+// The start sequence of the local database: checks that AppDir/DADOS.FRM exists, connects, finds
+// damage (quick_check and the file's header), compacts the file when it is due (NeedsCompaction;
+// the day of the last compaction is kept in the settings file) and upgrades the schema in one
+// transaction. Shows nothing: the caller shows the message and ends the program or repairs the file.
+// Runs on any thread; the returned connection may then be used on another one.
+LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs = kBusyTimeoutMs,
+                                      const QDate& today = QDate::currentDate());
 
 } // namespace store

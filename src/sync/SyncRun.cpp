@@ -173,7 +173,7 @@ bool SyncRun::connectForStep()
 {
     if (m_server.Connect(m_app.PreferredServer))
         return true;
-    fail(ConnectionFailureText());
+    fail(m_server.ConnectionFailureText());
     return false;
 }
 

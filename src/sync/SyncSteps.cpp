@@ -369,11 +369,6 @@ const QStringList& LateSteps()
     return steps;
 }
 
-QString ConnectionFailureText()
-{
-    return QStringLiteral("Falha na conexão ao servidor. Tente novamente");
-}
-
 void ResetSequence(store::Database& db, const QString& table)
 {
     db.run(QStringLiteral("update sqlite_sequence set SEQ=0 where NAME=:NAME"),

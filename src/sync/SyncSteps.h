@@ -81,9 +81,6 @@ const QStringList& RunOrder();
 // The two steps that run after the always-run deletes.
 const QStringList& LateSteps();
 
-// The shared text of a failed connection.
-QString ConnectionFailureText();
-
 // Restarts the automatic ids of a table at 1.
 void ResetSequence(store::Database& db, const QString& table);
 // Deletes every row of the step's table (and restarts its ids when the step says so).

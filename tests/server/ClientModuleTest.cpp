@@ -391,6 +391,60 @@ TEST(ServerEndpointsTest, ServidorIniOverridesTheBuiltInValuesEnciphered)
     EXPECT_EQ(mixed.password, builtIn.password);
 }
 
+// A Servidor.ini that cannot be used is ignored as a whole: the built-in endpoints are used, and
+// the log and the connection failure name the file and the reason.
+TEST(ServerEndpointsTest, BrokenServidorIniIsNamedAndTheBuiltInValuesAreUsed)
+{
+    struct Case
+    {
+        const char* label;
+        QByteArray content; // empty: Servidor.ini is a folder
+        const char* reason;
+    } cases[] = {
+        {"not hexadecimal", "[Servidor]\r\nHost1=vendas.exemplo\r\n",
+         "o valor de Host1 não pôde ser decifrado"},
+        {"odd length", "[Servidor]\r\nHost2=" + EncryptText("h").toLatin1() + "A\r\n",
+         "o valor de Host2 não pôde ser decifrado"},
+        {"control characters", "[Servidor]\r\nUsuario=" + EncryptText("a\tb").toLatin1() + "\r\n",
+         "o valor de Usuario não pôde ser decifrado"},
+        {"port not a number", "[Servidor]\r\nPorta=" + EncryptText("80a").toLatin1() + "\r\n",
+         "o valor de Porta não pôde ser decifrado"},
+        {"port out of range", "[Servidor]\r\nPorta=" + EncryptText("70000").toLatin1() + "\r\n",
+         "o valor de Porta não pôde ser decifrado"},
+        {"unreadable", "", "não é um arquivo"},
+    };
+    const ServerEndpoints builtIn = ServerEndpoints::BuiltIn();
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("Servidor.ini");
+        if (c.content.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            // A good value before the bad one is not kept either.
+            file.write("[Servidor]\r\nSenha=" + EncryptText("outra").toLatin1() + "\r\n" + c.content.mid(12));
+        }
+        const ServerEndpoints loaded = LoadServerEndpoints(dir.path());
+        EXPECT_EQ(loaded.host1, builtIn.host1) << c.label;
+        EXPECT_EQ(loaded.host2, builtIn.host2) << c.label;
+        EXPECT_EQ(loaded.port, builtIn.port) << c.label;
+        EXPECT_EQ(loaded.password, builtIn.password) << c.label;
+        EXPECT_TRUE(loaded.settingsProblem.contains(QDir::toNativeSeparators(path))) << c.label;
+        EXPECT_TRUE(loaded.settingsProblem.contains(QString::fromUtf8(c.reason)))
+            << c.label << ": " << loaded.settingsProblem.toStdString();
+
+        const TClientModule module(loaded);
+        EXPECT_EQ(module.ConnectionFailureText(),
+                  QString::fromUtf8(
+                      "Falha na conexão ao servidor. Tente novamente (%1; usados os endereços padrão)")
+                      .arg(loaded.settingsProblem))
+            << c.label;
+    }
+    EXPECT_EQ(TClientModule(builtIn).ConnectionFailureText(),
+              QString::fromUtf8("Falha na conexão ao servidor. Tente novamente"));
+}
+
 TEST(ConnectionLog, TheThreeEventsWithQuotedAddresses)
 {
     LoopbackServer server(

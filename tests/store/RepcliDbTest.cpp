@@ -1,6 +1,8 @@
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,4 +47,46 @@ TEST(RepcliDb, FailedUpgradePrintsTheEngineMessage)
     run = RunRepcli({"db", "upgrade", dir.filePath("missing.db")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("unable to open database file")) << run.err.toStdString();
+}
+
+// `repcli db repair` runs the program's repair on any file; a file it cannot rebuild stays as it is.
+TEST(RepcliDb, RepairRebuildsOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("copia.frm");
+    ASSERT_EQ(RunRepcli({"db", "create", file}).exitCode, 0);
+    {
+        store::Database db = store::Database::open(file);
+        db.StartTransaction();
+        for (int i = 0; i < 2000; ++i)
+            db.run("INSERT INTO TB_CLIENTE (CODIGO, RAZAO) VALUES (:C, :R)",
+                   {{":C", i}, {":R", QString("CLIENTE %1 ").arg(i).repeated(6)}});
+        db.CommitTransaction();
+    }
+    {
+        QFile damage(file);
+        ASSERT_TRUE(damage.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(damage.seek(damage.size() / 2 / 4096 * 4096));
+        damage.write(QByteArray(4096, '\x01'));
+    }
+    EXPECT_EQ(RunRepcli({"db", "info", file}).exitCode, 1);
+
+    testsupport::ProcessResult run = RunRepcli({"db", "repair", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(),
+              QString::fromUtf8("base reconstruída na versão 83; a danificada ficou em %1.BAK").arg(file));
+    run = RunRepcli({"db", "info", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QString::fromUtf8("versão 83\n")));
+    EXPECT_TRUE(QFile::exists(file + ".BAK"));
+
+    QFile empty(dir.filePath("vazio.frm"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    run = RunRepcli({"db", "repair", empty.fileName()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.trimmed().endsWith(
+        QString::fromUtf8("\nFalha na manutenção: Não foi possível verificar a versão da base de dados.")))
+        << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(empty.fileName()).size(), 0);
 }

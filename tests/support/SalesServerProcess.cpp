@@ -61,6 +61,11 @@ static bool portAnswers(quint16 port)
     return socket.waitForConnected(200);
 }
 
+qint64 SalesServerProcess::pid() const
+{
+    return m_process && m_process->state() == QProcess::Running ? m_process->processId() : 0;
+}
+
 bool SalesServerProcess::start(const QStringList& extraArgs, int timeoutMs)
 {
     stop();

@@ -29,6 +29,7 @@ public:
     bool start(const QStringList& extraArgs = {}, int timeoutMs = 30000);
     void stop();
     bool isRunning() const;
+    qint64 pid() const; // 0 when not running
 
     quint16 port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1"); }

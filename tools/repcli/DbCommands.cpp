@@ -1,6 +1,10 @@
 #include "Command.h"
 #include "store/Database.h"
+#include "store/DatabaseCheck.h"
 #include "store/Schema.h"
+#include "store/TCorrigeBase.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -21,9 +25,21 @@ int create(const repcli::Options& options)
     return 0;
 }
 
+// Prints the damage of an existing file to stderr; true when the file is sound.
+bool reportDamage(Database& db)
+{
+    const QString damage = store::FindDatabaseDamage(db);
+    if (damage.isEmpty())
+        return true;
+    repcli::err() << "A base de dados está danificada: " << damage << Qt::endl;
+    return false;
+}
+
 int upgrade(const QString& file)
 {
     Database db = Database::open(file);
+    if (!reportDamage(db))
+        return 1;
     const store::UpgradeResult result = store::UpgradeSchema(db);
     repcli::out() << "versão " << result.fromVersion << " -> " << result.toVersion << Qt::endl;
     return 0;
@@ -32,6 +48,8 @@ int upgrade(const QString& file)
 int info(const QString& file)
 {
     Database db = Database::open(file, Database::OpenMode::ReadOnly);
+    if (!reportDamage(db))
+        return 1;
     repcli::out() << "versão " << db.userVersion() << Qt::endl;
     const store::Rows tables = db.select("SELECT name FROM sqlite_master WHERE type = 'table' "
                                          "AND name NOT LIKE 'sqlite_%' ORDER BY name");
@@ -44,18 +62,35 @@ int info(const QString& file)
     return 0;
 }
 
+// The program's repair on any database file: the damaged file is kept as FILE.BAK.
+int repair(const QString& file)
+{
+    store::TCorrigeBase worker({file, store::FindSqliteShell(QCoreApplication::applicationDirPath())});
+    worker.Execute();
+    if (!worker.MensagemErro().isEmpty()) {
+        repcli::err() << worker.MensagemErro() << Qt::endl;
+        return 1;
+    }
+    repcli::out() << "base reconstruída na versão " << worker.RestoredVersion() << "; a danificada ficou em "
+                  << file << store::kRepairBackupSuffix << Qt::endl;
+    return 0;
+}
+
 int runDb(const QStringList& args)
 {
     const repcli::Options options(args);
     const QStringList& pos = options.positional();
     const QString action = pos.value(0);
-    if (pos.size() != 2 || (action != "create" && action != "upgrade" && action != "info"))
-        return repcli::usageError("uso: repcli db create|upgrade|info ARQUIVO [--version 1|83]");
+    if (pos.size() != 2 ||
+        (action != "create" && action != "upgrade" && action != "info" && action != "repair"))
+        return repcli::usageError("uso: repcli db create|upgrade|info|repair ARQUIVO [--version 1|83]");
     try {
         if (action == "create")
             return create(options);
         if (action == "upgrade")
             return upgrade(pos[1]);
+        if (action == "repair")
+            return repair(pos[1]);
         return info(pos[1]);
     } catch (const DbError& e) {
         repcli::err() << e.message() << Qt::endl;
@@ -66,7 +101,8 @@ int runDb(const QStringList& args)
 const repcli::Registration db{{"db",
                                "  repcli db create ARQUIVO [--version 1|83]\n"
                                "  repcli db upgrade ARQUIVO\n"
-                               "  repcli db info ARQUIVO",
+                               "  repcli db info ARQUIVO\n"
+                               "  repcli db repair ARQUIVO",
                                runDb}};
 
 } // namespace

@@ -204,7 +204,7 @@ int runCall(const QStringList& args)
         TClientModule module(LoadServerEndpoints(dir));
         int preferred = 1;
         if (!module.Connect(preferred)) {
-            repcli::err() << "Falha na conexão ao servidor. Tente novamente" << Qt::endl;
+            repcli::err() << module.ConnectionFailureText() << Qt::endl;
             return 1;
         }
         const std::vector<JsonItem> items = ExecuteRestCall(module.connection(), *method, values);

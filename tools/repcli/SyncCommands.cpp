@@ -3,6 +3,7 @@
 #include "common/Platform.h"
 #include "orders/OpenOrderRepricer.h"
 #include "server/ServerEndpoints.h"
+#include "store/DatabaseCheck.h"
 #include "store/LocalDatabase.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
@@ -68,6 +69,11 @@ int runSync(const QStringList& args)
     try {
         store::Database db = store::Database::open(app.DatabasePath());
         db.setBusyTimeout(store::kBusyTimeoutMs);
+        // The header check is enough here: the run reads the tables and a damaged page fails it.
+        if (const QString damage = store::FindFileDamage(db.path()); !damage.isEmpty()) {
+            repcli::err() << "A base de dados está danificada: " << damage << Qt::endl;
+            return 1;
+        }
         if (db.userVersion() != store::kCurrentSchemaVersion) {
             repcli::err() << "A base de dados está na versão " << db.userVersion()
                           << "; atualize-a com repcli db upgrade." << Qt::endl;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace store {
+
+// The fixed part of a database file's header that the checks and the repair need.
+struct DatabaseHeader
+{
+    int pageSize = 0;
+    qint64 pageCount = 0; // as the header declares it; 0 when the header does not say
+    int userVersion = 0;  // PRAGMA user_version, read without the engine
+};
+
+// Reads the header of a database file. Empty (with a Portuguese reason in *problem) when the
+// file cannot be read, is empty, or does not start with a database header.
+std::optional<DatabaseHeader> ReadDatabaseHeader(const QString& path, QString* problem = nullptr);
+
+// What is wrong with the file on disk, judged from its size and header alone: empty, not a
+// database, or shorter than the pages its header declares. Empty text for a plausible file.
+QString FindFileDamage(const QString& path);
+
+// The full start-up check of an open connection: a first read (which rolls back a transaction a
+// crash left behind), the file's size and header, then PRAGMA quick_check. Empty text for a sound
+// file; otherwise a Portuguese description of the damage. Engine errors other than damage
+// (a busy or unreadable file) throw DbError.
+QString FindDatabaseDamage(Database& db);
+
+// Whether the start-up compacts the file: when the free pages are more than a quarter of the
+// file, or when it was not compacted in the last 7 days (or never, as far as is known).
+bool NeedsCompaction(qint64 freePages, qint64 pageCount, const QDate& lastCompaction, const QDate& today);
+
+} // namespace store
