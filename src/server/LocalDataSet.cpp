@@ -1,7 +1,6 @@
 #include "server/LocalDataSet.h"
 
 #include <QRegularExpression>
-#include <sqlite3.h>
 
 namespace {
 
@@ -24,34 +23,33 @@ ColumnType TypeOfDeclaration(const QString& declared)
     return {FieldType::AnsiString, match.hasMatch() ? match.captured(1).toInt() : 0};
 }
 
-} // namespace
-
 // A computed column has no declared type: it takes the kind of its value in the first row, so a
 // computed number travels as a number.
-static ColumnType TypeOfValue(sqlite3_stmt* handle, int column, bool hasRow)
+ColumnType TypeOfValue(const QVariant& value)
 {
-    switch (hasRow ? sqlite3_column_type(handle, column) : SQLITE_NULL) {
-    case SQLITE_INTEGER:
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
         return {FieldType::Int64, 0};
-    case SQLITE_FLOAT:
+    case QMetaType::Double:
         return {FieldType::Double, 0};
     default:
         return {FieldType::AnsiString, 0};
     }
 }
 
+} // namespace
+
 DataSet LocalDataSet(store::Database& db, const QString& name, const QString& sql,
                      const store::Params& params)
 {
     store::Statement statement = db.prepare(sql);
     statement.bindAll(params);
-    sqlite3_stmt* handle = statement.handle();
     bool hasRow = statement.step();
     DataSet set(name);
     for (int c = 0; c < statement.columnCount(); ++c) {
-        const char* declared = sqlite3_column_decltype(handle, c);
-        const ColumnType type =
-            declared ? TypeOfDeclaration(QString::fromUtf8(declared)) : TypeOfValue(handle, c, hasRow);
+        const QString declared = statement.declaredType(c);
+        const ColumnType type = !declared.isEmpty() ? TypeOfDeclaration(declared)
+                                                    : TypeOfValue(hasRow ? statement.value(c) : QVariant());
         set.addColumn(statement.columnName(c), type.type, type.size);
     }
     for (; hasRow; hasRow = statement.step()) {

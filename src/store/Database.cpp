@@ -237,6 +237,11 @@ QString Statement::columnName(int index) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
 }
 
+QString Statement::declaredType(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, index));
+}
+
 bool Statement::hasColumn(const QString& name) const
 {
     // A name given twice (a join of two tables with the same column) reads the first, as Rows does.

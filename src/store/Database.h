@@ -84,6 +84,9 @@ public:
 
     int columnCount() const;
     QString columnName(int index) const;
+    // The declared SQL type of a result column taken straight from a table ("text(55)", "REAL");
+    // empty for a computed column.
+    QString declaredType(int index) const;
     int columnIndex(const QString& name) const; // as Rows::columnIndex; throws DbError when absent
     bool hasColumn(const QString& name) const;
 
