@@ -1,5 +1,6 @@
 #include "app/CustomerWindows.h"
 
+#include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
@@ -24,8 +25,15 @@ Window* HoldSideBarWhileBusy(TfrmPrincipal& main, Window* window,
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate)
 {
-    main.RegisterWindow(QStringLiteral("TfrmConsultaClientes"),
-                        [&db](QWidget* parent) { return new TfrmConsultaClientes(db, parent); });
+    main.RegisterWindow(QStringLiteral("TfrmConsultaClientes"), [&main, &db](QWidget* parent) {
+        auto* window = new TfrmConsultaClientes(db, parent);
+        CustomerHandOffs handOffs;
+        handOffs.newOrder = [&main](QWidget* from, const CustomerListRow& customer) {
+            NovoPedidoParaCliente(main, customer.CODIGO, from);
+        };
+        window->SetHandOffs(std::move(handOffs));
+        return window;
+    });
     main.RegisterWindow(
         QStringLiteral("TfrmConsultaCadastro"), [&main, &db, &server, openUpdate](QWidget* parent) {
             return HoldSideBarWhileBusy(main, new TfrmConsultaCadastro(db, server, parent), openUpdate);

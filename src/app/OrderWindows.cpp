@@ -1,9 +1,17 @@
 #include "app/OrderWindows.h"
 
 #include "app/TfrmPrincipal.h"
+#include "common/ui/MessageBox.h"
 #include "orders/ui/ImprimePedido.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmTransmissaoPedido.h"
+
+namespace {
+
+const char* const kOrderWindow = "TfrmCadastroPedidos";
+const char* const kOrderButton = "btIncPed";
+
+} // namespace
 
 void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server)
 {
@@ -12,7 +20,29 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
         return TransmitirPedido(window, db, server, orderId) > 0;
     };
     services.view = [&db](QWidget* window, qint64 orderId) { ImprimePedido(db, orderId, true, {}, window); };
-    main.RegisterWindow(QStringLiteral("TfrmCadastroPedidos"), [&db, services](QWidget* parent) {
+    main.RegisterWindow(QString::fromLatin1(kOrderWindow), [&db, services](QWidget* parent) {
         return new TfrmCadastroPedidos(db, services, parent);
     });
+}
+
+TfrmCadastroPedidos* OrderWindow(TfrmPrincipal& main)
+{
+    if (auto* open = qobject_cast<TfrmCadastroPedidos*>(main.TelaAberta(QString::fromLatin1(kOrderWindow))))
+        return open;
+    return qobject_cast<TfrmCadastroPedidos*>(
+        main.AbreTela(QString::fromLatin1(kOrderWindow), QString::fromLatin1(kOrderButton)));
+}
+
+void NovoPedidoParaCliente(TfrmPrincipal& main, const QString& customerCode, QWidget* from)
+{
+    TfrmCadastroPedidos* order = OrderWindow(main);
+    if (!order)
+        return;
+    if (order->NumeroPedido() > 0) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8("Já existe um pedido em digitação."),
+                    DialogButton::Ok, from);
+        return;
+    }
+    main.AbreTela(QString::fromLatin1(kOrderWindow), QString::fromLatin1(kOrderButton));
+    order->InformaCliente(customerCode);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+class QString;
+class QWidget;
 class TClientModule;
+class TfrmCadastroPedidos;
 class TfrmPrincipal;
 namespace store {
 class Database;
@@ -9,3 +12,10 @@ class Database;
 // Order entry joins the main window's side bar (" Inclusão"); it transmits through `server` and
 // previews the order document.
 void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server);
+
+// The order window of the main window, opened by the order-inclusion action when none is open.
+TfrmCadastroPedidos* OrderWindow(TfrmPrincipal& main);
+
+// A new order for a customer chosen in another window (`from`): refused while the order window
+// shows a stored order; otherwise the order window comes to the front with the customer filled in.
+void NovoPedidoParaCliente(TfrmPrincipal& main, const QString& customerCode, QWidget* from);

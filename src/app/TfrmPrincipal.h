@@ -36,6 +36,8 @@ public:
 
     // Brings the embedded window of windowClass to the front, creating it on first use.
     QWidget* AbreTela(const QString& windowClass, const QString& buttonName);
+    // The open embedded window of windowClass, or nullptr.
+    QWidget* TelaAberta(const QString& windowClass) const { return m_windows.value(windowClass); }
     // Keeps ControleUltimaTela and the bold marking; closing brings back the previous window.
     void LimpaBotao(const QString& botao, bool fechando);
     // Closes every embedded window, most recent first; false when an order is being edited.

@@ -773,6 +773,19 @@ void TfrmCadastroPedidos::customerLeft()
         CalculaPrecoItem();
 }
 
+void TfrmCadastroPedidos::InformaCliente(const QString& code)
+{
+    if (!m_order.isOpen())
+        return;
+    edCodCliente->setText(code.trimmed());
+    markEdited();
+    customerLeft();
+    if (edCodFat->isVisible() && edCodFat->isEnabled())
+        edCodFat->setFocus();
+    else
+        edCodCliente->setFocus();
+}
+
 void TfrmCadastroPedidos::searchCustomer()
 {
     if (edCodCliente->text().trimmed() == QLatin1String("0")) {

@@ -58,6 +58,9 @@ public:
     void NovoPedido();
     void LimpaDadosProdutos();
     void AtivaDesativaDescontoMaximo();
+    // A customer handed over by another window: written into the customer box and looked up as if
+    // typed there; the billing code takes the focus when it is shown, else the customer box.
+    void InformaCliente(const QString& code);
 
 protected:
     void showEvent(QShowEvent* event) override;

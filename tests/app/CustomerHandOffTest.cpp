@@ -1,0 +1,118 @@
+#include "CustomerFixture.h"
+#include "app/CustomerWindows.h"
+#include "app/OrderWindows.h"
+#include "app/TfrmPrincipal.h"
+#include "common/AppContext.h"
+#include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
+#include "server/TClientModule.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The customer list hands a chosen customer to a new order in the main window's order window.
+class CustomerHandOffTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        App() = AppContext();
+        App().RoundingDecimals = 2;
+        db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
+        main = std::make_unique<TfrmPrincipal>(&db);
+        RegisterCustomerWindows(*main, db, server, [](QWidget*) {});
+        RegisterOrderWindows(*main, db, server);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return main->FirstActivationDone(); }));
+    }
+
+    // Opens the customer list, searches by name and makes `code` the current row.
+    QWidget* chooseCustomer(const char* words, const QString& code)
+    {
+        QTest::mouseClick(main->Button("btConsultaClientes"), Qt::LeftButton);
+        QWidget* list = main->TelaAberta("TfrmConsultaClientes");
+        EXPECT_TRUE(list && list->isVisible());
+        if (!list)
+            return nullptr;
+        QTest::keyClicks(list->findChild<QLineEdit*>("edRazao"), words);
+        QTest::mouseClick(list->findChild<QPushButton*>("btPesquisar"), Qt::LeftButton);
+        auto* grid = list->findChild<QTableView*>("dbgClientes");
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, 0).data().toString() == code)
+                grid->setCurrentIndex(grid->model()->index(row, 0));
+        EXPECT_EQ(grid->currentIndex().data().toString(), code);
+        return list;
+    }
+
+    CustomerFixture fixture;
+    store::Database db = fixture.open();
+    TClientModule server;
+    std::unique_ptr<TfrmPrincipal> main;
+    MessageRecorder messages;
+};
+
+TEST_F(CustomerHandOffTest, AddOrderOpensANewOrderForTheChosenCustomer)
+{
+    QWidget* list = chooseCustomer("MECANICA", "000200");
+    ASSERT_TRUE(list);
+    auto* add = list->findChild<QPushButton*>("btAdicionarPedido");
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+
+    auto* order = qobject_cast<TfrmCadastroPedidos*>(main->TelaAberta("TfrmCadastroPedidos"));
+    ASSERT_TRUE(order);
+    EXPECT_TRUE(order->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(order->NumeroPedido(), 0);
+    EXPECT_EQ(order->findChild<QLineEdit*>("edCodCliente")->text(), "000200");
+    EXPECT_EQ(order->findChild<QLineEdit*>("edNomeCliente")->text(), "MECANICA D'AVILA");
+    EXPECT_TRUE(order->PedidoEmDigitacao());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+
+    // Saved, the order keeps its customer.
+    ASSERT_TRUE(order->GravaPedido());
+    EXPECT_EQ(order->Pedido().customerCode, "000200");
+}
+
+TEST_F(CustomerHandOffTest, AStoredOrderOnScreenRefusesTheHandOff)
+{
+    TfrmCadastroPedidos* order = OrderWindow(*main);
+    ASSERT_TRUE(order);
+    order->InformaCliente("123");
+    ASSERT_TRUE(order->GravaPedido());
+    const qint64 stored = order->NumeroPedido();
+    ASSERT_GT(stored, 0);
+
+    QWidget* list = chooseCustomer("MECANICA", "000200");
+    ASSERT_TRUE(list);
+    messages.clear();
+    QTest::mouseClick(list->findChild<QPushButton*>("btAdicionarPedido"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Já existe um pedido em digitação.")});
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(order->isVisible());
+    EXPECT_EQ(order->NumeroPedido(), stored);
+    EXPECT_EQ(order->findChild<QLineEdit*>("edCodCliente")->text(), "123");
+}
+
+TEST_F(CustomerHandOffTest, LaterHandOffsStayDisabledWithTheHint)
+{
+    QWidget* list = chooseCustomer("AUTO PECAS", "000123");
+    ASSERT_TRUE(list);
+    for (const char* name : {"btStatusPedidos", "btDctosPendentes", "btAgendar", "btAgendamentos"}) {
+        auto* button = list->findChild<QPushButton*>(name);
+        EXPECT_FALSE(button->isEnabled()) << name;
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8("Disponível em uma próxima versão")) << name;
+    }
+    for (const char* name : {"btAdicionarPedido", "btGrafico", "btListaClientes", "btFinanceiro"})
+        EXPECT_TRUE(list->findChild<QPushButton*>(name)->isEnabled()) << name;
+}
+
+} // namespace
