@@ -4,6 +4,7 @@
 #include "reports/ReportBuilder.h"
 #include "reports/ReportTable.h"
 #include "reports/ReportText.h"
+#include "store/Settings.h"
 
 using namespace reports;
 
@@ -104,12 +105,10 @@ ReportDocument TfrmRelListaDePrecoDescricao::Build(const QList<PriceListRow>& ro
 
 CatalogueCompany ReadCatalogueCompany(store::Database& db)
 {
-    const store::Rows rows =
-        db.select(QStringLiteral("SELECT RAZAO, FONE, DDG, EMAIL, SITE FROM TB_EMPRESA LIMIT 1"));
-    if (rows.isEmpty())
+    const std::optional<store::CompanySettings> company = store::ReadCompanySettings(db);
+    if (!company)
         return {};
-    return {rows.text(0, "RAZAO"), rows.text(0, "FONE"), rows.text(0, "DDG"), rows.text(0, "EMAIL"),
-            rows.text(0, "SITE")};
+    return {company->Name, company->Phone, company->TollFree, company->Email, company->Site};
 }
 
 TfrmRelProdutosFotos::TfrmRelProdutosFotos(PhotoCatalogueSettings settings) : m_settings(std::move(settings))

@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/Rounding.h"
 #include "orders/TDadosItemPedido.h"
+#include "store/Settings.h"
 
 #include <array>
 
@@ -55,13 +56,13 @@ SearchPricing ReadSearchPricing(store::Database& db)
 {
     SearchPricing pricing;
     pricing.company = store::ReadProductFieldSettings(db);
-    if (db.tableExists("TB_EMPRESA")) {
-        const store::Rows company = db.select("SELECT REGIME, ESTADO FROM TB_EMPRESA ORDER BY rowid LIMIT 1");
-        if (!company.isEmpty()) {
-            pricing.CompanyRegime = company.text(0, "REGIME");
-            pricing.CompanyState = company.text(0, "ESTADO");
+    if (db.tableExists("TB_EMPRESA"))
+        if (const std::optional<store::CompanySettings> company = store::ReadCompanySettings(db)) {
+            pricing.CompanyRegime = company->Regime;
+            pricing.CompanyState = company->State;
         }
-    }
+    if (db.tableExists("TB_USUARIO"))
+        pricing.UF = store::ReadUserRow(db).state.trimmed();
     return pricing;
 }
 

@@ -28,8 +28,8 @@ struct SearchPricing
     QString CompanyState;                // TB_EMPRESA.ESTADO
 };
 
-// Reads the company's settings and REGIME/ESTADO from the database into a pricing with the
-// window's initial customer profile.
+// Reads the company's settings, REGIME/ESTADO and the representative's state (the state of the
+// substitution tax until a customer is chosen) into a pricing with the window's initial profile.
 SearchPricing ReadSearchPricing(store::Database& db);
 
 // The shown fields of one product row, computed once when the row is read.

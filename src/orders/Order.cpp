@@ -1,6 +1,6 @@
 #include "Order.h"
 
-#include "store/ProductFields.h"
+#include "store/Settings.h"
 
 namespace orders {
 
@@ -63,29 +63,18 @@ InstallmentDays SplitPaymentCondition(const QString& condition)
 
 OrderSettings ReadOrderSettings(store::Database& db)
 {
+    const store::CompanySettings company = store::ReadCompanySettings(db).value_or(store::CompanySettings());
+    const store::UserRow user = store::ReadUserRow(db);
     OrderSettings s;
-    const store::ProductFieldSettings product = store::ReadProductFieldSettings(db);
-    s.roundingDecimals = product.roundingDecimals;
-    s.descontoPromocao = product.descontoPromocao;
-    const store::Rows company =
-        db.select("SELECT USAADICIONALESTADO, PRAZOLIVRE, VALIDAENTRADA, REGIME, ESTADO FROM TB_EMPRESA "
-                  "ORDER BY rowid LIMIT 1");
-    if (!company.isEmpty()) {
-        auto flag = [&](const char* column) {
-            return company.text(0, column).trimmed() == QLatin1String("S");
-        };
-        s.usaAdicionalEstado = flag("USAADICIONALESTADO");
-        if (!company.text(0, "PRAZOLIVRE").trimmed().isEmpty())
-            s.prazoLivre = flag("PRAZOLIVRE");
-        s.validaEntrada = flag("VALIDAENTRADA");
-        s.companyRegime = company.text(0, "REGIME").trimmed();
-        s.companyState = company.text(0, "ESTADO").trimmed();
-    }
-    const store::Rows user = db.select("SELECT UF, ATUALIZACAO FROM TB_USUARIO ORDER BY rowid LIMIT 1");
-    if (!user.isEmpty()) {
-        s.representativeState = user.text(0, "UF").trimmed();
-        s.lastUpdate = user.text(0, "ATUALIZACAO");
-    }
+    s.roundingDecimals = company.RoundingDecimals;
+    s.descontoPromocao = company.DescontoPromocaoFlag;
+    s.usaAdicionalEstado = company.UsaAdicionalEstadoFlag;
+    s.prazoLivre = company.PrazoLivreFlag;
+    s.validaEntrada = company.ValidaEntradaFlag;
+    s.companyRegime = company.Regime.trimmed();
+    s.companyState = company.State.trimmed();
+    s.representativeState = user.state.trimmed();
+    s.lastUpdate = user.lastUpdate;
     return s;
 }
 

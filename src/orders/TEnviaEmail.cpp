@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/TCriptografa.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -151,27 +152,19 @@ bool SmtpSettings::logsIn() const
 SmtpSettings ReadSmtpSettings(store::Database& db, const QString& settingsFile)
 {
     SmtpSettings s;
-    const store::Rows company = db.select(QStringLiteral("SELECT * FROM TB_EMPRESA LIMIT 1"));
-    if (!company.isEmpty()) {
-        auto text = [&](const char* column) {
-            return company.text(0, QString::fromLatin1(column)).trimmed();
-        };
-        s.host = text("SMTP");
-        bool ok = false;
-        const int port = text("PORTA").toInt(&ok);
-        s.port = ok && port > 0 && port < 65536 ? port : 0;
-        s.user = text("USUARIO");
-        s.password = DecryptText(company.text(0, QStringLiteral("SENHA")));
-        s.authenticate = text("AUTENTICACAO") == QLatin1String("S");
-        s.authenticationType = text("AUTHENTICATIONTYPE");
-        s.secure = text("SSL") == QLatin1String("S");
-        s.tlsMode = text("USETLS");
-        s.senderAddress = text("EMAIL");
-        s.senderName = text("RAZAO");
+    if (const std::optional<store::CompanySettings> company = store::ReadCompanySettings(db)) {
+        s.host = company->SmtpHost;
+        s.port = company->SmtpPort;
+        s.user = company->SmtpUser;
+        s.password = DecryptText(company->SmtpPasswordCipher);
+        s.authenticate = company->SmtpAuthenticate;
+        s.authenticationType = company->SmtpAuthenticationType;
+        s.secure = company->SmtpSsl;
+        s.tlsMode = company->SmtpTlsMode;
+        s.senderAddress = company->Email.trimmed();
+        s.senderName = company->Name.trimmed();
     }
-    const store::Rows user = db.select(QStringLiteral("SELECT EMAIL FROM TB_USUARIO LIMIT 1"));
-    if (!user.isEmpty())
-        s.userAddress = user.text(0, QStringLiteral("EMAIL")).trimmed();
+    s.userAddress = store::ReadUserRow(db).email.trimmed();
     if (!settingsFile.isEmpty()) {
         IniFile ini(settingsFile);
         if (ini.load())

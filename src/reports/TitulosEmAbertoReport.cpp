@@ -1,8 +1,9 @@
 #include "TitulosEmAbertoReport.h"
 
 #include "common/Numbers.h"
-#include "common/SqlText.h"
 #include "reports/ReportTable.h"
+#include "store/CustomerQueries.h"
+#include "store/Settings.h"
 
 namespace reports {
 
@@ -11,12 +12,9 @@ store::QueryParts OverdueTitlesQuery(const QString& supervisor, double sellerCod
     store::QueryParts query = store::DocumentosAbertoQuery();
     query.condition = QStringLiteral("(TB_DOCUMENTOS_ABERTOS.CODIGOCLIENTE  IS NOT NULL) AND "
                                      "(TB_DOCUMENTOS_ABERTOS.VALOR > 0) AND (ATRASADO = 'S')");
-    const QString kind = supervisor.trimmed();
-    if (kind == QLatin1String("F") || kind == QLatin1String("N")) {
-        const QString prefix = QString::number(qint64(sellerCode)).rightJustified(5, u'0') + u'%';
-        query.condition +=
-            QStringLiteral(" AND (TB_DOCUMENTOS_ABERTOS.VENDEDOR LIKE %1)").arg(QuoteSql(prefix));
-    }
+    query.condition +=
+        store::SellerRestriction{.restricted = store::SeesOwnTitlesOnly(supervisor), .userCode = sellerCode}
+            .condition();
     return query;
 }
 

@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ bool TClientModule::VerificaServidor(store::Database& database, AppContext& app,
         return false;
     }
     try {
-        app.CompanyCounter =
-            database.scalar(QStringLiteral("SELECT CONTADOR FROM TB_EMPRESA LIMIT 1")).toInt();
+        app.CompanyCounter = store::ReadCompanySettings(database).value_or(store::CompanySettings()).Counter;
 
         const TSMClient client = GetSMClient();
         const DataSetContainer company = client.AtualizaEmpresaJSON(app.SellerCode, app.SystemType.NomeLongo);

@@ -1,6 +1,7 @@
 #include "store/CustomerQueries.h"
 
 #include "common/SqlText.h"
+#include "store/Settings.h"
 
 namespace store {
 
@@ -116,15 +117,8 @@ QString SellerRestriction::condition() const
 
 SellerRestriction ReadSellerRestriction(Database& db)
 {
-    SellerRestriction restriction;
-    const Rows rows =
-        db.select(QStringLiteral("SELECT CODIGO, SUPERVISOR FROM TB_USUARIO ORDER BY rowid LIMIT 1"));
-    if (rows.isEmpty())
-        return restriction;
-    const QString supervisor = rows.text(0, QStringLiteral("SUPERVISOR")).trimmed();
-    restriction.restricted = supervisor == QLatin1String("F") || supervisor == QLatin1String("N");
-    restriction.userCode = rows.number(0, QStringLiteral("CODIGO"));
-    return restriction;
+    const UserRow user = ReadUserRow(db);
+    return {.restricted = user.seesOwnTitlesOnly(), .userCode = user.code};
 }
 
 QueryParts OpenDocumentsOfCustomer(const QString& code, const SellerRestriction& restriction)

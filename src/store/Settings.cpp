@@ -9,6 +9,40 @@
 
 namespace store {
 
+namespace {
+
+// The first row of a settings table; a column an older file lacks reads as NULL.
+class FirstRow
+{
+public:
+    FirstRow(Database& db, const char* table)
+        : m_rows(
+              db.select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid LIMIT 1").arg(QLatin1String(table))))
+    {
+    }
+    bool exists() const { return !m_rows.isEmpty(); }
+    QVariant value(const char* column) const
+    {
+        const QString name = QString::fromLatin1(column);
+        return m_rows.columnIndex(name) < 0 ? QVariant() : m_rows.value(0, name);
+    }
+    QString text(const char* column) const
+    {
+        const QVariant v = value(column);
+        return v.isNull() ? QString() : v.toString();
+    }
+    double number(const char* column) const
+    {
+        const QVariant v = value(column);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+
+private:
+    Rows m_rows;
+};
+
+} // namespace
+
 int NumericSetting(const QVariant& value, int fallback)
 {
     if (!value.isValid() || value.isNull())
@@ -26,17 +60,11 @@ bool FlagSetting(const QVariant& value)
 
 std::optional<CompanySettings> ReadCompanySettings(Database& db)
 {
-    const Rows rows = db.select(QStringLiteral("SELECT * FROM TB_EMPRESA ORDER BY rowid LIMIT 1"));
-    if (rows.isEmpty())
+    const FirstRow row(db, "TB_EMPRESA");
+    if (!row.exists())
         return std::nullopt;
-    auto value = [&rows](const char* column) {
-        const QString name = QString::fromLatin1(column);
-        return rows.columnIndex(name) < 0 ? QVariant() : rows.value(0, name);
-    };
-    auto text = [&value](const char* column) {
-        const QVariant v = value(column);
-        return v.isNull() ? QString() : v.toString();
-    };
+    const auto value = [&row](const char* column) { return row.value(column); };
+    const auto text = [&row](const char* column) { return row.text(column); };
     const CompanySettings defaults;
     CompanySettings s;
     s.ValidaEntradaFlag = FlagSetting(value("VALIDAENTRADA"));
@@ -49,13 +77,30 @@ std::optional<CompanySettings> ReadCompanySettings(Database& db)
     s.AccessLimit = NumericSetting(value("LIMITEACESSOS"), defaults.AccessLimit);
     s.ShowInactiveCustomers = FlagSetting(value("VERCLIENTES"));
     s.OrderLayout = quint8(std::clamp(NumericSetting(value("LAYOUTPEDIDOS"), defaults.OrderLayout), 0, 255));
+    s.Counter = NumericSetting(value("CONTADOR"), defaults.Counter);
     s.OffersLink = text("LINKOFERTAS");
+    s.Name = text("RAZAO");
+    s.Regime = text("REGIME");
+    s.State = text("ESTADO");
+    s.Phone = text("FONE");
+    s.TollFree = text("DDG");
+    s.Email = text("EMAIL");
+    s.Site = text("SITE");
+    s.SmtpHost = text("SMTP").trimmed();
+    const int port = NumericSetting(value("PORTA"), defaults.SmtpPort);
+    s.SmtpPort = port > 0 && port < 65536 ? port : defaults.SmtpPort;
+    s.SmtpUser = text("USUARIO").trimmed();
+    s.SmtpPasswordCipher = text("SENHA");
+    s.SmtpAuthenticate = FlagSetting(value("AUTENTICACAO"));
+    s.SmtpAuthenticationType = text("AUTHENTICATIONTYPE").trimmed();
+    s.SmtpSsl = FlagSetting(value("SSL"));
+    s.SmtpTlsMode = text("USETLS").trimmed();
     s.CompanyAddressLine = text("ENDERECO") + " " + text("BAIRRO") + " - " + text("CIDADE") + " - " +
-                           text("ESTADO") + " - CEP " + text("CEP");
-    QString contact = "Fone: " + text("FONE");
-    if (!text("DDG").trimmed().isEmpty())
-        contact += " - DDG: " + text("DDG").trimmed();
-    contact += " - E-mail: " + text("EMAIL") + " - Site: " + text("SITE");
+                           s.State + " - CEP " + text("CEP");
+    QString contact = "Fone: " + s.Phone;
+    if (!s.TollFree.trimmed().isEmpty())
+        contact += " - DDG: " + s.TollFree.trimmed();
+    contact += " - E-mail: " + s.Email + " - Site: " + s.Site;
     s.CompanyContactLine = contact;
     return s;
 }
@@ -80,22 +125,29 @@ void ApplyCompanySettings(const std::optional<CompanySettings>& settings, AppCon
     context.CompanyContactLine = s.CompanyContactLine;
 }
 
+bool SeesOwnTitlesOnly(const QString& supervisor)
+{
+    const QString kind = supervisor.trimmed();
+    return kind == QLatin1String("F") || kind == QLatin1String("N");
+}
+
 UserRow ReadUserRow(Database& db)
 {
     UserRow row;
-    const Rows rows = db.select(QStringLiteral("SELECT CODIGO, NOME, LOGIN, SENHA, ATUALIZACAO, SUPERVISOR, "
-                                               "ACESSOS, PERCPRECO FROM TB_USUARIO ORDER BY rowid LIMIT 1"));
-    if (rows.isEmpty())
+    const FirstRow user(db, "TB_USUARIO");
+    if (!user.exists())
         return row;
     row.exists = true;
-    row.code = rows.number(0, QStringLiteral("CODIGO"));
-    row.name = rows.text(0, QStringLiteral("NOME"));
-    row.login = rows.text(0, QStringLiteral("LOGIN"));
-    row.passwordCipher = rows.text(0, QStringLiteral("SENHA"));
-    row.lastUpdate = rows.text(0, QStringLiteral("ATUALIZACAO"));
-    row.supervisor = rows.text(0, QStringLiteral("SUPERVISOR"));
-    row.accesses = int(rows.number(0, QStringLiteral("ACESSOS")));
-    row.pricePercentage = rows.number(0, QStringLiteral("PERCPRECO"));
+    row.code = user.number("CODIGO");
+    row.name = user.text("NOME");
+    row.login = user.text("LOGIN");
+    row.passwordCipher = user.text("SENHA");
+    row.lastUpdate = user.text("ATUALIZACAO");
+    row.supervisor = user.text("SUPERVISOR");
+    row.accesses = int(user.number("ACESSOS"));
+    row.pricePercentage = user.number("PERCPRECO");
+    row.state = user.text("UF");
+    row.email = user.text("EMAIL");
     return row;
 }
 

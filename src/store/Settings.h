@@ -37,9 +37,29 @@ struct CompanySettings
     int AccessLimit = 15;
     bool ShowInactiveCustomers = false;
     quint8 OrderLayout = 0;
+    int Counter = 0;            // CONTADOR
     QString OffersLink;         // LINKOFERTAS
     QString CompanyAddressLine; // ENDERECO BAIRRO - CIDADE - ESTADO - CEP ...
     QString CompanyContactLine; // Fone: ... [- DDG: ...] - E-mail: ... - Site: ...
+
+    // Texts as stored.
+    QString Name;     // RAZAO
+    QString Regime;   // REGIME
+    QString State;    // ESTADO
+    QString Phone;    // FONE
+    QString TollFree; // DDG
+    QString Email;    // EMAIL
+    QString Site;     // SITE
+
+    // The company's mail account (texts trimmed).
+    QString SmtpHost;               // SMTP
+    int SmtpPort = 0;               // PORTA; 0: the protocol's own port
+    QString SmtpUser;               // USUARIO
+    QString SmtpPasswordCipher;     // SENHA, as stored
+    bool SmtpAuthenticate = false;  // AUTENTICACAO
+    QString SmtpAuthenticationType; // AUTHENTICATIONTYPE
+    bool SmtpSsl = false;           // SSL
+    QString SmtpTlsMode;            // USETLS
 };
 
 // The settings of the first TB_EMPRESA row; nothing when the table has no row.
@@ -48,6 +68,9 @@ std::optional<CompanySettings> ReadCompanySettings(Database& db);
 // Writes the settings into the context; without a row the defaults, and the two address lines
 // and the offers link stay as they were.
 void ApplyCompanySettings(const std::optional<CompanySettings>& settings, AppContext& context);
+
+// The SUPERVISOR rule: 'F' and 'N' restrict a user to the titles of their own seller code.
+bool SeesOwnTitlesOnly(const QString& supervisor);
 
 // The single TB_USUARIO row (NULL numbers are 0, NULL texts empty).
 struct UserRow
@@ -61,6 +84,11 @@ struct UserRow
     QString supervisor;
     int accesses = 0;
     double pricePercentage = 0;
+    QString state; // UF
+    QString email; // EMAIL
+
+    // Users whose SUPERVISOR is 'F' or 'N' see only their own titles and customers' sellers.
+    bool seesOwnTitlesOnly() const { return SeesOwnTitlesOnly(supervisor); }
 };
 UserRow ReadUserRow(Database& db);
 

@@ -3,10 +3,10 @@
 #include "catalogue/ProductSearchIndex.h"
 #include "common/Platform.h"
 #include "server/ConnectionLog.h"
+#include "server/LocalDataSet.h"
 #include "server/ServerError.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
-#include "server/LocalDataSet.h"
 #include "sync/SyncSteps.h"
 
 Q_LOGGING_CATEGORY(lcSync, "rep.sync")
@@ -387,7 +387,7 @@ void SyncRun::AtualizaProdutoJSON()
     try {
         store::Transaction transaction(m_db);
         progress(kProductStep, 0, 0);
-        QString mark = m_db.scalar(QStringLiteral("SELECT ATUALIZACAO FROM TB_USUARIO")).toString();
+        QString mark = store::ReadUserRow(m_db).lastUpdate;
         bool full = m_options.fullProductLoad || mark.trimmed().isEmpty();
         MarkTime time;
         if (!full && !ReadMarkTime(mark, &time)) {

@@ -4,6 +4,7 @@
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "store/LocalDatabase.h"
+#include "store/Settings.h"
 #include "sync/BackgroundUpdates.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ int runImages(const QStringList& args)
     try {
         store::Database db = store::Database::open(app.DatabasePath());
         db.setBusyTimeout(store::kBusyTimeoutMs);
-        app.SellerCode = db.scalar(QStringLiteral("SELECT CODIGO FROM TB_USUARIO")).toDouble();
+        app.SellerCode = store::ReadUserRow(db).code;
         TClientModule server(LoadServerEndpoints(app.AppDir));
         const QString result = datasync::AtualizaImagens(db, server, app, options.has(QStringLiteral("all")));
         if (!result.isEmpty()) {

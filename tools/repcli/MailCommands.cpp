@@ -3,6 +3,7 @@
 #include "orders/EmailText.h"
 #include "orders/TEnviaEmail.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ int runMail(const QStringList& args)
     try {
         store::Database db = store::Database::open(database, store::Database::OpenMode::ReadOnly);
         settings = ReadSmtpSettings(db, QDir(appDir).filePath(kSettingsFileName));
-        const QString signature = db.scalar("SELECT NOME FROM TB_USUARIO LIMIT 1").toString();
+        const QString signature = store::ReadUserRow(db).name;
         message.htmlBody = options.has("body")
                                ? options.value("body")
                                : ComposeEmail(EmailKind::Order, 0, {}, signature, settings.senderName).body;

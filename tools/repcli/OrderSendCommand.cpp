@@ -3,11 +3,11 @@
 #include "Command.h"
 #include "common/AppContext.h"
 #include "common/Platform.h"
-#include "common/TCriptografa.h"
 #include "orders/OrderTransmission.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "store/LocalDatabase.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,14 +23,10 @@ int fail(const QString& message)
 // The representative and the station the order is sent for.
 bool LoadSender(store::Database& db, AppContext& app)
 {
-    const store::Rows user =
-        db.select(QStringLiteral("SELECT CODIGO, LOGIN, SENHA, ATUALIZACAO FROM TB_USUARIO"));
-    if (user.isEmpty())
+    const store::UserRow user = store::ReadUserRow(db);
+    if (!user.exists)
         return false;
-    app.SellerCode = user.number(0, QStringLiteral("CODIGO"));
-    app.Login = user.text(0, QStringLiteral("LOGIN"));
-    app.Password = DecryptText(user.text(0, QStringLiteral("SENHA")));
-    app.LastUpdate = user.text(0, QStringLiteral("ATUALIZACAO"));
+    store::ApplyUserRow(user, app);
     app.ComputerName = ReadComputerName();
     return true;
 }

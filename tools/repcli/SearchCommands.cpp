@@ -91,7 +91,6 @@ int runSearch(const QStringList& args)
         store::Database db = store::Database::open(app.DatabasePath());
         db.setBusyTimeout(5000);
         catalogue::SearchPricing pricing = catalogue::ReadSearchPricing(db);
-        pricing.UF = db.scalar("SELECT UF FROM TB_USUARIO ORDER BY rowid LIMIT 1").toString().trimmed();
         if (o.has("customer")) {
             const auto customer = catalogue::LookupCustomer(db, o.value("customer"));
             if (!customer) {

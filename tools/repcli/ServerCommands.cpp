@@ -3,6 +3,7 @@
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ double localSellerCode(store::Database& database)
 {
     if (!database.tableExists(QStringLiteral("TB_USUARIO")))
         return 0;
-    return database.scalar(QStringLiteral("SELECT CODIGO FROM TB_USUARIO LIMIT 1")).toDouble();
+    return store::ReadUserRow(database).code;
 }
 
 int runServerCheck(const QStringList& args)

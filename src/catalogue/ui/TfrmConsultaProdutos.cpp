@@ -167,7 +167,6 @@ TfrmConsultaProdutos::TfrmConsultaProdutos(store::Database& db, TClientModule* s
     setAttribute(Qt::WA_DeleteOnClose);
     m_similar.setFirstCaption("Código Similar");
     m_pricing = ReadSearchPricing(m_db);
-    m_pricing.UF = m_db.scalar("SELECT UF FROM TB_USUARIO ORDER BY rowid LIMIT 1").toString().trimmed();
     m_pricing.AdicionalEstado = StateDiscount(m_db, m_pricing.UF);
     build();
     if (variant == Variant::Promocao) {

@@ -5,6 +5,7 @@
 #include "common/ui/MessageBox.h"
 #include "orders/TEnviaEmail.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QDate>
 #include <QDir>
@@ -230,7 +231,7 @@ void AbreEnvioEmail(store::Database& db, const QString& recipients, const QStrin
     }
     QString companyName;
     try {
-        companyName = db.scalar(QStringLiteral("SELECT RAZAO FROM TB_EMPRESA LIMIT 1")).toString();
+        companyName = store::ReadCompanySettings(db).value_or(store::CompanySettings()).Name;
     } catch (const store::DbError&) {
         // The body is signed without the company's name.
     }

@@ -8,6 +8,7 @@
 #include "server/TClientModule.h"
 #include "server/TSMClient.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -56,11 +57,7 @@ public:
 
 bool HidesSellers(store::Database& db)
 {
-    const QString supervisor =
-        db.scalar(QStringLiteral("SELECT SUPERVISOR FROM TB_USUARIO ORDER BY rowid LIMIT 1"))
-            .toString()
-            .trimmed();
-    return supervisor == QLatin1String("F") || supervisor == QLatin1String("N");
+    return store::ReadUserRow(db).seesOwnTitlesOnly();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "reports/TitulosEmAbertoReport.h"
+#include "store/Settings.h"
 
 #include <QDate>
 
@@ -13,8 +14,7 @@ void ShowOverdueTitlesReport(store::Database& db, QWidget* parent)
 {
     ReportDocument document;
     try {
-        const QString supervisor =
-            db.scalar(QStringLiteral("SELECT SUPERVISOR FROM TB_USUARIO LIMIT 1")).toString();
+        const QString supervisor = store::ReadUserRow(db).supervisor;
         const store::OpenTitleRows titles =
             store::LoadOpenTitles(db, OverdueTitlesQuery(supervisor, App().SellerCode), QDate::currentDate());
         document = TitulosEmAbertoReport(titles, ReportCompany::FromApp(App()));
