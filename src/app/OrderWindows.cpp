@@ -1,9 +1,13 @@
 #include "app/OrderWindows.h"
 
 #include "app/TfrmPrincipal.h"
+#include "catalogue/ui/TfrmComponentesKits.h"
+#include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/ImprimePedido.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmImportacaoProdutosPed.h"
+#include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"
 #include "orders/ui/TfrmTransmissaoPedido.h"
 
 namespace {
@@ -20,6 +24,16 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
         return TransmitirPedido(window, db, server, orderId) > 0;
     };
     services.view = [&db](QWidget* window, qint64 orderId) { ImprimePedido(db, orderId, true, {}, window); };
+    services.supplierTotals = [&db](QWidget* window, qint64 orderId) {
+        TfrmTotalizacaoPedidoFornecedor(db, orderId, window).exec();
+    };
+    services.importItems = [&db](QWidget* window, qint64) {
+        if (auto* order = qobject_cast<TfrmCadastroPedidos*>(window))
+            AbreImportacaoItens(db, *order);
+    };
+    services.kit = [&db](QWidget* window, const QString& product) {
+        TfrmComponentesKits::Mostra(db, product, window);
+    };
     main.RegisterWindow(QString::fromLatin1(kOrderWindow), [&db, services](QWidget* parent) {
         return new TfrmCadastroPedidos(db, services, parent);
     });

@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
+#include "orders/CustomerPrice.h"
 #include "orders/Order.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
@@ -214,22 +215,13 @@ QString ImportIntoOrderResult::summary() const
     return QStringLiteral("%1 itens importados, %2 não gravados.").arg(saved).arg(failures.size());
 }
 
-ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const QList<AcceptedLine>& lines,
-                                      const std::function<void(int done)>& progress)
+ImportIntoOrderResult IncludeLines(store::Database& db, orders::Order& order,
+                                   const orders::OrderSettings& settings,
+                                   const orders::CustomerProfile& customer,
+                                   const orders::LinePricingContext& ctx, const QList<AcceptedLine>& lines,
+                                   const std::function<void(int done)>& progress)
 {
     ImportIntoOrderResult result;
-    const orders::OrderSettings settings = orders::ReadOrderSettings(db);
-    std::optional<orders::Order> order = orders::LoadOrder(db, orderId);
-    if (!order) {
-        result.refusal = QStringLiteral("Pedido não localizado.");
-        return result;
-    }
-    if (const auto refused = orders::CheckOrderOpen(db, orderId)) {
-        result.refusal = refused->message;
-        return result;
-    }
-    const orders::CustomerProfile customer = orders::LoadOrderCustomer(db, *order, settings);
-    const orders::LinePricingContext ctx = orders::PricingContextFor(db, *order, customer, settings);
     store::ProductFieldSettings fieldSettings;
     fieldSettings.roundingDecimals = settings.roundingDecimals;
     fieldSettings.descontoPromocao = settings.descontoPromocao;
@@ -242,11 +234,20 @@ ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const
         if (products.size() == 0) {
             result.failures << failure;
         } else {
+            // Each line starts with the product's own discounts, as a code typed in the order does;
+            // discounts beyond the product's maxima are left out rather than refusing the line.
+            const store::TypedRowView product(products, 0);
             orders::LineRequest request;
             request.quantity = line.saldo;
             request.itemNumber = line.itemPedido;
-            const orders::LineSaveResult saved = orders::SaveOrderLine(
-                db, *order, settings, QDate::currentDate(), store::TypedRowView(products, 0), ctx, request);
+            request.discounts =
+                orders::DefaultLineDiscounts(product, false,
+                                             orders::CustomerPriceOf(product).promotion != 0 &&
+                                                 !settings.descontoPromocao && order.applyPromotion);
+            if (!orders::WithinMaximum(request.discounts, product))
+                request.discounts = {};
+            const orders::LineSaveResult saved =
+                orders::SaveOrderLine(db, order, settings, QDate::currentDate(), product, ctx, request);
             if (saved.refusal)
                 result.failures << failure + u' ' + saved.refusal->message;
             else
@@ -256,6 +257,26 @@ ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const
             progress(++done);
     }
     return result;
+}
+
+ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const QList<AcceptedLine>& lines,
+                                      const std::function<void(int done)>& progress)
+{
+    const orders::OrderSettings settings = orders::ReadOrderSettings(db);
+    std::optional<orders::Order> order = orders::LoadOrder(db, orderId);
+    if (!order) {
+        ImportIntoOrderResult result;
+        result.refusal = QStringLiteral("Pedido não localizado.");
+        return result;
+    }
+    if (const auto refused = orders::CheckOrderOpen(db, orderId)) {
+        ImportIntoOrderResult result;
+        result.refusal = refused->message;
+        return result;
+    }
+    const orders::CustomerProfile customer = orders::LoadOrderCustomer(db, *order, settings);
+    const orders::LinePricingContext ctx = orders::PricingContextFor(db, *order, customer, settings);
+    return IncludeLines(db, *order, settings, customer, ctx, lines, progress);
 }
 
 } // namespace catalogue

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/LinePricing.h"
+#include "orders/Order.h"
 #include "store/Database.h"
 
 #include <QList>
@@ -75,6 +77,13 @@ struct ImportIntoOrderResult
     // "Importado com Sucesso." when every line was saved; otherwise the counts.
     QString summary() const;
 };
+// The same for an order held by a window, with the header and pricing it has on screen: each line
+// is found by its whole code and saved with the header (a new order is created by the first).
+ImportIntoOrderResult IncludeLines(store::Database& db, orders::Order& order,
+                                   const orders::OrderSettings& settings,
+                                   const orders::CustomerProfile& customer,
+                                   const orders::LinePricingContext& ctx, const QList<AcceptedLine>& lines,
+                                   const std::function<void(int done)>& progress = {});
 ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const QList<AcceptedLine>& lines,
                                       const std::function<void(int done)>& progress = {});
 

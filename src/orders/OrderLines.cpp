@@ -153,15 +153,28 @@ store::ProductRows FindOrderProducts(store::Database& db, const CustomerProfile&
         const QString stripped = RemoveChars(typed, QString::fromLatin1(kCodePunctuation));
         // The customer's own codes as a sub-select, so the joins run only for the matches.
         if (!stripped.isEmpty() && !IsNewCustomerCode(customer.code)) {
-            condition += QStringLiteral(" OR TB_PRODUTO.CODIGO IN (SELECT CC.CODPROD FROM TB_CONVCLIENTEPROD CC "
-                                        "WHERE CC.IDCLIENTE = :IDCLIENTE AND %1 LIKE :CLIENTE_BUSCA ESCAPE '\\')")
-                             .arg(BuildStrippedFilter(QStringLiteral("CC.CODPRODCLIN"), QString(),
-                                                      QString::fromLatin1(kCodePunctuation), false));
+            condition +=
+                QStringLiteral(" OR TB_PRODUTO.CODIGO IN (SELECT CC.CODPROD FROM TB_CONVCLIENTEPROD CC "
+                               "WHERE CC.IDCLIENTE = :IDCLIENTE AND %1 LIKE :CLIENTE_BUSCA ESCAPE '\\')")
+                    .arg(BuildStrippedFilter(QStringLiteral("CC.CODPRODCLIN"), QString(),
+                                             QString::fromLatin1(kCodePunctuation), false));
             extra.append({":CLIENTE_BUSCA", containsPattern(stripped)});
         }
         query.addCondition(condition);
     }
     return store::LoadProducts(db, query, OrderProductParams(customer), fieldSettings, extra);
+}
+
+SevenDiscounts DefaultLineDiscounts(const ColumnValues& product, bool descontoMaximo, bool promotionBlocked)
+{
+    SevenDiscounts discounts{};
+    if (promotionBlocked)
+        return discounts;
+    for (int i = 0; i < 7; ++i)
+        discounts[size_t(i)] =
+            product.number((descontoMaximo ? QStringLiteral("DESCONTOMX%1") : QStringLiteral("DESCONTO%1"))
+                               .arg(i + 1, 2, 10, QLatin1Char('0')));
+    return discounts;
 }
 
 int NextItemNumber(store::Database& db, qint64 orderId)

@@ -31,6 +31,11 @@ store::ProductRows FindOrderProducts(store::Database& db, const CustomerProfile&
                                      const QString& code, CodeMatch match,
                                      const store::ProductFieldSettings& fieldSettings);
 
+// The discounts a product's line starts with: DESCONTO01..07 (DESCONTOMX01..07 in maximum-discount
+// mode); none when `promotionBlocked` (a promoted product while the company gives no discounts on
+// promotions).
+SevenDiscounts DefaultLineDiscounts(const ColumnValues& product, bool descontoMaximo, bool promotionBlocked);
+
 // The next NUMEROITEM of an order: MAX + 1, 1 for an order without lines.
 int NextItemNumber(store::Database& db, qint64 orderId);
 

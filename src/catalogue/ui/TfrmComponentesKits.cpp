@@ -1,5 +1,7 @@
 #include "TfrmComponentesKits.h"
 
+#include "catalogue/ProductSearch.h"
+#include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 
 #include <QHeaderView>
@@ -65,4 +67,17 @@ void TfrmComponentesKits::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TfrmComponentesKits::Mostra(store::Database& db, const QString& kit, QWidget* parent)
+{
+    if (kit.trimmed().isEmpty())
+        return;
+    const store::Rows components = catalogue::LoadKitComponents(db, kit);
+    if (components.isEmpty()) {
+        ShowMessage(MessageKind::Information, "Nenhum componente encontrato", DialogButton::Ok, parent);
+        return;
+    }
+    TfrmComponentesKits window(components, parent);
+    window.exec();
 }

@@ -15,6 +15,10 @@ public:
     explicit TfrmComponentesKits(const store::Rows& components, QWidget* parent = nullptr);
     int count() const;
 
+    // Runs the kit query for `kit` and shows its components modally, or "Nenhum componente
+    // encontrato" when it has none. Nothing happens for a blank code.
+    static void Mostra(store::Database& db, const QString& kit, QWidget* parent);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -869,13 +869,7 @@ void TfrmConsultaProdutos::btEstruturaKitClick()
     const auto row = handedRow(&model);
     if (!row)
         return;
-    const store::Rows components = LoadKitComponents(m_db, model->text(*row, "CODIGO"));
-    if (components.isEmpty()) {
-        ShowMessage(MessageKind::Information, "Nenhum componente encontrato", DialogButton::Ok, this);
-    } else {
-        TfrmComponentesKits window(components, this);
-        window.exec();
-    }
+    TfrmComponentesKits::Mostra(m_db, model->text(*row, "CODIGO"), this);
     dbgProdutos->setFocus();
 }
 

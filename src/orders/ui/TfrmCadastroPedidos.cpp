@@ -1,6 +1,7 @@
 #include "TfrmCadastroPedidos.h"
 
 #include "DecimalKeyFilter.h"
+#include "catalogue/ItemImport.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
@@ -14,6 +15,7 @@
 #include "orders/OrderTotals.h"
 #include "orders/PaymentTerms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -489,7 +492,7 @@ void TfrmCadastroPedidos::buildButtons()
     connect(btEmail, &QPushButton::clicked, this, [this] { runService(m_services.email, true); });
     connect(btTotalFornecedor, &QPushButton::clicked, this,
             [this] { runService(m_services.supplierTotals, true); });
-    connect(btImp, &QPushButton::clicked, this, [this] { runService(m_services.importItems, false); });
+    connect(btImp, &QPushButton::clicked, this, &TfrmCadastroPedidos::btImpClick);
     connect(btEstruturaKit, &QPushButton::clicked, this, [this] {
         if (!m_services.kit) {
             ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
@@ -1096,12 +1099,10 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
             }
         const bool blocked =
             price.promotion != 0 && !m_settings.descontoPromocao && cbAplicarPromocao->isChecked();
+        const SevenDiscounts defaults = DefaultLineDiscounts(*product, m_descontoMaximo, blocked);
         for (int i = 0; i < 7; ++i) {
             QLineEdit* field = edDesconto[size_t(i)];
-            const QString column =
-                (m_descontoMaximo ? QStringLiteral("DESCONTOMX%1") : QStringLiteral("DESCONTO%1"))
-                    .arg(i + 1, 2, 10, QChar('0'));
-            field->setText(blocked ? QStringLiteral("0,00") : decimal(product->number(column), 4));
+            field->setText(blocked ? QStringLiteral("0,00") : decimal(defaults[size_t(i)], 4));
             field->setReadOnly(blocked);
         }
     }
@@ -1371,6 +1372,108 @@ void TfrmCadastroPedidos::btFecharClick()
     }
     setEditing(false);
     close();
+}
+
+void TfrmCadastroPedidos::btImpClick()
+{
+    if (!m_services.importItems) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    collectHeader();
+    if (m_order.isStored())
+        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
+            refusal(*refused);
+            return;
+        }
+    if (auto refused = ValidateHeader(m_order, customer())) {
+        refusal(*refused);
+        return;
+    }
+    m_services.importItems(this, m_order.id);
+    if (m_lines->rowCount() > 0)
+        dbgItensPedido->setCurrentIndex(m_lines->index(0, 0));
+}
+
+QString TfrmCadastroPedidos::CodigoCliente() const
+{
+    return edCodCliente->text().trimmed();
+}
+
+catalogue::ImportIntoOrderResult
+TfrmCadastroPedidos::ImportaItens(const QList<catalogue::AcceptedLine>& linhas,
+                                  const std::function<void(int)>& progress)
+{
+    if (!GravaPedido()) {
+        catalogue::ImportIntoOrderResult refused;
+        refused.refusal = QStringLiteral("Não foi possível gravar o pedido.");
+        return refused;
+    }
+    return IncluiItensAutomaticoConsulta(linhas, progress);
+}
+
+catalogue::ImportIntoOrderResult
+TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::AcceptedLine>& linhas,
+                                                   const std::function<void(int)>& progress)
+{
+    if (!pnAtualizando) {
+        pnAtualizando = new QWidget(this);
+        pnAtualizando->setObjectName("pnAtualizando");
+        pnAtualizando->setAutoFillBackground(true);
+        pnAtualizando->setStyleSheet(
+            "#pnAtualizando { background: rgb(255,255,221); border: 1px solid gray; }");
+        auto* row = new QHBoxLayout(pnAtualizando);
+        row->addWidget(new QLabel(QStringLiteral("Atualizando Pedido:"), pnAtualizando));
+        pbAtualizando = new QProgressBar(pnAtualizando);
+        pbAtualizando->setObjectName("pbAtualizando");
+        row->addWidget(pbAtualizando, 1);
+        pnAtualizando->resize(420, 44);
+    }
+    pnAtualizando->move((width() - pnAtualizando->width()) / 2, (height() - pnAtualizando->height()) / 2);
+    pbAtualizando->setRange(0, int(linhas.size()));
+    pbAtualizando->setValue(0);
+    pnAtualizando->show();
+    pnAtualizando->raise();
+    pnCabecalho->setEnabled(false);
+    pnProduto->setEnabled(false);
+    dbgItensPedido->setUpdatesEnabled(false);
+
+    collectHeader();
+    const CustomerProfile profile = customer();
+    const LinePricingContext ctx = pricingContext();
+    catalogue::ImportIntoOrderResult result;
+    if (m_order.isStored())
+        if (auto refused = CheckOrderOpen(m_db, m_order.id))
+            result.refusal = refused->message;
+    if (result.refusal.isEmpty())
+        result = catalogue::IncludeLines(m_db, m_order, m_settings, profile, ctx, linhas, [&](int done) {
+            pbAtualizando->setValue(done);
+            if (progress)
+                progress(done);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+
+    if (m_order.isStored()) {
+        if (const auto reloaded = LoadOrder(m_db, m_order.id))
+            m_order.freight = reloaded->freight;
+        lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
+        lbDataPedido->setText(m_order.date);
+        lbStatus->setText(m_order.status);
+    }
+    if (result.saved > 0)
+        markEdited();
+    CarregaItensPedido();
+    fillCashChoice();
+    dbgItensPedido->setUpdatesEnabled(true);
+    pnAtualizando->hide();
+    pnCabecalho->setEnabled(m_order.isOpen());
+    pnProduto->setEnabled(m_order.isOpen());
+    LimpaDadosProdutos();
+    if (!result.failures.isEmpty())
+        ShowMessage(MessageKind::Error, result.failures.join(u'\n'), DialogButton::Ok, this);
+    if (result.saved > 0 && m_services.openOrdersChanged)
+        m_services.openOrdersChanged();
+    return result;
 }
 
 void TfrmCadastroPedidos::runService(const std::function<void(QWidget*, qint64)>& service, bool needsLines)

@@ -15,8 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QProgressBar;
 class QTableView;
 template <typename Row> class RowTableModel;
+namespace catalogue {
+struct AcceptedLine;
+struct ImportIntoOrderResult;
+} // namespace catalogue
 
 // Actions of the order window that other parts of the program provide (payment terms, transmission,
 // the order document, the in-order pickers). An action left empty tells the user it is not part of
@@ -61,6 +66,17 @@ public:
     // A customer handed over by another window: written into the customer box and looked up as if
     // typed there; the billing code takes the focus when it is shown, else the customer box.
     void InformaCliente(const QString& code);
+    // Adds a list of products (whole codes) with their quantities and line numbers (0: the
+    // order's next) in one run, with the header on screen; the lines that cannot be saved are
+    // named in one message and the others go in. `progress` follows each product.
+    catalogue::ImportIntoOrderResult
+    IncluiItensAutomaticoConsulta(const QList<catalogue::AcceptedLine>& linhas,
+                                  const std::function<void(int)>& progress = {});
+    // The import's confirmation: the header is saved, then the lines are included.
+    catalogue::ImportIntoOrderResult ImportaItens(const QList<catalogue::AcceptedLine>& linhas,
+                                                  const std::function<void(int)>& progress = {});
+    // The customer code box as typed.
+    QString CodigoCliente() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,6 +125,7 @@ private:
     void btExcluirCancelarClick(bool cancel);
     void btAplicarClick();
     void btFecharClick();
+    void btImpClick();
     void runService(const std::function<void(QWidget*, qint64)>& service, bool needsLines);
 
     store::Database& m_db;
@@ -199,4 +216,8 @@ private:
     QPushButton* btPagamento;
     QPushButton* btImp;
     QPushButton* btEstruturaKit;
+
+    // "Atualizando Pedido:" while a list of products is included.
+    QWidget* pnAtualizando = nullptr;
+    QProgressBar* pbAtualizando = nullptr;
 };

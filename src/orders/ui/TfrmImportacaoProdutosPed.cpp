@@ -1,0 +1,382 @@
+#include "TfrmImportacaoProdutosPed.h"
+
+#include "TfrmCadastroPedidos.h"
+#include "catalogue/ItemImportReport.h"
+#include "common/AppContext.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/RowTableModel.h"
+#include "reports/ui/ReportPreview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace catalogue;
+
+namespace {
+
+QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TfrmImportacaoProdutosPed::TfrmImportacaoProdutosPed(store::Database& db, ImportMode mode, qint64 cliente,
+                                                     const QString& origem, const QString& settingsFile,
+                                                     QWidget* parent)
+    : QDialog(parent), m_db(db), m_mode(mode), m_cliente(cliente), m_origem(origem),
+      m_settingsFile(settingsFile)
+{
+    setObjectName("frmImportacaoProdutosPed");
+    const bool promotion = mode == ImportMode::ItemPromocao;
+    setWindowTitle(promotion ? QStringLiteral("Importação itens promoção")
+                             : QStringLiteral("TABELA DE IMPORTAÇÃO DE PRODUTOS NO  PEDIDO"));
+    resize(820, 560);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setObjectName("lbTitulo");
+    title->setStyleSheet("font-weight: bold; font-size: 11pt;");
+    layout->addWidget(title);
+
+    const QString example =
+        promotion
+            ? QStringLiteral("O arquivo precisa ser do tipo texto  (*.txt) e deve contém as seguintes "
+                             "informações:\nCódigo Produto\nExemplo prático: CODPR2222")
+            : QStringLiteral("O arquivo precisa ser do tipo texto  (*.txt) e separado por ; (Ponto\ne "
+                             "Vírgula) contendo as seguintes informações:\nCódigo Produto ; Quantidade; "
+                             "Item Pedido\nExemplo prático: CODPR2222;30;1");
+    auto* lbExemplo = new QLabel(example, this);
+    lbExemplo->setObjectName("lbExemplo");
+    lbExemplo->setStyleSheet("color: rgb(0,0,128);");
+
+    const ImportSettings settings = ImportSettings::Read(m_settingsFile);
+    auto* characters = new QGroupBox(QStringLiteral("Remover Caracteres"), this);
+    auto* charLayout = new QVBoxLayout(characters);
+    auto check = [characters, charLayout](const QString& text, const QString& name, bool on) {
+        auto* box = new QCheckBox(text, characters);
+        box->setObjectName(name);
+        box->setChecked(on);
+        charLayout->addWidget(box);
+        return box;
+    };
+    ckPonto = check(QStringLiteral("Remover Ponto (.)"), "ckPonto", settings.ponto);
+    ckTraco = check(QStringLiteral("Remover Traço (-)"), "ckTraco", settings.traco);
+    ckBarras = check(QStringLiteral("Remover Barras (/)"), "ckBarras", settings.barras);
+    ckInvertidas =
+        check(QStringLiteral("Remover Barras  Invertida (\\)"), "ckInvertidas", settings.invertidas);
+    for (QCheckBox* box : {ckPonto, ckTraco, ckBarras, ckInvertidas})
+        connect(box, &QCheckBox::clicked, this, &TfrmImportacaoProdutosPed::saveCharacterSettings);
+    auto* key = new QGroupBox(QStringLiteral("Achar produto por"), this);
+    auto* keyLayout = new QVBoxLayout(key);
+    cbChave = new QComboBox(key);
+    cbChave->setObjectName("cbChave");
+    cbChave->addItems({QStringLiteral("Código"), QStringLiteral("Referência")});
+    cbChave->setCurrentIndex(settings.chave);
+    keyLayout->addWidget(cbChave);
+    keyLayout->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lbExemplo, 1);
+    top->addWidget(characters);
+    top->addWidget(key);
+    layout->addLayout(top);
+
+    auto* path = new QHBoxLayout;
+    path->addWidget(new QLabel(QStringLiteral("Caminho :"), this));
+    edCaminho = new QLineEdit(this);
+    edCaminho->setObjectName("edCaminho");
+    edCaminho->setReadOnly(true);
+    path->addWidget(edCaminho, 1);
+    btArquivo = makeButton(QStringLiteral("..."), "btArquivo", this);
+    btArquivo->setFixedWidth(32);
+    path->addWidget(btArquivo);
+    layout->addLayout(path);
+
+    m_accepted = new RowTableModel<AcceptedLine>(
+        {{.title = "Linha", .field = [](const AcceptedLine& l) -> QVariant { return l.linha; }},
+         {.title = "Código Produto", .field = [](const AcceptedLine& l) -> QVariant { return l.codigo; }},
+         {.title = "Quantidade",
+          .field = [](const AcceptedLine& l) -> QVariant { return l.saldo; },
+          .format = DecimalText(2),
+          .alignment = Qt::AlignRight | Qt::AlignVCenter},
+         {.title = "Item Pedido",
+          .field = [](const AcceptedLine& l) -> QVariant { return l.itemPedido; },
+          .alignment = Qt::AlignRight | Qt::AlignVCenter}},
+        this);
+    m_rejected = new RowTableModel<RejectedLine>(
+        {{.title = "Linha", .field = [](const RejectedLine& l) -> QVariant { return l.linha; }},
+         {.title = "Erro", .field = [](const RejectedLine& l) -> QVariant { return l.erro; }},
+         {.title = "Arquivo", .field = [](const RejectedLine& l) -> QVariant { return l.arquivo; }}},
+        this);
+    dbgImportacao = makeGrid("dbgImportacao", m_accepted, this);
+    dbgImportacao->setColumnWidth(0, 45);
+    dbgImportacao->setColumnWidth(1, 120);
+    dbgImportacao->setColumnWidth(2, 80);
+    dbgImportacao->setColumnHidden(2, promotion);
+    dbgImportacao->setColumnHidden(3, promotion);
+    dbgErros = makeGrid("dbgErros", m_rejected, this);
+    dbgErros->setColumnWidth(0, 50);
+    dbgErros->setColumnWidth(1, 460);
+    auto* grids = new QHBoxLayout;
+    auto* acceptedBox = new QVBoxLayout;
+    acceptedBox->addWidget(new QLabel(QStringLiteral("Linhas aceitas"), this));
+    acceptedBox->addWidget(dbgImportacao);
+    auto* rejectedBox = new QVBoxLayout;
+    rejectedBox->addWidget(new QLabel(QStringLiteral("Linhas recusadas"), this));
+    rejectedBox->addWidget(dbgErros);
+    grids->addLayout(acceptedBox, 1);
+    grids->addLayout(rejectedBox, 1);
+    layout->addLayout(grids, 1);
+
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName("lbStatus");
+    lbStatus->setStyleSheet("background: yellow; padding: 2px; font-weight: bold;");
+    lbStatus->hide();
+    pbProgresso = new QProgressBar(this);
+    pbProgresso->setObjectName("pbProgresso");
+    pbProgresso->setValue(0);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(lbStatus);
+    progress->addWidget(pbProgresso, 1);
+    layout->addLayout(progress);
+
+    btConfirmar = makeButton(QStringLiteral("&Confirmar  Importação"), "btConfirmar", this);
+    btImprimir = makeButton(QStringLiteral("&Imprimir Lista de  Erros"), "btImprimir", this);
+    btFechar = makeButton(QStringLiteral("&Fechar"), "btFechar", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btConfirmar);
+    buttons->addWidget(btImprimir);
+    buttons->addStretch();
+    buttons->addWidget(btFechar);
+    layout->addLayout(buttons);
+
+    connect(btArquivo, &QPushButton::clicked, this, &TfrmImportacaoProdutosPed::btArquivoClick);
+    connect(btConfirmar, &QPushButton::clicked, this, &TfrmImportacaoProdutosPed::btConfirmarClick);
+    connect(btImprimir, &QPushButton::clicked, this, &TfrmImportacaoProdutosPed::btImprimirClick);
+    connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
+    updateButtons();
+}
+
+TfrmImportacaoProdutosPed::~TfrmImportacaoProdutosPed() = default;
+
+const QList<AcceptedLine>& TfrmImportacaoProdutosPed::Aceitos() const
+{
+    return m_reading.accepted;
+}
+
+const QList<RejectedLine>& TfrmImportacaoProdutosPed::Rejeitados() const
+{
+    return m_reading.rejected;
+}
+
+void TfrmImportacaoProdutosPed::saveCharacterSettings()
+{
+    ImportSettings settings = ImportSettings::Read(m_settingsFile);
+    settings.ponto = ckPonto->isChecked();
+    settings.traco = ckTraco->isChecked();
+    settings.barras = ckBarras->isChecked();
+    settings.invertidas = ckInvertidas->isChecked();
+    settings.write(m_settingsFile);
+}
+
+void TfrmImportacaoProdutosPed::setStatus(const QString& text)
+{
+    lbStatus->setText(text);
+    lbStatus->setVisible(!text.isEmpty());
+}
+
+void TfrmImportacaoProdutosPed::updateButtons()
+{
+    const bool idle = m_qualBotaoClick.isEmpty();
+    btConfirmar->setEnabled(idle && !m_reading.accepted.isEmpty());
+    btImprimir->setEnabled(idle && !m_reading.rejected.isEmpty());
+    btArquivo->setEnabled(idle && !m_jaImportado);
+    btFechar->setEnabled(idle);
+}
+
+void TfrmImportacaoProdutosPed::btArquivoClick()
+{
+    edCaminho->clear();
+    m_reading = {};
+    m_accepted->setRows({});
+    m_rejected->setRows({});
+    updateButtons();
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Selecione o arquivo para importação."), QString(),
+                                     QStringLiteral("Texto (*.txt);;CSV (*.csv)"));
+    if (!path.isEmpty())
+        CarregaArquivo(path);
+}
+
+bool TfrmImportacaoProdutosPed::CarregaArquivo(const QString& path)
+{
+    m_reading = {};
+    m_accepted->setRows({});
+    m_rejected->setRows({});
+    edCaminho->setText(path);
+    QStringList lines;
+    QString error;
+    if (!ReadTextLines(path, &lines, &error)) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível ler o arquivo: ") + error,
+                    DialogButton::Ok, this);
+        updateButtons();
+        return false;
+    }
+    if (lines.isEmpty()) {
+        ShowMessage(MessageKind::Information, QStringLiteral("Arquivo está vazio."), DialogButton::Ok, this);
+        updateButtons();
+        return false;
+    }
+    m_qualBotaoClick = btArquivo->objectName();
+    updateButtons();
+    pbProgresso->setRange(0, int(lines.size()));
+    setStatus(QStringLiteral("Carregando e Validando arquivo..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ImportSettings settings;
+    settings.ponto = ckPonto->isChecked();
+    settings.traco = ckTraco->isChecked();
+    settings.barras = ckBarras->isChecked();
+    settings.invertidas = ckInvertidas->isChecked();
+    settings.chave = cbChave->currentIndex();
+    try {
+        m_reading = ReadImportLines(m_db, lines, path, m_mode, settings, m_cliente, [this](int line) {
+            pbProgresso->setValue(line);
+            if (line % 200 == 0)
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const store::DbError& e) {
+        m_reading = {};
+        QApplication::restoreOverrideCursor();
+        ShowMessage(MessageKind::Error, QStringLiteral("Erro ao validar o arquivo: ") + e.message(),
+                    DialogButton::Ok, this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    QApplication::restoreOverrideCursor();
+    m_accepted->setRows(std::vector<AcceptedLine>(m_reading.accepted.begin(), m_reading.accepted.end()));
+    m_rejected->setRows(std::vector<RejectedLine>(m_reading.rejected.begin(), m_reading.rejected.end()));
+    if (m_accepted->rowCount() > 0)
+        dbgImportacao->setCurrentIndex(m_accepted->index(0, 0));
+    pbProgresso->setValue(0);
+    setStatus({});
+    m_qualBotaoClick.clear();
+    updateButtons();
+    return true;
+}
+
+void TfrmImportacaoProdutosPed::btConfirmarClick()
+{
+    if (m_reading.accepted.isEmpty() || !m_qualBotaoClick.isEmpty())
+        return;
+    m_qualBotaoClick = btConfirmar->objectName();
+    updateButtons();
+    if (m_mode == ImportMode::ItemPromocao) {
+        QList<AcceptedLine> lines = m_reading.accepted;
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const AcceptedLine& a, const AcceptedLine& b) { return a.linha < b.linha; });
+        if (onPromocao)
+            onPromocao(lines);
+    } else if (onConfirmar) {
+        setStatus(QStringLiteral("Carregando Itens do Pedido..."));
+        pbProgresso->setRange(0, int(m_reading.accepted.size()));
+        const ImportIntoOrderResult result = onConfirmar(m_reading.accepted, [this](int done) {
+            pbProgresso->setValue(done);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        setStatus({});
+        // Success only when every accepted line reached the order.
+        const bool complete = result.refusal.isEmpty() && result.failures.isEmpty();
+        ShowMessage(complete ? MessageKind::Information : MessageKind::Error, result.summary(),
+                    DialogButton::Ok, this);
+        if (!result.refusal.isEmpty()) {
+            m_qualBotaoClick.clear();
+            updateButtons();
+            return; // nothing went in: the lines stay for another try
+        }
+    }
+    m_jaImportado = true;
+    m_qualBotaoClick.clear();
+    accept();
+}
+
+reports::ReportDocument TfrmImportacaoProdutosPed::ListaDeErros() const
+{
+    const QString path =
+        m_reading.rejected.isEmpty() ? edCaminho->text() : m_reading.rejected.first().arquivo;
+    return ImportErrorsReport(m_reading.rejected, path, reports::ReportCompany::FromApp(App()));
+}
+
+void TfrmImportacaoProdutosPed::btImprimirClick()
+{
+    if (m_reading.rejected.isEmpty())
+        return;
+    m_qualBotaoClick = btImprimir->objectName();
+    updateButtons();
+    reports::PreviewReport(ListaDeErros(), this);
+    m_qualBotaoClick.clear();
+    updateButtons();
+}
+
+void TfrmImportacaoProdutosPed::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !m_qualBotaoClick.isEmpty())
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmImportacaoProdutosPed::done(int result)
+{
+    if (!m_qualBotaoClick.isEmpty())
+        return; // an action is running: the window stays
+    ImportSettings settings = ImportSettings::Read(m_settingsFile);
+    settings.chave = cbChave->currentIndex();
+    settings.write(m_settingsFile);
+    QDialog::done(result);
+}
+
+void AbreImportacaoItens(store::Database& db, TfrmCadastroPedidos& order)
+{
+    bool ok = false;
+    const qint64 customer = order.CodigoCliente().toLongLong(&ok);
+    const bool consulta = order.objectName() == QLatin1String("TfrmCadastroPedidosConsulta");
+    TfrmImportacaoProdutosPed dialog(db, ImportMode::ItemPedido, ok ? customer : 0,
+                                     consulta ? QStringLiteral("Consulta") : QStringLiteral("Digitacao"),
+                                     App().SettingsPath(), &order);
+    dialog.onConfirmar = [&order](const QList<AcceptedLine>& lines,
+                                  const std::function<void(int)>& progress) {
+        return order.ImportaItens(lines, progress);
+    };
+    // Over the lower right of the order window, where its action bar is.
+    const QPoint corner = order.mapToGlobal(QPoint(0, 0));
+    dialog.move(corner.x() + std::max(0, order.width() - dialog.width() - 20),
+                corner.y() + std::max(0, order.height() - dialog.height() - 60));
+    dialog.exec();
+}
