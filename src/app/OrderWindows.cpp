@@ -9,6 +9,28 @@
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"
 #include "orders/ui/TfrmTransmissaoPedido.h"
+#include "queries/ui/TfrmConsultaPedidos.h"
+#include "queries/ui/TfrmConsultaPedidosMes.h"
+
+#include <QEventLoop>
+
+namespace {
+
+// The order window for one stored order, modal over the list that opened it, until it closes.
+void OpenOrderOver(store::Database& db, const OrderWindowServices& services, QWidget* over, qint64 orderId)
+{
+    auto* window = new TfrmCadastroPedidos(db, services, over->window(), orderId);
+    window->setWindowFlags(Qt::Dialog);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setGeometry(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()));
+    QEventLoop loop;
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->show();
+    loop.exec();
+}
+
+} // namespace
 
 namespace {
 
@@ -36,6 +58,24 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
     };
     main.RegisterWindow(QString::fromLatin1(kOrderWindow), [&db, services](QWidget* parent) {
         return new TfrmCadastroPedidos(db, services, parent);
+    });
+
+    OrderListServices lists;
+    lists.open = [&db, services](QWidget* over, qint64 orderId) {
+        OpenOrderOver(db, services, over, orderId);
+    };
+    lists.transmit = services.transmit;
+    lists.openOrdersChanged = services.openOrdersChanged;
+    const auto pickDate = [&main](QLineEdit* field) { main.SelecionaData(field); };
+    main.RegisterWindow(QStringLiteral("TfrmConsultaPedidos"), [&db, lists, pickDate](QWidget* parent) {
+        auto* window = new TfrmConsultaPedidos(db, lists, parent);
+        window->SetDatePicker(pickDate);
+        return window;
+    });
+    main.RegisterWindow(QStringLiteral("TfrmConsultaPedidosMes"), [&db, pickDate](QWidget* parent) {
+        auto* window = new TfrmConsultaPedidosMes(db, parent);
+        window->SetDatePicker(pickDate);
+        return window;
     });
 }
 

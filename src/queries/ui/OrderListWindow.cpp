@@ -1,0 +1,229 @@
+#include "queries/ui/OrderListWindow.h"
+
+#include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "common/ui/EditFields.h"
+#include "common/ui/MessageBox.h"
+#include "queries/ui/ServerQueryWindow.h"
+#include "store/CustomerQueries.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QTableView>
+
+namespace {
+
+const char* const kNotAvailableHint = "Disponível em uma próxima versão";
+
+// A small calendar sheet for the date buttons.
+QIcon CalendarIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x55, 0x5f, 0x6b));
+    painter.setBrush(Qt::white);
+    painter.drawRect(1, 2, 13, 12);
+    painter.fillRect(2, 3, 12, 3, QColor(0xc0, 0x39, 0x2b));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            painter.fillRect(3 + column * 3, 7 + row * 2 + row / 2, 2, 1, QColor(0x55, 0x5f, 0x6b));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+OrderListWindow::OrderListWindow(store::Database& db, int customerDigits, QWidget* parent)
+    : QWidget(parent), m_db(db)
+{
+    const auto edit = [this](const char* name, bool readOnly) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        else
+            TintWhenFocused(e);
+        return e;
+    };
+    edCodCliente = edit("edCodCliente", false);
+    edCodCliente->setMaxLength(customerDigits);
+    edCodCliente->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(customerDigits)), edCodCliente));
+    edCodCliente->setFixedWidth(90);
+    edNomeCliente = edit("edNomeCliente", true);
+    btBuscaCliente = new QPushButton(QStringLiteral("..."), this);
+    btBuscaCliente->setObjectName("btBuscaCliente");
+    btBuscaCliente->setFixedWidth(32);
+    btBuscaCliente->setToolTip(QStringLiteral("Pesquisar cliente"));
+    connect(btBuscaCliente, &QPushButton::clicked, this, &OrderListWindow::pickCustomer);
+    closesListOnEdit(edCodCliente);
+
+    meDataInicial = edit("meDataInicial", false);
+    meDataFinal = edit("meDataFinal", false);
+    btDataInicial = new QPushButton(this);
+    btDataInicial->setObjectName("btDataInicial");
+    btDataFinal = new QPushButton(this);
+    btDataFinal->setObjectName("btDataFinal");
+    for (auto [date, button] :
+         {std::pair{meDataInicial, btDataInicial}, std::pair{meDataFinal, btDataFinal}}) {
+        date->setInputMask(QStringLiteral("99/99/9999;_"));
+        date->setFixedWidth(90);
+        closesListOnEdit(date);
+        button->setIcon(CalendarIcon());
+        button->setFixedWidth(32);
+        button->setEnabled(false);
+        button->setToolTip(QString::fromUtf8(kNotAvailableHint));
+        connect(button, &QPushButton::clicked, this, [this, date] {
+            if (m_datePicker)
+                m_datePicker(date);
+        });
+    }
+
+    lbTotal = new QLabel(this);
+    lbTotal->setObjectName("lbTotal");
+    QFont bold = lbTotal->font();
+    bold.setBold(true);
+    lbTotal->setFont(bold);
+    btFechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    btFechar->setObjectName("btFechar");
+    connect(btFechar, &QPushButton::clicked, this, [this] {
+        closeList();
+        close();
+    });
+}
+
+void OrderListWindow::SetDatePicker(DatePicker picker)
+{
+    m_datePicker = std::move(picker);
+    for (QPushButton* button : {btDataInicial, btDataFinal}) {
+        button->setEnabled(bool(m_datePicker));
+        button->setToolTip(m_datePicker ? QStringLiteral("Calendário")
+                                        : QString::fromUtf8(kNotAvailableHint));
+    }
+}
+
+void OrderListWindow::addDateAndCustomerRows(QGridLayout* grid, int row)
+{
+    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    auto* dates = new QHBoxLayout;
+    dates->setSpacing(4);
+    dates->addWidget(meDataInicial);
+    dates->addWidget(btDataInicial);
+    dates->addWidget(label("a"));
+    dates->addWidget(meDataFinal);
+    dates->addWidget(btDataFinal);
+    dates->addStretch(1);
+    grid->addWidget(label("Data Digitação:"), row, 0, Qt::AlignRight);
+    grid->addLayout(dates, row, 1, 1, 2);
+    auto* customer = new QHBoxLayout;
+    customer->setSpacing(4);
+    customer->addWidget(edCodCliente);
+    customer->addWidget(btBuscaCliente);
+    customer->addWidget(edNomeCliente, 1);
+    grid->addWidget(label("Cliente:"), row + 1, 0, Qt::AlignRight);
+    grid->addLayout(customer, row + 1, 1, 1, 2);
+}
+
+void OrderListWindow::setUpGrid(QTableView* grid)
+{
+    m_grid = grid;
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    connect(grid, &QTableView::doubleClicked, this, [this] { rowActivated(); });
+}
+
+bool OrderListWindow::acceptDates(queries::InvalidDate invalid)
+{
+    if (invalid == queries::InvalidDate::None)
+        return true;
+    (invalid == queries::InvalidDate::Start ? meDataInicial : meDataFinal)->setFocus();
+    ShowMessage(MessageKind::Error, queries::InvalidDateMessage(invalid), DialogButton::Ok, this);
+    return false;
+}
+
+void OrderListWindow::closesListOnEdit(QLineEdit* edit)
+{
+    connect(edit, &QLineEdit::textChanged, this, [this] { closeList(); });
+}
+
+void OrderListWindow::finishSetUp()
+{
+    InstallEnterMovesFocus(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void OrderListWindow::LookUpCustomer()
+{
+    // A lookup that sends the focus back to its box does not start another one.
+    const QScopedValueRollback guard(m_lookingUp, true);
+    edNomeCliente->clear();
+    const QString code = edCodCliente->text().trimmed();
+    if (code.isEmpty())
+        return;
+    const store::Rows rows = store::SelectCustomer(m_db, store::CustomerCodeText(code));
+    if (!rows.isEmpty()) {
+        edNomeCliente->setText(rows.text(0, QStringLiteral("RAZAO")));
+        return;
+    }
+    edCodCliente->setFocus();
+    ShowMessage(MessageKind::Information, QString::fromUtf8("Cliente não localizado."), DialogButton::Ok,
+                this);
+}
+
+void OrderListWindow::pickCustomer()
+{
+    TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
+                             QStringLiteral("TB_CLIENTE"), edCodCliente);
+    const std::optional<LookupChoice> choice = picker.Choose();
+    if (!choice || choice->LookupText.trimmed().isEmpty())
+        return;
+    edCodCliente->setText(choice->LookupText.trimmed());
+    LookUpCustomer();
+}
+
+void OrderListWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        btFechar->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OrderListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            rowActivated();
+            return true;
+        }
+    }
+    // Entering the code box clears the name; leaving it looks the code up. Focus that only goes to
+    // another window (a message box) and comes back changes nothing.
+    const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    if (watched == edCodCliente && focusEvent) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (event->type() == QEvent::FocusIn)
+                edNomeCliente->clear();
+            else if (!m_lookingUp)
+                LookUpCustomer();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
