@@ -16,6 +16,9 @@
 
 namespace {
 
+const char* const kOrderWindow = "TfrmCadastroPedidos";
+const char* const kOrderButton = "btIncPed";
+
 // The order window for one stored order, modal over the list that opened it, until it closes.
 void OpenOrderOver(store::Database& db, const OrderWindowServices& services, QWidget* over, qint64 orderId)
 {
@@ -29,13 +32,6 @@ void OpenOrderOver(store::Database& db, const OrderWindowServices& services, QWi
     window->show();
     loop.exec();
 }
-
-} // namespace
-
-namespace {
-
-const char* const kOrderWindow = "TfrmCadastroPedidos";
-const char* const kOrderButton = "btIncPed";
 
 } // namespace
 
