@@ -24,13 +24,15 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != m_window || qobject_cast<QAbstractButton*>(widget) ||
+        // The window's own controls, also when it is embedded in another window; not those of a
+        // dialog it opened.
+        if (!widget || !ownControl(widget) || qobject_cast<QAbstractButton*>(widget) ||
             qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
             return false;
         for (QWidget* next = widget->nextInFocusChain(); next && next != widget;
              next = next->nextInFocusChain())
             if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(m_window) && next->isEnabled() &&
-                next->window() == m_window) {
+                ownControl(next)) {
                 next->setFocus(Qt::TabFocusReason);
                 break;
             }
@@ -38,6 +40,12 @@ protected:
     }
 
 private:
+    bool ownControl(QWidget* widget) const
+    {
+        return widget->window() == m_window->window() &&
+               (widget == m_window || m_window->isAncestorOf(widget));
+    }
+
     QWidget* m_window;
 };
 

@@ -451,11 +451,18 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->isVisible());
     EXPECT_FALSE(history->isVisible());
+    // Enter moves on in the embedded window too; Enter on a row opens its order.
+    auto* number = list->findChild<QLineEdit*>("edNumeroPedido");
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), list->findChild<QComboBox*>("cbStatus"));
     list->findChild<QPushButton*>("btPesquisar")->click();
     list->SelectOrder(2);
+    KeepScreenshot(&main, "principal-consulta.png");
     qint64 shownOrder = 0;
     testsupport::WhenShown<TfrmCadastroPedidos>([&](TfrmCadastroPedidos* order) {
         shownOrder = order->NumeroPedido();
+        KeepScreenshot(order, "pedido-da-consulta.png");
         order->findChild<QPushButton*>("btFechar")->click();
     });
     QTest::keyClick(list->findChild<QTableView*>("dbgBuscaPedido"), Qt::Key_Return);
@@ -477,6 +484,8 @@ TEST(OrderHistoryReport, ListingShowsEveryRowAndTheTotals)
     const reports::ReportDocument doc = OrderHistoryReport(found.rows, frame);
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_EQ(doc.title, "Histórico de Pedidos");
+    if (const QString keep = qEnvironmentVariable("REP_KEEP_PDF_DIR"); !keep.isEmpty())
+        reports::WritePdf(doc, keep + "/historico-pedidos.pdf");
     const QStringList texts = doc.texts(0);
     for (const char* expected :
          {"Histórico de Pedidos", "Pedido", "Cliente", "Razão Social", "Data", "Faturado", "Status", "Valor",
