@@ -38,9 +38,12 @@ void OpenOrderOver(store::Database& db, const OrderWindowServices& services, QWi
 void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server)
 {
     OrderWindowServices services;
-    services.transmit = [&db, &server](QWidget* window, qint64 orderId) {
-        return TransmitirPedido(window, db, server, orderId) > 0;
+    services.transmit = [&main, &db, &server](QWidget* window, qint64 orderId) {
+        const bool transmitted = TransmitirPedido(window, db, server, orderId) > 0;
+        main.ExecutaPedidosAberto();
+        return transmitted;
     };
+    services.openOrdersChanged = [&main] { main.ExecutaPedidosAberto(); };
     services.view = [&db](QWidget* window, qint64 orderId) { ImprimePedido(db, orderId, true, {}, window); };
     services.supplierTotals = [&db](QWidget* window, qint64 orderId) {
         TfrmTotalizacaoPedidoFornecedor(db, orderId, window).exec();

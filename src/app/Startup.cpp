@@ -182,6 +182,7 @@ bool ProgramSession::StartApplication()
     m_server = std::make_unique<TClientModule>(LoadServerEndpoints(app.AppDir));
 
     m_main = std::make_unique<TfrmPrincipal>(&m_db);
+    m_main->SetServer(m_server.get());
     m_main->SetSynchronisationOpener(
         [this](TfrmPrincipal& main, bool forced) { openSynchronisation(main, forced); });
     RegisterCustomerWindows(*m_main, m_db, *m_server,
@@ -264,10 +265,8 @@ void ProgramSession::openSynchronisation(TfrmPrincipal& main, bool forced)
     });
     QObject::connect(&window, &TfrmAtualizaTabelasSistema::startupSyncCleared, &main,
                      [&main] { main.SetIniciaAtualizacao(false); });
-    QObject::connect(&window, &TfrmAtualizaTabelasSistema::imagesDownloadRequested, &main, [](bool all) {
-        qCInfo(lcStartup) << "picture update after the synchronisation not available in this version; all:"
-                          << all;
-    });
+    QObject::connect(&window, &TfrmAtualizaTabelasSistema::imagesDownloadRequested, &main,
+                     &TfrmPrincipal::ExecutaAtualizaImagens);
     QObject::connect(&window, &TfrmAtualizaTabelasSistema::applicationUpdateRequested, &window, [&] {
         updateRequested = true;
         window.done(QDialog::Rejected);

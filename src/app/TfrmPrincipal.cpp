@@ -3,12 +3,16 @@
 #include "app/SideBar.h"
 #include "app/TfrmBuscaData.h"
 #include "common/AppContext.h"
+#include "common/BackgroundTask.h"
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
 #include "reports/ui/OverdueTitles.h"
 #include "store/Database.h"
 #include "store/Settings.h"
+#include "sync/BackgroundUpdates.h"
 #include "sync/SyncRun.h"
+#include "sync/TAtualizaImagensSistema.h"
+#include "sync/TAtualizaPedidosAberto.h"
 #include "sync/ui/TfrmVersoes.h"
 
 #include <QAbstractItemView>
@@ -155,7 +159,16 @@ TfrmPrincipal::TfrmPrincipal(store::Database* db, QWidget* parent) : QMainWindow
     resize(1180, 760);
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+TfrmPrincipal::~TfrmPrincipal()
+{
+    // A background task works on the database file and the server of this session: it stops
+    // (between two archives) before the window and what it uses go.
+    for (BackgroundTask* task : {m_imagesTask.data(), m_openOrdersTask.data()})
+        if (task) {
+            task->cancel();
+            task->waitForJob();
+        }
+}
 
 void TfrmPrincipal::buildSideBar(QVBoxLayout* layout)
 {
@@ -443,6 +456,102 @@ void TfrmPrincipal::btSairClick()
         close();
 }
 
+void TfrmPrincipal::ExecutaAtualizaImagens(bool todos)
+{
+    AppContext& app = App();
+    if (app.ImagesUpdateRunning)
+        return;
+    if (!m_server || !m_db) {
+        qCInfo(lcMain) << "picture update without a server";
+        return;
+    }
+    if (!IsInternetConnected()) {
+        ShowMessage(
+            MessageKind::Error,
+            QStringLiteral("Necessário conexão com a internet para realizar a atualização dos dados."),
+            DialogButton::Ok, this);
+        return;
+    }
+    app.ImagesUpdateRunning = true;
+    showBackgroundProgress();
+    TAtualizaImagensSistema::Settings settings;
+    settings.databasePath = m_db->path();
+    settings.endpoints = m_server->endpoints();
+    settings.limits = m_server->limits();
+    settings.app = app;
+    settings.todos = todos;
+    TAtualizaImagensSistema::Callbacks callbacks;
+    callbacks.progress = [this](int done, int total) { setBackgroundProgress(done, total); };
+    callbacks.finished = [this](const TAtualizaImagensSistema::Result& result) {
+        App().ImagesUpdateRunning = false;
+        if (result.preferredServer > 0)
+            App().PreferredServer = result.preferredServer;
+        m_resultadoAtualizacaoImagens = result.ResultadoAtualizacaoImagens;
+        hideBackgroundProgress();
+        emit imagesUpdateFinished();
+        if (!m_resultadoAtualizacaoImagens.trimmed().isEmpty())
+            ShowMessage(MessageKind::Information,
+                        QStringLiteral("Erro na atualização das imagens: ") + m_resultadoAtualizacaoImagens,
+                        DialogButton::Ok, this);
+        ExecutaPedidosAberto();
+    };
+    m_imagesTask = TAtualizaImagensSistema::Start(this, std::move(settings), std::move(callbacks));
+}
+
+void TfrmPrincipal::ExecutaPedidosAberto()
+{
+    AppContext& app = App();
+    if (app.OpenOrdersUpdateRunning || !m_server || !m_db || !IsInternetConnected())
+        return;
+    try {
+        if (!datasync::HasPendingOpenOrders(*m_db))
+            return;
+    } catch (const store::DbError& e) {
+        qCWarning(lcMain) << "open orders not read:" << e.what();
+        return;
+    }
+    app.OpenOrdersUpdateRunning = true;
+    showBackgroundProgress();
+    TAtualizaPedidosAberto::Settings settings;
+    settings.databasePath = m_db->path();
+    settings.endpoints = m_server->endpoints();
+    settings.limits = m_server->limits();
+    settings.app = app;
+    TAtualizaPedidosAberto::Callbacks callbacks;
+    callbacks.progress = [this](int done, int total) { setBackgroundProgress(done, total); };
+    callbacks.finished = [this](const TAtualizaPedidosAberto::Result& result) {
+        App().OpenOrdersUpdateRunning = false;
+        if (result.preferredServer > 0)
+            App().PreferredServer = result.preferredServer;
+        hideBackgroundProgress();
+        emit openOrdersReportFinished();
+    };
+    m_openOrdersTask = TAtualizaPedidosAberto::Start(this, std::move(settings), std::move(callbacks));
+}
+
+// One progress bar for both tasks: shown while either runs, in place of the maker link.
+void TfrmPrincipal::showBackgroundProgress()
+{
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setVisible(true);
+    m_makerLink->setVisible(false);
+}
+
+void TfrmPrincipal::setBackgroundProgress(int done, int total)
+{
+    m_progress->setRange(0, std::max(total, 1));
+    m_progress->setValue(std::clamp(done, 0, std::max(total, 1)));
+}
+
+void TfrmPrincipal::hideBackgroundProgress()
+{
+    if (App().ImagesUpdateRunning || App().OpenOrdersUpdateRunning)
+        return;
+    m_progress->setVisible(false);
+    m_makerLink->setVisible(true);
+}
+
 void TfrmPrincipal::closeEvent(QCloseEvent* event)
 {
     if (!FechaTelas()) {
@@ -478,6 +587,9 @@ void TfrmPrincipal::runFirstActivation()
     showUnreadReleaseNotes();
     if (m_iniciaAtualizacao)
         btAtualizarClick();
+    // A forced synchronisation that succeeded has started the picture update itself.
+    if (isVisible() && !m_iniciaAtualizacao && IsInternetConnected())
+        ExecutaAtualizaImagens(false);
     emit firstActivationFinished();
 }
 

@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <functional>
 
+class BackgroundTask;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class TClientModule;
 namespace store {
 class Database;
 }
@@ -33,6 +35,8 @@ public:
     // The window class that a side-bar button embeds becomes available; its button is enabled.
     void RegisterWindow(const QString& windowClass, WindowFactory factory);
     void SetSynchronisationOpener(SynchronisationOpener opener);
+    // The server module whose endpoints the background tasks use; without it they do not run.
+    void SetServer(TClientModule* server) { m_server = server; }
 
     // Brings the embedded window of windowClass to the front, creating it on first use.
     QWidget* AbreTela(const QString& windowClass, const QString& buttonName);
@@ -50,6 +54,13 @@ public:
     void btAtualizarClick();
     // " Fechar a Aplicação": asks and closes.
     void btSairClick();
+    // The picture update on a worker (every archive again when todos); the open-orders report
+    // follows it.
+    void ExecutaAtualizaImagens(bool todos);
+    // The open-orders report on a worker, when online and some order is still to report.
+    void ExecutaPedidosAberto();
+    // The error text of the last picture update; empty when it succeeded.
+    const QString& ResultadoAtualizacaoImagens() const { return m_resultadoAtualizacaoImagens; }
 
     const QStringList& ControleUltimaTela() const { return m_controleUltimaTela; }
     bool IniciaAtualizacao() const { return m_iniciaAtualizacao; }
@@ -64,6 +75,10 @@ public:
 signals:
     // The first activation has run (release notes and the forced synchronisation included).
     void firstActivationFinished();
+    // A picture update ended (the advertising pictures may have changed).
+    void imagesUpdateFinished();
+    // An open-orders report ended.
+    void openOrdersReportFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +96,9 @@ private:
     void embeddedWindowClosed(QWidget* window);
     void runFirstActivation();
     void showUnreadReleaseNotes();
+    void showBackgroundProgress();
+    void setBackgroundProgress(int done, int total);
+    void hideBackgroundProgress();
 
     store::Database* m_db;
     QWidget* m_workArea = nullptr;
@@ -91,6 +109,10 @@ private:
     QHash<QString, WindowFactory> m_factories;
     QHash<QString, QPointer<QWidget>> m_windows; // open embedded window of each class
     SynchronisationOpener m_openSynchronisation;
+    TClientModule* m_server = nullptr;
+    QPointer<BackgroundTask> m_imagesTask;
+    QPointer<BackgroundTask> m_openOrdersTask;
+    QString m_resultadoAtualizacaoImagens;
     QStringList m_controleUltimaTela;
     bool m_iniciaAtualizacao = false;
     bool m_firstActivationDone = false;

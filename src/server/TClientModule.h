@@ -40,6 +40,7 @@ public:
                            ConnectionLimits limits = {});
 
     const ServerEndpoints& endpoints() const { return m_endpoints; }
+    const ConnectionLimits& limits() const { return m_limits; }
     // The connection last established (a copy: another thread may connect meanwhile).
     RestConnection connection() const;
 

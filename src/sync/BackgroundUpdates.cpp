@@ -77,7 +77,8 @@ QString PictureBaseUrl(const TClientModule& server)
 }
 
 QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& app, bool todos,
-                        const BackgroundProgress& progress, QString baseUrl)
+                        const BackgroundProgress& progress, QString baseUrl,
+                        const std::function<bool()>& stopRequested)
 {
     QDir().mkpath(app.ImagesDir);
     if (!server.Connect(app.PreferredServer))
@@ -100,6 +101,8 @@ QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& 
         }
         Report(progress, 1, total);
         for (qsizetype row = 0; row < archives.rowCount(); ++row) {
+            if (stopRequested && stopRequested())
+                return {};
             const QString name = archives.field(row, names).asString().trimmed();
             if (!name.isEmpty() && IsPlainFileName(name) && !IsApplied(db, name))
                 ApplyArchive(db, baseUrl, app, name);
@@ -111,6 +114,11 @@ QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& 
         return QStringLiteral("Erro na importação das imagens") + QString::fromUtf8(error.what());
     }
     return {};
+}
+
+bool HasPendingOpenOrders(store::Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM TB_PEDIDOSABERTO WHERE ENVIADO = 'N' LIMIT 1")).isValid();
 }
 
 DataSet PendingOpenOrders(store::Database& db)

@@ -30,9 +30,14 @@ QString PictureBaseUrl(const TClientModule& server);
 // TB_ARQUIVO_IMAGENS (all of them after emptying it when `todos`), each downloaded, unpacked with
 // the safe unzip and recorded (its first 50 characters) only once completely applied. Returns an
 // empty text on success, else the failure shown to the user. `baseUrl` empty takes
-// PictureBaseUrl(server).
+// PictureBaseUrl(server). When `stopRequested` answers true between two archives the run ends
+// there (the rest waits for the next run) with an empty text.
 QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& app, bool todos,
-                        const BackgroundProgress& progress = {}, QString baseUrl = {});
+                        const BackgroundProgress& progress = {}, QString baseUrl = {},
+                        const std::function<bool()>& stopRequested = {});
+
+// True when some TB_PEDIDOSABERTO row is still to report.
+bool HasPendingOpenOrders(store::Database& db);
 
 // The rows of TB_PEDIDOSABERTO still to report (ENVIADO = 'N'), as they are sent.
 DataSet PendingOpenOrders(store::Database& db);
