@@ -1,9 +1,11 @@
 #include "queries/OrderHistory.h"
 
 #include "HistoryFixture.h"
+#include "orders/OrderTransmission.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace queries;
@@ -125,6 +127,23 @@ TEST(OrderHistoryLocal, RowsCarryCustomerCarrierAndMailData)
     EXPECT_EQ(OrdersTotalText(found.total(), int(found.rows.size())), "Total: R$ 1.350,40 - 3 pedidos");
     EXPECT_EQ(OrdersTotalText(1234567.891, 1), "Total: R$ 1.234.567,89 - 1 pedido");
     EXPECT_EQ(OrdersTotalText(0, 0), "");
+}
+
+// An order the server accepted whose local mark was still pending is listed as transmitted.
+TEST(OrderHistoryLocal, PendingAcceptanceIsWrittenBeforeTheSearch)
+{
+    HistoryFixture f;
+    QFile journal(orders::PendingTransmissionsPath(f.db));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("2;4711;12/12/2026\n");
+    journal.close();
+    EXPECT_EQ(Ids(SearchLocalOrders(f.db, {})), (QList<qint64>{5, 1}));
+    LocalOrderFilter transmitted;
+    transmitted.status = "Transmitido";
+    const LocalOrderSearch found = SearchLocalOrders(f.db, transmitted);
+    EXPECT_EQ(Ids(found), (QList<qint64>{3, 2}));
+    EXPECT_DOUBLE_EQ(found.rows[1].NUMERO, 4711);
+    EXPECT_EQ(orders::PendingTransmissionNumber(f.db, 2), 0);
 }
 
 TEST(OrderHistoryLocal, ValuesWithQuotesAreBoundNotSpliced)

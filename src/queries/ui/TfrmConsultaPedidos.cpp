@@ -293,7 +293,14 @@ bool TfrmConsultaPedidos::mayChange(qint64 orderId)
         dbgBuscaPedido->setFocus();
         return false;
     }
-    if (const std::optional<orders::Refusal> refused = orders::CheckOrderOpen(m_db, orderId)) {
+    std::optional<orders::Refusal> refused;
+    try {
+        refused = orders::CheckOrderOpen(m_db, orderId);
+    } catch (const store::DbError& e) {
+        refused =
+            orders::Refusal{MessageKind::Error, QStringLiteral("Erro na leitura do pedido: ") + e.message()};
+    }
+    if (refused) {
         ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
         refresh();
         dbgBuscaPedido->setFocus();
@@ -322,7 +329,15 @@ void TfrmConsultaPedidos::rowActivated()
 void TfrmConsultaPedidos::btVisualizarClick()
 {
     const qint64 id = CurrentOrder();
-    if (id <= 0 || !queries::OrderHasLines(m_db, id)) {
+    bool hasLines = false;
+    try {
+        hasLines = id > 0 && queries::OrderHasLines(m_db, id);
+    } catch (const store::DbError& e) {
+        ShowMessage(MessageKind::Error, QString::fromUtf8("Erro na visualização do pedido: ") + e.message(),
+                    DialogButton::Ok, this);
+        return;
+    }
+    if (!hasLines) {
         ShowMessage(MessageKind::Information, QStringLiteral("Nenhum item lançado no pedido."),
                     DialogButton::Ok, this);
         return;

@@ -249,7 +249,14 @@ void TfrmConsultaPedidosMes::btGraficoClick()
     const int row = dbgHistorico->currentIndex().row();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const std::vector<MonthSales> sales = LoadMonthlySales(m_db, m_model->row(row).Codigo_Cliente);
+    std::vector<MonthSales> sales;
+    try {
+        sales = LoadMonthlySales(m_db, m_model->row(row).Codigo_Cliente);
+    } catch (const store::DbError& e) {
+        ShowMessage(MessageKind::Error, QString::fromUtf8("Erro na leitura das vendas: ") + e.message(),
+                    DialogButton::Ok, this);
+        return;
+    }
     if (sales.empty()) {
         ShowMessage(MessageKind::Information,
                     QString::fromUtf8("Nenhuma venda encontrada nos últimos 6 meses."), DialogButton::Ok,

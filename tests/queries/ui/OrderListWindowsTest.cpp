@@ -359,6 +359,12 @@ TEST_F(OrderLists, MailOfAnUnregisteredCustomerGoesToTheAddressInTheOrder)
     w.SelectOrder(2);
     child<QPushButton>(&w, "btVisualizar")->click();
     EXPECT_EQ(messages.texts(), QStringList{"Nenhum item lançado no pedido."});
+    messages.clear();
+    child<QPushButton>(&w, "btEmail")->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("Erro na geração do PDF do pedido: "))
+        << messages.texts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(App().PdfDir).filePath("0000002.PDF")));
 }
 
 TEST_F(OrderLists, MonthlyHistoryListsPrintsAndCharts)
