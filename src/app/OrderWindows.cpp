@@ -64,6 +64,7 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
         OpenOrderOver(db, services, over, orderId);
     };
     lists.transmit = services.transmit;
+    // The lists start the same open-orders report as the order window, once it is set above.
     lists.openOrdersChanged = services.openOrdersChanged;
     const auto pickDate = [&main](QLineEdit* field) { main.SelecionaData(field); };
     main.RegisterWindow(QStringLiteral("TfrmConsultaPedidos"), [&db, lists, pickDate](QWidget* parent) {
