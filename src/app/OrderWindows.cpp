@@ -13,16 +13,28 @@
 #include "queries/ui/TfrmConsultaPedidosMes.h"
 
 #include <QEventLoop>
+#include <QPointer>
+#include <memory>
 
 namespace {
 
 const char* const kOrderWindow = "TfrmCadastroPedidos";
 const char* const kOrderButton = "btIncPed";
 
-// The order window for one stored order, modal over the list that opened it, until it closes.
+// The order window for one stored order, modal over the list that opened it, until it closes. It
+// closes by itself once the order was cancelled or deleted: it was opened for that order only.
 void OpenOrderOver(store::Database& db, const OrderWindowServices& services, QWidget* over, qint64 orderId)
 {
-    auto* window = new TfrmCadastroPedidos(db, services, over->window(), orderId);
+    auto opened = std::make_shared<QPointer<TfrmCadastroPedidos>>();
+    OrderWindowServices own = services;
+    own.openOrdersChanged = [report = services.openOrdersChanged, opened] {
+        if (report)
+            report();
+        if (TfrmCadastroPedidos* window = *opened; window && window->NumeroPedido() <= 0)
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    };
+    auto* window = new TfrmCadastroPedidos(db, own, over->window(), orderId);
+    *opened = window;
     window->setWindowFlags(Qt::Dialog);
     window->setWindowModality(Qt::ApplicationModal);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace queries;
@@ -474,6 +475,20 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     QTest::keyClick(list->findChild<QTableView*>("dbgBuscaPedido"), Qt::Key_Return);
     EXPECT_EQ(shownOrder, 2);
     EXPECT_EQ(list->CurrentOrder(), 2);
+
+    // An order cancelled on its own window closes that window and leaves the list.
+    bool closedByItself = true;
+    testsupport::WhenShown<TfrmCadastroPedidos>([&](TfrmCadastroPedidos* order) {
+        QTimer::singleShot(5000, order, [&closedByItself, order] {
+            closedByItself = false;
+            order->close();
+        });
+        order->findChild<QPushButton*>("btCancelarPedido")->click();
+    });
+    QTest::keyClick(list->findChild<QTableView*>("dbgBuscaPedido"), Qt::Key_Return);
+    EXPECT_TRUE(closedByItself);
+    EXPECT_EQ(status(2), "Cancelado");
+    EXPECT_FALSE(list->Row(0).IDPEDIDO == 2 || list->Row(1).IDPEDIDO == 2);
 
     // "&Fechar" leaves the work area to the window before.
     list->findChild<QPushButton*>("btFechar")->click();
