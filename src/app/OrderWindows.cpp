@@ -4,7 +4,6 @@
 #include "catalogue/ui/TfrmComponentesKits.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
-#include "orders/ui/ImprimePedido.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"
@@ -56,7 +55,6 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
         return transmitted;
     };
     services.openOrdersChanged = [&main] { main.ExecutaPedidosAberto(); };
-    services.view = [&db](QWidget* window, qint64 orderId) { ImprimePedido(db, orderId, true, {}, window); };
     services.supplierTotals = [&db](QWidget* window, qint64 orderId) {
         TfrmTotalizacaoPedidoFornecedor(db, orderId, window).exec();
     };

@@ -8,6 +8,7 @@
 #include "common/Rounding.h"
 #include "common/SqlText.h"
 #include "common/Text.h"
+#include "store/ProductQueries.h"
 
 #include <QLoggingCategory>
 
@@ -175,6 +176,21 @@ SevenDiscounts DefaultLineDiscounts(const ColumnValues& product, bool descontoMa
             product.number((descontoMaximo ? QStringLiteral("DESCONTOMX%1") : QStringLiteral("DESCONTO%1"))
                                .arg(i + 1, 2, 10, QLatin1Char('0')));
     return discounts;
+}
+
+QStringList SimilarProductCodes(store::Database& db, const QString& similarGroup, const QString& code)
+{
+    if (similarGroup.trimmed().isEmpty())
+        return {};
+    const store::QueryParts similar = store::SimilarQuery();
+    const store::Rows rows =
+        db.select(QStringLiteral("SELECT TB_PRODUTO.CODIGO FROM TB_PRODUTO WHERE %1 ORDER BY %2")
+                      .arg(similar.condition, similar.ordering),
+                  {{QStringLiteral(":SIMILAR"), similarGroup}, {QStringLiteral(":CODIGO"), code}});
+    QStringList codes;
+    for (int i = 0; i < rows.size(); ++i)
+        codes << rows.text(i, QStringLiteral("CODIGO")).trimmed();
+    return codes;
 }
 
 int NextItemNumber(store::Database& db, qint64 orderId)

@@ -35,6 +35,9 @@ store::ProductRows FindOrderProducts(store::Database& db, const CustomerProfile&
 // mode); none when `promotionBlocked` (a promoted product while the company gives no discounts on
 // promotions).
 SevenDiscounts DefaultLineDiscounts(const ColumnValues& product, bool descontoMaximo, bool promotionBlocked);
+// The codes of the other products of a SIMILAR group, released first, then by stock descending,
+// then by code; none for a blank group.
+QStringList SimilarProductCodes(store::Database& db, const QString& similarGroup, const QString& code);
 
 // The next NUMEROITEM of an order: MAX + 1, 1 for an order without lines.
 int NextItemNumber(store::Database& db, qint64 orderId);

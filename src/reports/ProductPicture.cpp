@@ -20,6 +20,21 @@ QString ProductPictureFile(const QString& imagesDir, const QString& imagem, cons
     return QDir(imagesDir).filePath(name + extension);
 }
 
+QStringList ProductPictureFiles(const QString& imagesDir, const QString& imagem, const QString& extension)
+{
+    const QString file = ProductPictureFile(imagesDir, imagem, extension);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return {};
+    QStringList files{file};
+    const QString stem = file.chopped(extension.size());
+    for (int n = 1; n <= 10; ++n) {
+        const QString extra = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        if (QFileInfo(extra).isFile())
+            files << extra;
+    }
+    return files;
+}
+
 QString ReportPicturePath(const QString& imagesDir, const QString& imagem, const QString& extension)
 {
     const QString file = ProductPictureFile(imagesDir, imagem, extension);

@@ -11,13 +11,13 @@
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
 #include "orders/ui/TfrmPrecoProduto.h"
+#include "reports/ProductPicture.h"
 #include "server/TClientModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -651,20 +651,7 @@ void TfrmConsultaProdutos::currentRowChanged()
         ->setStyleSheet(noStock ? "background: rgb(255,0,0); color: white;" : QString());
 
     // Photos: the main file, then "name (i).ext" for i = 1..10 that exist.
-    m_imagensProduto.clear();
-    const QString image = text("IMAGEM").trimmed();
-    if (!image.isEmpty()) {
-        const QString main = App().ImagesDir + image + App().ImageExtension;
-        if (QFileInfo::exists(main)) {
-            m_imagensProduto << main;
-            for (int i = 1; i <= 10; ++i) {
-                const QString extra =
-                    App().ImagesDir + image + QString(" (%1)").arg(i) + App().ImageExtension;
-                if (QFileInfo::exists(extra))
-                    m_imagensProduto << extra;
-            }
-        }
-    }
+    m_imagensProduto = reports::ProductPictureFiles(App().ImagesDir, text("IMAGEM"), App().ImageExtension);
     showPhoto(0);
 
     if (row < 0) {

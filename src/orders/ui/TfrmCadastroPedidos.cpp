@@ -1,8 +1,14 @@
 #include "TfrmCadastroPedidos.h"
 
 #include "DecimalKeyFilter.h"
+#include "ImprimePedido.h"
+#include "TfrmCondicaoPagamento.h"
+#include "TfrmEnvioEmail.h"
+#include "TfrmPrecoDigitado.h"
 #include "catalogue/ItemImport.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "catalogue/ui/TfrmClienteNovo.h"
+#include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "common/PriceHelpers.h"
@@ -14,6 +20,8 @@
 #include "orders/OrderStore.h"
 #include "orders/OrderTotals.h"
 #include "orders/PaymentTerms.h"
+#include "orders/PriceCheck.h"
+#include "reports/ProductPicture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -152,7 +160,27 @@ TfrmCadastroPedidos::TfrmCadastroPedidos(store::Database& db, OrderWindowService
         buttons->addWidget(row2[i], 1, i);
     layout->addLayout(buttons);
     connectHeaderChanges();
+    setFocusOrder();
     setEditing(false);
+}
+
+void TfrmCadastroPedidos::setFocusOrder()
+{
+    // Header left to right and top to bottom, then the product area, the lines and the buttons.
+    QList<QWidget*> order{edCodCliente,    cbCotacao, cbAplicarPromocao, cbAdicionalUF,
+                          cbRetira,        cbPicado,  cbComplemento,     cbMiff,
+                          cbManga,         cbAvista,  cbDescontoAvista,  cbUsarFrete,
+                          edPedidoCliente, edParcelas};
+    for (QLineEdit* day : edParcela)
+        order << day;
+    order << edObservacoes << edCodigo << edQuantidade;
+    for (QLineEdit* d : edDesconto)
+        order << d;
+    order << btAdicionar << dbgItensPedido << btSalvar << btCancelarAlteracao << btPagamento << btAplicar
+          << btImp << btEstruturaKit << btTransmitir << btVisualizar << btEmail << btTotalFornecedor
+          << btCancelarPedido << btExcluir << btFechar;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 TfrmCadastroPedidos::~TfrmCadastroPedidos()
@@ -191,6 +219,11 @@ void TfrmCadastroPedidos::buildHeader()
     btBuscaCliente = button(pnCabecalho, QStringLiteral("..."), "btBuscaCliente");
     btBuscaCliente->setMaximumWidth(30);
     btBuscaCliente->setFocusPolicy(Qt::NoFocus);
+    btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente (código 0: novo cliente)"));
+    btInfoCliente = button(pnCabecalho, QStringLiteral("Info"), "btInfoCliente");
+    btInfoCliente->setMaximumWidth(40);
+    btInfoCliente->setFocusPolicy(Qt::NoFocus);
+    btInfoCliente->setToolTip(QStringLiteral("Informações financeiras do cliente"));
     edNomeCliente = new QLineEdit(pnCabecalho);
     edNomeCliente->setObjectName("edNomeCliente");
     edNomeCliente->setReadOnly(true);
@@ -268,6 +301,7 @@ void TfrmCadastroPedidos::buildHeader()
     top->addWidget(label(QStringLiteral("Cliente:")));
     top->addWidget(edCodCliente);
     top->addWidget(btBuscaCliente);
+    top->addWidget(btInfoCliente);
     top->addWidget(edNomeCliente, 1);
     top->addWidget(lbCodFat);
     top->addWidget(edCodFat);
@@ -304,6 +338,10 @@ void TfrmCadastroPedidos::buildProductArea()
     edCodigo->setObjectName("edCodigo");
     edCodigo->setMaxLength(std::max(1, App().ProductCodeLength));
     edCodigo->setMaximumWidth(150);
+    btBuscaProduto = button(pnProduto, QStringLiteral("..."), "btBuscaProduto");
+    btBuscaProduto->setMaximumWidth(30);
+    btBuscaProduto->setFocusPolicy(Qt::NoFocus);
+    btBuscaProduto->setToolTip(QStringLiteral("Pesquisar produtos (F5)"));
     edItem = new QLineEdit(pnProduto);
     edItem->setObjectName("edItem");
     edItem->setReadOnly(true);
@@ -332,11 +370,34 @@ void TfrmCadastroPedidos::buildProductArea()
     lbUnidade = label(QString(), "lbUnidade");
     lbEstoque = label(QString(), "lbEstoque");
     lbEstoque->setAutoFillBackground(true);
+    cbSimilar = new QComboBox(pnProduto);
+    cbSimilar->setObjectName("cbSimilar");
+    cbSimilar->setMinimumWidth(110);
+    cbSimilar->setFocusPolicy(Qt::ClickFocus);
+    imProduto = new QLabel(pnProduto);
+    imProduto->setObjectName("imProduto");
+    imProduto->setFixedSize(150, 100);
+    imProduto->setAlignment(Qt::AlignCenter);
+    imProduto->setFrameShape(QFrame::StyledPanel);
+    btFotoAnterior = button(pnProduto, QStringLiteral("<"), "btFotoAnterior");
+    btFotoProxima = button(pnProduto, QStringLiteral(">"), "btFotoProxima");
+    for (QPushButton* arrow : {btFotoAnterior, btFotoProxima}) {
+        arrow->setFixedWidth(24);
+        arrow->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(btFotoAnterior, &QPushButton::clicked, this, [this] { showPicture(m_pictureIndex - 1); });
+    connect(btFotoProxima, &QPushButton::clicked, this, [this] { showPicture(m_pictureIndex + 1); });
+    // A double click on a price opens the price verification.
+    for (QLabel* price : {lbBruto, lbLiquido, lbComImposto}) {
+        price->installEventFilter(this);
+        price->setToolTip(QStringLiteral("Duplo clique: verificação de preço"));
+    }
     btAdicionar = button(pnProduto, QStringLiteral("&Adicionar Produto"), "btAdicionar");
 
     grid->addWidget(label(QStringLiteral("Código/Item:")), 0, 0);
     auto* codes = new QHBoxLayout;
     codes->addWidget(edCodigo);
+    codes->addWidget(btBuscaProduto);
     codes->addWidget(edItem);
     grid->addLayout(codes, 0, 1);
     grid->addWidget(lbDescricao, 0, 2, 1, 6);
@@ -361,10 +422,18 @@ void TfrmCadastroPedidos::buildProductArea()
         prices->addWidget(value);
         prices->addSpacing(10);
     }
+    prices->addWidget(label(QStringLiteral("Similar:")));
+    prices->addWidget(cbSimilar);
     prices->addStretch(1);
     prices->addWidget(btAdicionar);
     grid->addLayout(prices, 2, 0, 1, 8);
     grid->setColumnStretch(7, 1);
+    auto* picture = new QHBoxLayout;
+    picture->setSpacing(2);
+    picture->addWidget(btFotoAnterior);
+    picture->addWidget(imProduto);
+    picture->addWidget(btFotoProxima);
+    grid->addLayout(picture, 0, 8, 3, 1);
 }
 
 void TfrmCadastroPedidos::buildGrid()
@@ -487,9 +556,9 @@ void TfrmCadastroPedidos::buildButtons()
     connect(btCancelarPedido, &QPushButton::clicked, this, [this] { btExcluirCancelarClick(true); });
     connect(btAplicar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btAplicarClick);
     connect(btFechar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btFecharClick);
-    connect(btPagamento, &QPushButton::clicked, this, [this] { runService(m_services.payment, true); });
-    connect(btVisualizar, &QPushButton::clicked, this, [this] { runService(m_services.view, true); });
-    connect(btEmail, &QPushButton::clicked, this, [this] { runService(m_services.email, true); });
+    connect(btPagamento, &QPushButton::clicked, this, &TfrmCadastroPedidos::btPagamentoClick);
+    connect(btVisualizar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btVisualizarClick);
+    connect(btEmail, &QPushButton::clicked, this, &TfrmCadastroPedidos::btEmailClick);
     connect(btTotalFornecedor, &QPushButton::clicked, this,
             [this] { runService(m_services.supplierTotals, true); });
     connect(btImp, &QPushButton::clicked, this, &TfrmCadastroPedidos::btImpClick);
@@ -524,6 +593,21 @@ void TfrmCadastroPedidos::connectHeaderChanges()
     connect(edCodCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
     connect(edCodCliente, &QLineEdit::editingFinished, this, &TfrmCadastroPedidos::customerLeft);
     connect(btBuscaCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::searchCustomer);
+    connect(btInfoCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::btInfoClienteClick);
+    connect(btBuscaProduto, &QPushButton::clicked, this, &TfrmCadastroPedidos::runProductSearch);
+    connect(cbSimilar, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        edCodigo->setText(cbSimilar->itemText(index));
+        if (ValidaProduto(true))
+            edQuantidade->setFocus();
+    });
+    connect(cbUsarFrete, &QCheckBox::toggled, this, [this] {
+        if (m_loading)
+            return;
+        markEdited();
+        refreshTotals();
+    });
     connect(edCodFat, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
     connect(edObservacoes, &QPlainTextEdit::textChanged, this, [this] {
         if (edObservacoes->toPlainText().size() > 200) {
@@ -542,7 +626,7 @@ void TfrmCadastroPedidos::connectHeaderChanges()
                 return;
             markEdited();
             if (m_order.isStored() && m_order.isOpen())
-                RecalculaPedido();
+                RecalculaPedido(false);
             lbDescricao->clear();
             ValidaProduto(false);
             edCodigo->setFocus();
@@ -554,8 +638,11 @@ void TfrmCadastroPedidos::connectHeaderChanges()
         if (m_loading)
             return;
         markEdited();
-        if (m_order.isStored() && m_order.isOpen())
-            RecalculaPedido();
+        if (m_order.isStored() && m_order.isOpen()) {
+            RecalculaPedido(false);
+            if (m_services.openOrdersChanged)
+                m_services.openOrdersChanged();
+        }
         CalculaPrecoItem();
     });
     connect(edParcelas, &QLineEdit::editingFinished, this, [this] {
@@ -645,7 +732,7 @@ void TfrmCadastroPedidos::CarregaPedido(qint64 id)
     CarregaCliente(false);
     m_loading = false;
     if (m_order.isOpen())
-        RecalculaPedido();
+        RecalculaPedido(true);
     else
         CarregaItensPedido();
     LimpaDadosProdutos();
@@ -771,7 +858,7 @@ void TfrmCadastroPedidos::customerLeft()
         return;
     if (m_order.isStored() && m_order.isOpen() && m_settings.usaAdicionalEstado &&
         !m_order.customerCode.isEmpty() && CustomerKey(before) != CustomerKey(m_order.customerCode))
-        RecalculaPedido();
+        RecalculaPedido(true);
     if (!lbDescricao->text().isEmpty())
         CalculaPrecoItem();
 }
@@ -792,7 +879,16 @@ void TfrmCadastroPedidos::InformaCliente(const QString& code)
 void TfrmCadastroPedidos::searchCustomer()
 {
     if (edCodCliente->text().trimmed() == QLatin1String("0")) {
-        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        TDadosNovoCliente dados = m_order.novoCliente;
+        TfrmClienteNovo window(dados, objectName(), this);
+        window.exec();
+        if (dados.Alterou) {
+            m_order.novoCliente = dados;
+            edNomeCliente->setText(dados.RazaoSocial);
+            markEdited();
+            customerLeft();
+        }
+        edCodCliente->setFocus();
         return;
     }
     TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
@@ -844,8 +940,11 @@ void TfrmCadastroPedidos::cashToggled(bool checked)
         return;
     markEdited();
     m_installmentsTouched = true;
-    if (!checked && m_order.isStored() && m_order.isOpen())
-        RecalculaPedido();
+    if (!checked && m_order.isStored() && m_order.isOpen()) {
+        RecalculaPedido(true);
+        if (m_services.openOrdersChanged)
+            m_services.openOrdersChanged();
+    }
     CalculaPrecoItem();
     updateButtons();
 }
@@ -957,7 +1056,66 @@ void TfrmCadastroPedidos::refreshTotals()
     lbPeso->setText(labels.peso);
 }
 
-void TfrmCadastroPedidos::RecalculaPedido(std::optional<SevenDiscounts> descontoPadrao)
+void TfrmCadastroPedidos::TotalizaPedido(bool carregandoDados)
+{
+    // The lines first (VALOR), then the freight from that value, then the labels with that freight.
+    if (m_order.isStored() && m_order.isOpen()) {
+        TotalizaOptions options;
+        options.lastUpdate = m_settings.lastUpdate;
+        options.freightWriting = FreightWriting::Write;
+        options.usaFrete = cbUsarFrete->isChecked();
+        try {
+            const OrderTotals totals = orders::TotalizaPedido(m_db, m_order.id, options);
+            m_order.value = totals.total;
+            m_order.expenses = totals.despesas;
+            m_order.freight = totals.frete;
+            if (totals.freight.hasRule)
+                m_order.freightType = totals.freight.tipoFrete;
+            showFreight(totals.freight);
+        } catch (const store::DbError& e) {
+            ShowMessage(MessageKind::Error, QStringLiteral("Erro ao totalizar o pedido: ") + e.message(),
+                        DialogButton::Ok, this);
+        }
+    }
+    refreshTotals();
+    // Without free terms a changed order needs the payment window again.
+    if (!carregandoDados && !m_settings.prazoLivre && m_order.isOpen()) {
+        const bool loading = m_loading;
+        m_loading = true;
+        showInstallments(QString());
+        m_installmentsTouched = true;
+        m_loading = loading;
+    }
+}
+
+void TfrmCadastroPedidos::showFreight(const FreightDecision& freight)
+{
+    const bool loading = m_loading;
+    m_loading = true;
+    cbTipoFrete->setEnabled(false);
+    if (!freight.hasRule) {
+        lbValorFrete->setText(decimal(0, 2));
+        lbValorFrete->hide();
+        cbUsarFrete->hide();
+        cbUsarFrete->setEnabled(false);
+    } else {
+        cbTipoFrete->setCurrentText(freight.tipoFrete);
+        lbValorFrete->setText(decimal(freight.freight, 2));
+        const bool charged = freight.freight > 0;
+        lbValorFrete->setVisible(charged);
+        cbUsarFrete->setVisible(charged);
+        cbUsarFrete->setEnabled(charged);
+    }
+    m_loading = loading;
+}
+
+void TfrmCadastroPedidos::startPdf()
+{
+    if (m_order.isStored())
+        GeraPDFPedido(m_db, m_order.id)->setParent(this);
+}
+
+void TfrmCadastroPedidos::RecalculaPedido(bool carregandoDados, std::optional<SevenDiscounts> descontoPadrao)
 {
     if (!m_order.isOpen())
         return;
@@ -977,10 +1135,46 @@ void TfrmCadastroPedidos::RecalculaPedido(std::optional<SevenDiscounts> desconto
         setEnabled(true);
         if (!result.ok)
             ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
-        if (const auto reloaded = LoadOrder(m_db, m_order.id))
-            m_order.freight = reloaded->freight;
     }
+    TotalizaPedido(carregandoDados);
     CarregaItensPedido();
+    startPdf();
+}
+
+void TfrmCadastroPedidos::VerificaDescontoAvista()
+{
+    // The cash options follow the order's value; a chosen one whose minimum is no longer reached
+    // is dropped and the order priced without it.
+    const qint64 chosen =
+        cbDescontoAvista->currentIndex() > 0 ? qint64(cbDescontoAvista->currentData().toDouble()) : 0;
+    fillCashChoice();
+    if (!cbAvista->isChecked() || chosen == 0)
+        return;
+    const int index = cbDescontoAvista->findData(double(chosen));
+    if (index > 0) {
+        const bool loading = m_loading;
+        m_loading = true;
+        cbDescontoAvista->setCurrentIndex(index);
+        m_loading = loading;
+        return;
+    }
+    markEdited();
+    if (m_order.isStored() && m_order.isOpen())
+        RecalculaPedido(false);
+    CalculaPrecoItem();
+}
+
+QList<CashOption> TfrmCadastroPedidos::cashOptions() const
+{
+    QList<CashOption> options;
+    for (int i = 1; i < cbDescontoAvista->count(); ++i) {
+        CashOption option;
+        option.codigo = qint64(cbDescontoAvista->itemData(i).toDouble());
+        option.prazo = cbDescontoAvista->itemText(i);
+        option.desconto = cbDescontoAvista->itemData(i, Qt::UserRole + 1).toDouble();
+        options << option;
+    }
+    return options;
 }
 
 // ---------------------------------------------------------------- product area
@@ -1039,6 +1233,83 @@ void TfrmCadastroPedidos::LimpaDadosProdutos()
         edItem->setText(QString::number(m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1));
     edCodigo->setPalette(palette());
     m_productRow = -1;
+    cbSimilar->clear();
+    m_similarKey.clear();
+    showPictures(QString());
+}
+
+void TfrmCadastroPedidos::fillSimilar(const ColumnValues& product, const CustomerProfile& profile)
+{
+    const QString group = product.text("SIMILAR").trimmed();
+    const QString code = product.text("CODIGO").trimmed();
+    const QString key = group + QLatin1Char('\n') + code + QLatin1Char('\n') + profile.tax.state;
+    if (key == m_similarKey && cbSimilar->count() > 0)
+        return;
+    m_similarKey = key;
+    cbSimilar->clear();
+    cbSimilar->addItems(SimilarProductCodes(m_db, group, code));
+    cbSimilar->setCurrentIndex(cbSimilar->count() > 0 ? 0 : -1);
+}
+
+bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const CustomerProfile& profile)
+{
+    // A product without stock: its similar products are offered instead.
+    if (product.number("ESTOQUE") > 0 || cbSimilar->count() == 0 || m_productSearchOpen ||
+        !m_services.similarProducts)
+        return false;
+    SimilarProductsOffer offer;
+    offer.productCode = product.text("CODIGO").trimmed();
+    offer.similarGroup = product.text("SIMILAR").trimmed();
+    offer.customer = profile;
+    offer.pricing = pricingContext();
+    offer.maximumDiscounts = m_descontoMaximo;
+    const QString chosen = m_services.similarProducts(this, offer).trimmed();
+    if (chosen.isEmpty())
+        return false;
+    m_products = FindOrderProducts(m_db, profile, chosen, CodeMatch::Whole, m_fieldSettings);
+    m_productRow = m_products.size() > 0 ? 0 : -1;
+    edCodigo->setText(chosen);
+    if (const ColumnValues* replaced = currentProduct())
+        fillSimilar(*replaced, profile);
+    return true;
+}
+
+void TfrmCadastroPedidos::showPictures(const QString& imagem)
+{
+    const AppContext& app = App();
+    m_shownImage = imagem;
+    m_pictures = reports::ProductPictureFiles(app.ImagesDir, imagem, app.ImageExtension);
+    if (m_pictures.isEmpty()) {
+        // The shared placeholder when the product has no picture.
+        const QString placeholder = reports::ReportPicturePath(app.ImagesDir, QString(), app.ImageExtension);
+        if (!placeholder.isEmpty())
+            m_pictures << placeholder;
+    }
+    showPicture(0);
+}
+
+void TfrmCadastroPedidos::showPicture(int index)
+{
+    const bool several = m_pictures.size() > 1;
+    btFotoAnterior->setVisible(several);
+    btFotoProxima->setVisible(several);
+    if (m_pictures.isEmpty()) {
+        m_pictureIndex = 0;
+        imProduto->setPixmap(QPixmap());
+        imProduto->setText(QStringLiteral("Sem foto"));
+        return;
+    }
+    m_pictureIndex = std::clamp(index, 0, int(m_pictures.size()) - 1);
+    const QPixmap picture(m_pictures[m_pictureIndex]);
+    if (picture.isNull()) {
+        imProduto->setPixmap(QPixmap());
+        imProduto->setText(QStringLiteral("Sem foto"));
+    } else {
+        imProduto->setPixmap(
+            picture.scaled(imProduto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    btFotoAnterior->setEnabled(m_pictureIndex > 0);
+    btFotoProxima->setEnabled(m_pictureIndex < m_pictures.size() - 1);
 }
 
 bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
@@ -1057,6 +1328,10 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
             m_productRow = i;
     if (m_products.size() > 1 && m_productRow < 0) {
         m_productRow = chooseProduct(m_products, typed, this);
+    }
+    if (const ColumnValues* found = currentProduct()) {
+        fillSimilar(*found, profile);
+        offerSimilar(*found, profile);
     }
     const ColumnValues* product = currentProduct();
     if (!product || product->text("LIBERADO").trimmed() == QLatin1String("N")) {
@@ -1110,11 +1385,13 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
     lbUnidade->setText(product->text("UNIDADE"));
     lbEstoque->setText(product->text("InfEstoque"));
     QPalette stock = palette();
-    if (product->number("ESTOQUE") <= 0) {
+    if (product->number("ESTOQUE") <= 0 || product->text("LIBERADO").trimmed() == QLatin1String("N")) {
         stock.setColor(QPalette::Window, Qt::red);
         stock.setColor(QPalette::WindowText, Qt::white);
     }
     lbEstoque->setPalette(stock);
+    if (product->text("IMAGEM").trimmed() != m_shownImage || m_pictures.isEmpty())
+        showPictures(product->text("IMAGEM").trimmed());
     CalculaPrecoItem();
     edQuantidade->selectAll();
     updateButtons();
@@ -1213,11 +1490,10 @@ bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
     }
     if (saved.totalsError)
         ShowMessage(MessageKind::Error, *saved.totalsError, DialogButton::Ok, this);
-    if (const auto reloaded = LoadOrder(m_db, m_order.id))
-        m_order.freight = reloaded->freight;
     lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
     lbDataPedido->setText(m_order.date);
     lbStatus->setText(m_order.status);
+    TotalizaPedido(false);
     CarregaItensPedido();
     edCodigo->clear();
     edQuantidade->setText(QStringLiteral("1"));
@@ -1236,9 +1512,12 @@ void TfrmCadastroPedidos::btAdicionarClick()
     if (!GravaItemPedido(true))
         return;
     setEditing(true);
-    fillCashChoice();
     LimpaDadosProdutos();
     edCodigo->setFocus();
+    for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
+        price->setStyleSheet(QString());
+    VerificaDescontoAvista();
+    startPdf();
     if (m_services.openOrdersChanged)
         m_services.openOrdersChanged();
 }
@@ -1280,9 +1559,11 @@ void TfrmCadastroPedidos::deleteSelectedLine()
         refusal(*refused);
         return;
     }
+    TotalizaPedido(false);
     CarregaItensPedido();
-    fillCashChoice();
+    VerificaDescontoAvista();
     setEditing(true);
+    startPdf();
 }
 
 void TfrmCadastroPedidos::AtivaDesativaDescontoMaximo()
@@ -1297,10 +1578,10 @@ void TfrmCadastroPedidos::btSalvarClick()
 {
     if (GravaPedido()) {
         setEditing(false);
-        if (m_services.payment)
-            m_services.payment(this, m_order.id);
+        startPdf();
         if (m_services.openOrdersChanged)
             m_services.openOrdersChanged();
+        btPagamentoClick();
     } else if (m_order.id != 0 || !edCodCliente->text().isEmpty()) {
         ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o pedido."), DialogButton::Ok,
                     this);
@@ -1358,7 +1639,8 @@ void TfrmCadastroPedidos::btAplicarClick()
         return;
     btAplicar->setEnabled(false);
     markEdited();
-    RecalculaPedido(typedDiscounts());
+    RecalculaPedido(false, typedDiscounts());
+    cashToggled(cbAvista->isChecked());
     updateButtons();
 }
 
@@ -1454,16 +1736,16 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
         });
 
     if (m_order.isStored()) {
-        if (const auto reloaded = LoadOrder(m_db, m_order.id))
-            m_order.freight = reloaded->freight;
         lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
         lbDataPedido->setText(m_order.date);
         lbStatus->setText(m_order.status);
     }
-    if (result.saved > 0)
+    if (result.saved > 0) {
         markEdited();
+        TotalizaPedido(false);
+    }
     CarregaItensPedido();
-    fillCashChoice();
+    VerificaDescontoAvista();
     dbgItensPedido->setUpdatesEnabled(true);
     pnAtualizando->hide();
     pnCabecalho->setEnabled(m_order.isOpen());
@@ -1497,6 +1779,146 @@ void TfrmCadastroPedidos::runService(const std::function<void(QWidget*, qint64)>
         CarregaPedido(m_order.id);
 }
 
+void TfrmCadastroPedidos::btPagamentoClick()
+{
+    if (!m_order.isStored())
+        return;
+    TfrmCondicaoPagamento::Opener opener;
+    opener.tipoChamada = QStringLiteral("frmCadastroPedidos");
+    opener.numeroPedido = m_order.id;
+    collectHeader();
+    opener.vencimentos = cbAvista->isChecked() ? QString() : m_order.paymentCondition;
+    opener.avista = cbAvista->isChecked();
+    opener.opcoesAvista = cashOptions();
+    opener.opcaoAvista = cbDescontoAvista->currentIndex();
+    opener.usaFrete = cbUsarFrete->isChecked();
+    opener.tipoFrete = cbTipoFrete->currentText();
+    opener.validaEntrada = m_settings.validaEntrada;
+    TfrmCondicaoPagamento window(m_db, opener, this);
+    // The window's cash and freight boxes act on this window's own as they change.
+    window.onAvistaChanged = [this](bool checked) { cbAvista->setChecked(checked); };
+    window.onOpcaoAvistaChanged = [this](int index) { cbDescontoAvista->setCurrentIndex(index); };
+    window.onUsaFreteChanged = [this](bool checked) { cbUsarFrete->setChecked(checked); };
+    const std::optional<PaymentTermChoice> choice = window.Choose();
+    if (!choice || choice->SelectedPaymentTerm.trimmed().isEmpty())
+        return;
+    m_loading = true;
+    m_order.paymentTermCode = double(choice->CodigoPagamento);
+    const QString term = choice->SelectedPaymentTerm.trimmed();
+    if (term == QLatin1String("AV"))
+        showInstallments(QString());
+    else if (term != QLatin1String("PEDIDO A VISTA"))
+        showInstallments(term);
+    m_installmentsTouched = true;
+    m_loading = false;
+    RecalculaPedido(true);
+    if (m_services.openOrdersChanged)
+        m_services.openOrdersChanged();
+    CalculaPrecoItem();
+    setEditing(false);
+    edObservacoes->setFocus();
+}
+
+bool TfrmCadastroPedidos::orderPrintable()
+{
+    if (!m_order.isStored()) {
+        ShowMessage(MessageKind::Information, QStringLiteral("Pedido ainda não gravado."), DialogButton::Ok,
+                    this);
+        return false;
+    }
+    if (m_lines->rowCount() == 0) {
+        ShowMessage(MessageKind::Information, QStringLiteral("Nenhum item lançado no pedido."),
+                    DialogButton::Ok, this);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCadastroPedidos::btVisualizarClick()
+{
+    if (!orderPrintable())
+        return;
+    const TResultado result = ImprimePedido(m_db, m_order.id, true, {}, this);
+    if (!result.Resultado)
+        ShowMessage(MessageKind::Error, QStringLiteral("Erro na visualização do pedido: ") + result.Mensagem,
+                    DialogButton::Ok, this);
+}
+
+void TfrmCadastroPedidos::btEmailClick()
+{
+    if (!orderPrintable())
+        return;
+    // Its own file, named by the 7-digit id; a document that failed is never sent.
+    const QString file =
+        QString::number(m_order.id).rightJustified(7, QLatin1Char('0')) + QStringLiteral(".PDF");
+    const TResultado pdf = ImprimePedido(m_db, m_order.id, false, file);
+    if (!pdf.Resultado) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Erro na geração do PDF do pedido: ") + pdf.Mensagem,
+                    DialogButton::Ok, this);
+        return;
+    }
+    const CustomerProfile profile = customer();
+    const EmailKind kind = cbCotacao->isChecked()       ? EmailKind::Quotation
+                           : cbComplemento->isChecked() ? EmailKind::Complement
+                                                        : EmailKind::Order;
+    AbreEnvioEmail(m_db, profile.email, file, profile.name, kind, App().SellerName, m_order.id,
+                   QRect(mapToGlobal(QPoint(0, 0)), size()), this);
+}
+
+void TfrmCadastroPedidos::btInfoClienteClick()
+{
+    const QString code = edCodCliente->text().trimmed();
+    if (IsNewCustomerCode(code) || !customer().found)
+        return;
+    TfrmInfoCliente window(m_db, CustomerKey(code), this);
+    window.exec();
+}
+
+void TfrmCadastroPedidos::runProductSearch()
+{
+    if (!pnCabecalho->isEnabled())
+        return;
+    if (!m_services.productSearch) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    collectHeader();
+    if (auto refused = ValidateHeader(m_order, customer())) {
+        refusal(*refused);
+        return;
+    }
+    if (m_order.isStored())
+        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
+            refusal(*refused);
+            return;
+        }
+    m_productSearchOpen = true;
+    m_services.productSearch(*this);
+    m_productSearchOpen = false;
+    // What the search added: its PDF, the totals and the header.
+    startPdf();
+    TfrmCadastroPedidos::TotalizaPedido(false);
+    if (m_order.isStored())
+        GravaPedido();
+    CarregaItensPedido();
+    dbgItensPedido->setFocus();
+}
+
+void TfrmCadastroPedidos::openTypedPrice()
+{
+    if (!currentProduct())
+        return;
+    const CustomerProfile profile = customer();
+    TfrmPrecoDigitado window(m_db,
+                             PriceCheckFor(m_products, m_productRow, profile, m_settings, m_descontoMaximo),
+                             QStringLiteral("frmCadastroPedidos"), edCodCliente->text().trimmed(), this);
+    window.onDesconto1 = [this](double desconto1) {
+        edDesconto[0]->setText(decimal(desconto1, 4));
+        discountLeft(edDesconto[0]);
+    };
+    window.exec();
+}
+
 // ---------------------------------------------------------------- keys
 
 void TfrmCadastroPedidos::keyPressEvent(QKeyEvent* event)
@@ -1516,6 +1938,11 @@ void TfrmCadastroPedidos::keyPressEvent(QKeyEvent* event)
 
 bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == lbBruto || watched == lbLiquido || watched == lbComImposto)) {
+        openTypedPrice();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -1543,6 +1970,10 @@ bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
     if (watched == edCodigo) {
         if (ctrlD) {
             AtivaDesativaDescontoMaximo();
+            return true;
+        }
+        if (key->key() == Qt::Key_F5) {
+            runProductSearch();
             return true;
         }
         if (enter || key->key() == Qt::Key_Tab) {

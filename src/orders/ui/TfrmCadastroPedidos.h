@@ -9,6 +9,10 @@
 #include <array>
 #include <functional>
 
+namespace orders {
+struct CashOption;
+struct FreightDecision;
+} // namespace orders
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,18 +27,32 @@ struct AcceptedLine;
 struct ImportIntoOrderResult;
 } // namespace catalogue
 
-// Actions of the order window that other parts of the program provide (payment terms, transmission,
-// the order document, the in-order pickers). An action left empty tells the user it is not part of
-// this version.
+class TfrmCadastroPedidos;
+
+// What the similar-products offer needs: the product found without stock and how the order prices.
+struct SimilarProductsOffer
+{
+    QString productCode;  // the product without stock
+    QString similarGroup; // its SIMILAR group
+    orders::CustomerProfile customer;
+    orders::LinePricingContext pricing;
+    bool maximumDiscounts = false; // the window's maximum-discount mode
+};
+
+// Actions of the order window that other parts of the program provide (transmission, the in-order
+// pickers). An action left empty tells the user it is not part of this version; an empty
+// similarProducts makes no offer.
 struct OrderWindowServices
 {
-    std::function<void(QWidget* window, qint64 orderId)> payment;  // "&Pagamento" and after "&Salvar Pedido"
     std::function<bool(QWidget* window, qint64 orderId)> transmit; // true when the server took the order
-    std::function<void(QWidget* window, qint64 orderId)> view;     // "Visua&lizar Pedido"
-    std::function<void(QWidget* window, qint64 orderId)> email;    // "En&viar E-mail"
     std::function<void(QWidget* window, qint64 orderId)> supplierTotals; // "T&otal Fornecedor"
     std::function<void(QWidget* window, qint64 orderId)> importItems;    // "&Imp"
     std::function<void(QWidget* window, const QString& product)> kit;    // "Estrutura Kit"
+    // The in-order product search (F5 in the code box and the search button beside it); it adds
+    // lines through the window's public operations. The window totals and saves afterwards.
+    std::function<void(TfrmCadastroPedidos& window)> productSearch;
+    // The similar products of a product without stock: the code chosen, or empty for none.
+    std::function<QString(QWidget* window, const SimilarProductsOffer& offer)> similarProducts;
     std::function<void()> openOrdersChanged; // the main window's open-orders report
 };
 
@@ -77,6 +95,11 @@ public:
                                                   const std::function<void(int)>& progress = {});
     // The customer code box as typed.
     QString CodigoCliente() const;
+    // Totals the stored order (lines, then the freight from the new value) and shows the totals;
+    // outside loading, without free terms, the installments fall back to one at 0 days.
+    void TotalizaPedido(bool carregandoDados);
+    // True while the in-order product search is open: codes must then match whole, no offer.
+    bool BuscaProdutoAberta() const { return m_productSearchOpen; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +112,7 @@ private:
     void buildGrid();
     void buildButtons();
     void connectHeaderChanges();
+    void setFocusOrder();
 
     // Header <-> order.
     void showHeader();
@@ -97,14 +121,19 @@ private:
     bool CarregaCliente(bool showMissing);
     void customerLeft();
     void searchCustomer();
+    void btInfoClienteClick();
     void fillCashChoice();
     void cashToggled(bool checked);
     void markEdited();
     void setEditing(bool editing);
     void updateButtons();
     void refreshTotals();
+    void showFreight(const orders::FreightDecision& freight);
+    void startPdf();
     void CarregaItensPedido();
-    void RecalculaPedido(std::optional<orders::SevenDiscounts> descontoPadrao = {});
+    void RecalculaPedido(bool carregandoDados, std::optional<orders::SevenDiscounts> descontoPadrao = {});
+    void VerificaDescontoAvista();
+    QList<orders::CashOption> cashOptions() const;
     bool refusal(const orders::Refusal& refusal);
 
     // Product area.
@@ -117,6 +146,12 @@ private:
     void EditaItem(int row);
     void deleteSelectedLine();
     const ColumnValues* currentProduct() const;
+    void fillSimilar(const ColumnValues& product, const orders::CustomerProfile& profile);
+    bool offerSimilar(const ColumnValues& product, const orders::CustomerProfile& profile);
+    void showPictures(const QString& imagem);
+    void showPicture(int index);
+    void openTypedPrice();
+    void runProductSearch();
 
     // Buttons.
     void btAdicionarClick();
@@ -126,6 +161,10 @@ private:
     void btAplicarClick();
     void btFecharClick();
     void btImpClick();
+    void btPagamentoClick();
+    void btVisualizarClick();
+    void btEmailClick();
+    bool orderPrintable();
     void runService(const std::function<void(QWidget*, qint64)>& service, bool needsLines);
 
     store::Database& m_db;
@@ -140,6 +179,11 @@ private:
     bool m_installmentsTouched = false;
     QString m_customerName;
     qint64 m_requestedOrder = 0;
+    bool m_productSearchOpen = false;
+    QString m_similarKey; // group, code and state of the similar list shown
+    QStringList m_pictures;
+    int m_pictureIndex = 0;
+    QString m_shownImage; // IMAGEM of the pictures shown
 
     store::ProductRows m_products; // the product being typed (row m_productRow)
     int m_productRow = -1;
@@ -152,6 +196,7 @@ private:
     QLabel* lbStatus;
     QLineEdit* edCodCliente;
     QPushButton* btBuscaCliente;
+    QPushButton* btInfoCliente;
     QLineEdit* edNomeCliente;
     QLineEdit* edCodFat;
     QLabel* lbCodFat;
@@ -179,6 +224,7 @@ private:
     // Product area.
     QWidget* pnProduto;
     QLineEdit* edCodigo;
+    QPushButton* btBuscaProduto;
     QLineEdit* edItem;
     QLabel* lbDescricao;
     QLineEdit* edQuantidade;
@@ -192,6 +238,10 @@ private:
     QLabel* lbEmbalagem;
     QLabel* lbUnidade;
     QLabel* lbEstoque;
+    QComboBox* cbSimilar;
+    QLabel* imProduto;
+    QPushButton* btFotoAnterior;
+    QPushButton* btFotoProxima;
     QPushButton* btAdicionar;
 
     // Lines and totals.

@@ -1,9 +1,12 @@
 #include "orders/ui/TfrmCadastroPedidos.h"
 
 #include "OrderFixture.h"
+#include "OrderWindowFixture.h"
 #include "app/TfrmPrincipal.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmCondicaoPagamento.h"
+#include "support/WindowHelpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,53 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class OrderWindow : public ::testing::Test
-{
-protected:
-    OrderWindow()
-    {
-        App().RoundingDecimals = 2;
-        App().DescontoPromocaoFlag = false;
-        App().UsaAdicionalEstadoFlag = true;
-        App().PrazoLivreFlag = true;
-        App().LastUpdate = "12/12/2026 08:00:00";
-    }
-    template <typename T> static T* child(QWidget* w, const char* name)
-    {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    static void show(QWidget& w)
-    {
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    static void type(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
-    // A product typed by code with its quantity and first discount, then added with Enter in the
-    // last discount field.
-    static void addProduct(TfrmCadastroPedidos& w, const QString& code, const QString& quantity,
-                           const QString& discount)
-    {
-        type(child<QLineEdit>(&w, "edCodigo"), code);
-        QTest::keyClick(child<QLineEdit>(&w, "edCodigo"), Qt::Key_Enter);
-        type(child<QLineEdit>(&w, "edQuantidade"), quantity);
-        type(child<QLineEdit>(&w, "edDesconto01"), discount);
-        type(child<QLineEdit>(&w, "edDesconto02"), "0");
-        QTest::keyClick(child<QLineEdit>(&w, "edDesconto03"), Qt::Key_Enter);
-    }
-
-    OrderFixture f;
-    MessageRecorder messages{DialogButton::Yes};
-};
 
 TEST_F(OrderWindow, NewOrderWithTwoTypedLinesIsSavedAndReopensTheSame)
 {
@@ -103,6 +59,7 @@ TEST_F(OrderWindow, NewOrderWithTwoTypedLinesIsSavedAndReopensTheSame)
         w.grab().save(dir + "/TfrmCadastroPedidos.png");
 
     // Saved: nothing left to save; closing is allowed again.
+    leavePaymentWindow();
     QTest::mouseClick(child<QPushButton>(&w, "btSalvar"), Qt::LeftButton);
     EXPECT_FALSE(w.PedidoEmDigitacao()) << messages.texts().join(" | ").toStdString();
     EXPECT_TRUE(child<QPushButton>(&w, "btExcluir")->isEnabled());
@@ -151,13 +108,16 @@ TEST_F(OrderWindow, RefusalsKeepTheWindowUsable)
 
 TEST_F(OrderWindow, MainWindowRefusesToCloseWhileAnOrderIsEdited)
 {
+    f.db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes to show
     TfrmPrincipal main(&f.db);
     QPointer<TfrmCadastroPedidos> order;
     main.RegisterWindow("TfrmCadastroPedidos", [&](QWidget* parent) {
         order = new TfrmCadastroPedidos(f.db, {}, parent);
         return order.data();
     });
+    // The first activation (release notes and the rest) is over before the order is typed.
     main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }));
     QTest::mouseClick(main.Button("btIncPed"), Qt::LeftButton);
     ASSERT_TRUE(order);
     type(child<QLineEdit>(order, "edCodCliente"), "12");
@@ -176,6 +136,7 @@ TEST_F(OrderWindow, MainWindowRefusesToCloseWhileAnOrderIsEdited)
     EXPECT_TRUE(order);
     EXPECT_FALSE(child<QPushButton>(order, "btFechar")->isEnabled());
 
+    leavePaymentWindow();
     QTest::mouseClick(child<QPushButton>(order, "btSalvar"), Qt::LeftButton);
     EXPECT_FALSE(order->PedidoEmDigitacao());
     EXPECT_TRUE(main.close());
