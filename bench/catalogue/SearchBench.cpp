@@ -7,6 +7,7 @@
 #include "catalogue/ProductResultModel.h"
 #include "catalogue/ProductSearch.h"
 #include "catalogue/ProductSearchIndex.h"
+#include "store/CustomerQueries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,7 +103,8 @@ void stepOnly(benchmark::State& state)
     const QString sql = SearchQuery(condition, s.request.numeroTabela, s.pricing.ClasseCliente).text();
     for (auto _ : state) {
         store::Statement statement = db.prepare(sql);
-        store::ProductQueryParams params{s.pricing.UF, CustomerCodeText(kCustomer), double(kCustomer), 0};
+        store::ProductQueryParams params{s.pricing.UF, store::CustomerCodeText(kCustomer), double(kCustomer),
+                                         0};
         store::BindProductParams(statement, params);
         statement.bindAll(condition.params);
         int rows = 0;
@@ -121,7 +123,8 @@ void readOnly(benchmark::State& state)
     const QString sql = SearchQuery(condition, s.request.numeroTabela, s.pricing.ClasseCliente).text();
     for (auto _ : state) {
         store::Statement statement = db.prepare(sql);
-        store::ProductQueryParams params{s.pricing.UF, CustomerCodeText(kCustomer), double(kCustomer), 0};
+        store::ProductQueryParams params{s.pricing.UF, store::CustomerCodeText(kCustomer), double(kCustomer),
+                                         0};
         store::BindProductParams(statement, params);
         statement.bindAll(condition.params);
         const store::CompactRows rows = store::ReadCompactRows(statement, [](const ColumnValues&) {});
@@ -144,7 +147,7 @@ QString sqlText(store::Database& db, bool useIndex)
         BuildProductCondition(s.request.filter, useIndex ? WordsSource::Index : WordsSource::Columns);
     QString text = QString(".param set :ESTADO '%1'\n.param set :CLIENTE '%2'\n.param set :IDCLIENTE %3\n"
                            ".param set :ID_FILIAL 0\n")
-                       .arg(s.pricing.UF, CustomerCodeText(kCustomer))
+                       .arg(s.pricing.UF, store::CustomerCodeText(kCustomer))
                        .arg(kCustomer);
     for (const auto& [name, value] : condition.params)
         text += QString(".param set %1 '%2'\n").arg(name, value.toString());

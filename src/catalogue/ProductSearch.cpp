@@ -3,6 +3,7 @@
 #include "ProductSearchIndex.h"
 #include "common/Text.h"
 #include "orders/CustomerPrice.h"
+#include "store/CustomerQueries.h"
 #include "store/ProductQueries.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ store::ProductQueryParams queryParams(const SearchRequest& request)
     store::ProductQueryParams params;
     params.idFilial = request.filial;
     if (request.customer) {
-        params.cliente = CustomerCodeText(*request.customer);
+        params.cliente = store::CustomerCodeText(*request.customer);
         params.idCliente = double(*request.customer);
     }
     return params;
@@ -76,11 +77,6 @@ QString OriginalCodes(store::Database& db, const QString& codigo)
              .rows)
         codes << row.value(0).toString();
     return codes.join(u'\r').left(1000);
-}
-
-QString CustomerCodeText(qint64 code)
-{
-    return QString::number(code).rightJustified(6, u'0');
 }
 
 std::optional<orders::CustomerProfile> LookupCustomer(store::Database& db, const QString& typedCode)

@@ -12,9 +12,6 @@ namespace catalogue {
 
 using SearchRows = store::TypedRows<SearchRowFields>;
 
-// The customer code as stored and as the queries take it: digits formatted "000000".
-QString CustomerCodeText(qint64 code);
-
 struct SearchRequest;
 
 // The registered customer of a typed code (blank, "0" or unknown: nothing), with the tax profile

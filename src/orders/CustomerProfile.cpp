@@ -1,8 +1,7 @@
 #include "CustomerProfile.h"
 
 #include "CustomerPrice.h"
-
-#include <QRegularExpression>
+#include "store/CustomerQueries.h"
 
 namespace orders {
 
@@ -36,9 +35,7 @@ void normaliseClass(TaxProfile& tax)
 
 QString CustomerKey(const QString& typedCode)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    const QString code = typedCode.trimmed();
-    return digits.match(code).hasMatch() && code != QLatin1String("0") ? code.rightJustified(6, '0') : code;
+    return IsNewCustomerCode(typedCode) ? typedCode.trimmed() : store::CustomerCodeText(typedCode);
 }
 
 bool IsNewCustomerCode(const QString& code)

@@ -34,8 +34,8 @@ struct TDadosNovoCliente
     bool operator==(const TDadosNovoCliente&) const = default;
 };
 
-// A customer code as TB_CLIENTE, TB_NEGOCIADO and the orders keep it: a numeric code is
-// written with six digits ("12" -> "000012"); any other text is only trimmed.
+// A customer code as TB_CLIENTE, TB_NEGOCIADO and the orders keep it: store::CustomerCodeText,
+// except the codes of a customer not yet registered ("0", empty), kept as they are.
 QString CustomerKey(const QString& typedCode);
 
 // True for the codes of a customer not yet registered: "0" (its data are in the order) and

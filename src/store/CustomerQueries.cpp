@@ -102,6 +102,11 @@ QString CustomerCodeText(const QString& code)
     return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
 }
 
+QString CustomerCodeText(qint64 code)
+{
+    return CustomerCodeText(QString::number(code));
+}
+
 Rows SelectCustomer(Database& db, const QString& code)
 {
     return db.select(CustomerQuery::ForCustomer(code).text());

@@ -30,6 +30,7 @@ struct CustomerQuery
 // A customer code as the customer table stores it: the number with at least six digits
 // ("123" -> "000123"). Text that is not a number is returned trimmed.
 QString CustomerCodeText(const QString& code);
+QString CustomerCodeText(qint64 code);
 
 // qrCliente for one customer (all its columns); no row when the code is unknown.
 Rows SelectCustomer(Database& db, const QString& code);
