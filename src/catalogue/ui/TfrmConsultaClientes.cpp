@@ -7,6 +7,7 @@
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "reports/ui/ReportPreview.h"
 #include "store/Database.h"
 
@@ -124,39 +125,30 @@ TfrmConsultaClientes::TfrmConsultaClientes(store::Database& db, QWidget* parent)
     buildDetail();
     buildButtons();
 
-    auto* filters = new QGroupBox(QStringLiteral("Parâmetros para busca"), this);
-    auto* filterGrid = new QGridLayout(filters);
-    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
-    filterGrid->addWidget(label("Código:"), 0, 0, Qt::AlignRight);
-    filterGrid->addWidget(m_codigo, 0, 1);
-    filterGrid->addWidget(label("Razão Social:"), 0, 2, Qt::AlignRight);
-    filterGrid->addWidget(m_razao, 0, 3, 1, 3);
-    filterGrid->addWidget(label("Fantasia:"), 1, 0, Qt::AlignRight);
-    filterGrid->addWidget(m_fantasia, 1, 1);
-    filterGrid->addWidget(label("Cidade:"), 1, 2, Qt::AlignRight);
-    filterGrid->addWidget(m_cidade, 1, 3);
-    filterGrid->addWidget(label("Vendedor:"), 1, 4, Qt::AlignRight);
-    filterGrid->addWidget(m_vendedor, 1, 5);
-    filterGrid->addWidget(label("Fís/Jurídica:"), 2, 0, Qt::AlignRight);
-    filterGrid->addWidget(m_fisicaJuridica, 2, 1);
-    filterGrid->addWidget(m_documentCaption, 2, 2, Qt::AlignRight);
-    filterGrid->addWidget(m_documento, 2, 3);
-    filterGrid->addWidget(label("Dias Última Compra:"), 2, 4, Qt::AlignRight);
-    filterGrid->addWidget(m_dias, 2, 5);
-    filterGrid->addWidget(m_pesquisar, 0, 6, 3, 1);
-    filterGrid->setColumnStretch(3, 2);
-    filterGrid->setColumnStretch(5, 1);
+    SearchBox filters(this);
+    filters.add(QStringLiteral("Código:"), m_codigo, 0, 0);
+    filters.add(QStringLiteral("Razão Social:"), m_razao, 0, 2, 3);
+    filters.add(QStringLiteral("Fantasia:"), m_fantasia, 1, 0);
+    filters.add(QStringLiteral("Cidade:"), m_cidade, 1, 2);
+    filters.add(QStringLiteral("Vendedor:"), m_vendedor, 1, 4);
+    filters.add(QStringLiteral("Fís/Jurídica:"), m_fisicaJuridica, 2, 0);
+    filters.add(m_documentCaption, m_documento, 2, 2);
+    filters.add(QStringLiteral("Dias Última Compra:"), m_dias, 2, 4);
+    filters.addSearchButton(m_pesquisar);
+    filters.grid()->setColumnStretch(3, 2);
+    filters.grid()->setColumnStretch(5, 1);
 
     auto* detail = new QGroupBox(this);
     auto* detailGrid = new QGridLayout(detail);
-    detailGrid->addWidget(label("Código:"), 0, 0, Qt::AlignRight);
+    detailGrid->addWidget(new QLabel(QStringLiteral("Código:"), this), 0, 0, Qt::AlignRight);
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(m_detail.first().first);
     codeRow->addWidget(m_financeiro);
     codeRow->addStretch(1);
     detailGrid->addLayout(codeRow, 0, 1);
     for (int i = 1; i < m_detail.size(); ++i) {
-        detailGrid->addWidget(label(kDetail[i - 1].caption), i, 0, Qt::AlignRight);
+        detailGrid->addWidget(new QLabel(QString::fromUtf8(kDetail[i - 1].caption), this), i, 0,
+                              Qt::AlignRight);
         detailGrid->addWidget(m_detail[i].first, i, 1);
     }
     detailGrid->setColumnStretch(1, 1);
@@ -182,7 +174,7 @@ TfrmConsultaClientes::TfrmConsultaClientes(store::Database& db, QWidget* parent)
     buttons->addWidget(m_fechar);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(filters);
+    layout->addWidget(filters.box());
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
 
@@ -282,11 +274,8 @@ void TfrmConsultaClientes::buildGrid()
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgClientes");
     m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetUpResultGrid(m_grid);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setSectionsClickable(true);
     // Wide enough for each title; the name and the e-mail get more room.
     const QFontMetrics titles(m_grid->horizontalHeader()->font());

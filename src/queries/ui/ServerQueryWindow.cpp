@@ -1,12 +1,17 @@
 #include "queries/ui/ServerQueryWindow.h"
 
+#include "common/Platform.h"
+#include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
+#include "store/Database.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QVBoxLayout>
 
 ServerQueryWindow::ServerQueryWindow(store::Database& db, TClientModule& server, QWidget* parent)
     : QWidget(parent), m_db(db), m_server(server)
@@ -17,6 +22,40 @@ ServerQueryWindow::ServerQueryWindow(store::Database& db, TClientModule& server,
     m_busy->setTextVisible(false);
     m_busy->setMaximumHeight(14);
     m_busy->setVisible(false);
+}
+
+QString ServerQueryWindow::databasePath() const
+{
+    return m_db.path();
+}
+
+bool ServerQueryWindow::canStartQuery()
+{
+    if (Querying())
+        return false;
+    if (!IsInternetConnected()) {
+        ShowMessage(
+            MessageKind::Error,
+            QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes."),
+            DialogButton::Ok, this);
+        return false;
+    }
+    return true;
+}
+
+void ServerQueryWindow::layOut(QWidget* parameters)
+{
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(m_busy, 1);
+    foot->addStretch(1);
+    foot->addWidget(m_close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(parameters);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(foot);
+    InstallEnterMovesFocus(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 void ServerQueryWindow::setControls(QPushButton* query, QPushButton* close, QTableView* grid)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "common/BackgroundTask.h"
+#include "common/ui/RowTableModel.h"
 #include "queries/ServerQuery.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QProgressBar;
 class QPushButton;
@@ -39,18 +42,27 @@ signals:
     void queryFinished();
 
 protected:
+    // False, after telling the user, while a query runs or without internet.
+    bool canStartQuery();
+    // Empties the model, runs fetch on a worker with a proxy of the server (after the server check)
+    // and shows its rows when they came.
+    template <typename Row>
+    void queryRows(RowTableModel<Row>* model, std::function<std::vector<Row>(const TSMClient&)> fetch);
     // Runs job on a worker (it must not touch the window); received() runs when the data came.
     void runQuery(std::function<ServerQueryResult()> job, std::function<void()> received);
     // The window's query and close buttons and grid, set by the window.
     void setControls(QPushButton* query, QPushButton* close, QTableView* grid);
+    // The parameters above the grid, the busy indicator and the close button below it; Enter moves
+    // to the next control and Esc closes.
+    void layOut(QWidget* parameters);
     QProgressBar* busyIndicator() const { return m_busy; }
     store::Database& db() { return m_db; }
-    TClientModule& server() { return m_server; }
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString databasePath() const;
     void queryEnded(const ServerQueryResult& result, const std::function<void()>& received);
 
     store::Database& m_db;
@@ -63,6 +75,19 @@ private:
     QPushButton* m_close = nullptr;
     QTableView* m_grid = nullptr;
 };
+
+template <typename Row>
+void ServerQueryWindow::queryRows(RowTableModel<Row>* model,
+                                  std::function<std::vector<Row>(const TSMClient&)> fetch)
+{
+    model->setRows({});
+    auto rows = std::make_shared<std::vector<Row>>();
+    runQuery(
+        [&server = m_server, path = databasePath(), app = App(), fetch = std::move(fetch), rows] {
+            return RunServerQuery(server, path, app, [&](const TSMClient& client) { *rows = fetch(client); });
+        },
+        [model, rows] { model->setRows(std::move(*rows)); });
+}
 
 // Rows alternate white and a light beige.
 QColor AlternateRowColour(int row);

@@ -1,28 +1,20 @@
 #include "queries/ui/TfrmConsultaCadastro.h"
 
 #include "common/AppContext.h"
-#include "common/Platform.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
-#include "server/TClientModule.h"
+#include "common/ui/SearchLayout.h"
 #include "server/TSMClient.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 
 #include <QComboBox>
 #include <QFont>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -122,11 +114,8 @@ TfrmConsultaCadastro::TfrmConsultaCadastro(store::Database& db, TClientModule& s
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgClientes");
     m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetUpResultGrid(m_grid);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setColumnWidth(0, 80);
     m_grid->setColumnWidth(1, 340);
     m_grid->setColumnWidth(2, 140);
@@ -134,30 +123,14 @@ TfrmConsultaCadastro::TfrmConsultaCadastro(store::Database& db, TClientModule& s
     m_grid->horizontalHeader()->setStretchLastSection(true);
     setControls(m_pesquisar, m_fechar, m_grid);
 
-    auto* box = new QGroupBox(QStringLiteral("Parâmetros para busca"), this);
-    auto* grid = new QGridLayout(box);
-    grid->addWidget(new QLabel(QStringLiteral("Razão Social/Fantasia:"), this), 0, 0, Qt::AlignRight);
-    grid->addWidget(m_razao, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("CNPJ:"), this), 1, 0, Qt::AlignRight);
-    grid->addWidget(m_cnpj, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Cidade:"), this), 2, 0, Qt::AlignRight);
-    grid->addWidget(m_cidade, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("UF:"), this), 2, 2, Qt::AlignRight);
-    grid->addWidget(m_uf, 2, 3, Qt::AlignLeft);
-    grid->addWidget(m_pesquisar, 0, 4, 3, 1);
-    grid->setColumnStretch(1, 1);
-    auto* foot = new QHBoxLayout;
-    foot->addWidget(busyIndicator(), 1);
-    foot->addStretch(1);
-    foot->addWidget(m_fechar);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(foot);
-
-    InstallEnterMovesFocus(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    SearchBox parameters(this);
+    parameters.add(QStringLiteral("Razão Social/Fantasia:"), m_razao, 0, 0, 3);
+    parameters.add(QStringLiteral("CNPJ:"), m_cnpj, 1, 0);
+    parameters.add(QStringLiteral("Cidade:"), m_cidade, 2, 0);
+    parameters.add(QStringLiteral("UF:"), m_uf, 2, 2, 1, Qt::AlignLeft);
+    parameters.addSearchButton(m_pesquisar);
+    parameters.grid()->setColumnStretch(1, 1);
+    layOut(parameters.box());
 }
 
 void TfrmConsultaCadastro::showEvent(QShowEvent* event)
@@ -184,15 +157,8 @@ void TfrmConsultaCadastro::clearResult()
 
 void TfrmConsultaCadastro::btPesquisarClick()
 {
-    if (Querying())
+    if (!canStartQuery())
         return;
-    if (!IsInternetConnected()) {
-        ShowMessage(
-            MessageKind::Error,
-            QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes."),
-            DialogButton::Ok, this);
-        return;
-    }
     const std::optional<QString> condition =
         BuildRegistrationCondition({m_razao->text(), m_cnpj->text(), m_cidade->text(), m_uf->currentText()});
     if (!condition) {
@@ -200,17 +166,11 @@ void TfrmConsultaCadastro::btPesquisarClick()
                     DialogButton::Ok, this);
         return;
     }
-    m_model->setRows({});
-    auto rows = std::make_shared<std::vector<RegistrationRow>>();
-    const double seller = App().SellerCode;
-    runQuery(
-        [&server = server(), path = db().path(), app = App(), condition = *condition, seller, rows] {
-            return RunServerQuery(server, path, app, [&](const TSMClient& client) {
-                if (condition.size() > kMaxConditionLength)
-                    throw std::runtime_error("condição de busca longa demais");
-                QJsonArray parameter{QJsonObject{{QStringLiteral("Condicao"), condition}}};
-                *rows = ReadRegistrationAnswer(client.BuscaCadastroNovoJSON(seller, parameter));
-            });
-        },
-        [this, rows] { m_model->setRows(std::move(*rows)); });
+    queryRows<RegistrationRow>(
+        m_model, [condition = *condition, seller = App().SellerCode](const TSMClient& client) {
+            if (condition.size() > kMaxConditionLength)
+                throw std::runtime_error("condição de busca longa demais");
+            QJsonArray parameter{QJsonObject{{QStringLiteral("Condicao"), condition}}};
+            return ReadRegistrationAnswer(client.BuscaCadastroNovoJSON(seller, parameter));
+        });
 }

@@ -2,29 +2,21 @@
 
 #include "common/AppContext.h"
 #include "common/Numbers.h"
-#include "common/Platform.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "server/TSMClient.h"
 #include "store/CustomerQueries.h"
 #include "store/ProductFields.h"
 #include "store/ProductQueries.h"
 
 #include <QFocusEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QTableView>
-#include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -125,39 +117,23 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgSaidas");
     m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    SetUpResultGrid(m_grid);
     for (int c = 0; c < 4; ++c)
         m_grid->setColumnWidth(c, 150);
     setControls(m_pesquisar, m_fechar, m_grid);
 
-    auto* box = new QGroupBox(QStringLiteral("Parâmetros para busca"), this);
-    auto* grid = new QGridLayout(box);
-    grid->addWidget(new QLabel(QStringLiteral("Cliente:"), this), 0, 0, Qt::AlignRight);
-    grid->addWidget(m_codCliente, 0, 1);
-    grid->addWidget(m_buscaCliente, 0, 2);
-    grid->addWidget(m_nomeCliente, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Produto:"), this), 1, 0, Qt::AlignRight);
-    grid->addWidget(m_codProduto, 1, 1);
-    grid->addWidget(m_buscaProduto, 1, 2);
-    grid->addWidget(m_descricaoProduto, 1, 3);
-    grid->addWidget(m_pesquisar, 0, 4, 2, 1);
-    grid->setColumnMinimumWidth(1, 130);
-    grid->setColumnStretch(3, 1);
-    auto* foot = new QHBoxLayout;
-    foot->addWidget(busyIndicator(), 1);
-    foot->addStretch(1);
-    foot->addWidget(m_fechar);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(foot);
-
-    InstallEnterMovesFocus(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // Code, picker button and name on each line.
+    SearchBox parameters(this);
+    parameters.add(QStringLiteral("Cliente:"), m_codCliente, 0, 0);
+    parameters.grid()->addWidget(m_buscaCliente, 0, 2);
+    parameters.grid()->addWidget(m_nomeCliente, 0, 3);
+    parameters.add(QStringLiteral("Produto:"), m_codProduto, 1, 0);
+    parameters.grid()->addWidget(m_buscaProduto, 1, 2);
+    parameters.grid()->addWidget(m_descricaoProduto, 1, 3);
+    parameters.addSearchButton(m_pesquisar);
+    parameters.grid()->setColumnMinimumWidth(1, 130);
+    parameters.grid()->setColumnStretch(3, 1);
+    layOut(parameters.box());
 }
 
 void TfrmConsultaProdutoFaturado::SetPickers(PickerOpener customers, PickerOpener products)
@@ -234,15 +210,8 @@ void TfrmConsultaProdutoFaturado::pick(const PickerOpener& opener, QLineEdit* co
 
 void TfrmConsultaProdutoFaturado::btPesquisarClick()
 {
-    if (Querying())
+    if (!canStartQuery())
         return;
-    if (!IsInternetConnected()) {
-        ShowMessage(
-            MessageKind::Error,
-            QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes."),
-            DialogButton::Ok, this);
-        return;
-    }
     // Never a query for customer 0, wherever the focus is.
     if (m_codCliente->text().trimmed().isEmpty() || m_nomeCliente->text().trimmed().isEmpty()) {
         ShowMessage(MessageKind::Information, QString::fromUtf8("Cliente não informado corretamente."),
@@ -258,15 +227,9 @@ void TfrmConsultaProdutoFaturado::btPesquisarClick()
     }
     const double customer = ParseNumber(m_codCliente->text());
     const QString product = m_codProduto->text();
-    m_model->setRows({});
-    auto rows = std::make_shared<std::vector<InvoicedRow>>();
-    runQuery(
-        [&server = server(), path = db().path(), app = App(), customer, product, rows] {
-            return RunServerQuery(server, path, app, [&](const TSMClient& client) {
-                *rows = ReadInvoicedAnswer(client.ConsultaFatProJSON(customer, product));
-            });
-        },
-        [this, rows] { m_model->setRows(std::move(*rows)); });
+    queryRows<InvoicedRow>(m_model, [customer, product](const TSMClient& client) {
+        return ReadInvoicedAnswer(client.ConsultaFatProJSON(customer, product));
+    });
 }
 
 bool TfrmConsultaProdutoFaturado::eventFilter(QObject* watched, QEvent* event)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+// The "Parâmetros para busca" box of the search windows: each field with its caption right-aligned
+// on its left, and the search button over every row on the right.
+//
+//   SearchBox search(this);
+//   search.add(QStringLiteral("Cidade:"), m_cidade, 2, 0);     // caption in column 0, field in 1
+//   search.add(m_documentCaption, m_documento, 2, 2);          // a caption the window changes
+//   search.addSearchButton(m_pesquisar);
+//   layout->addWidget(search.box());
+class SearchBox
+{
+public:
+    explicit SearchBox(QWidget* parent);
+
+    QGroupBox* box() const { return m_box; }
+    QGridLayout* grid() const { return m_grid; }
+
+    // The caption at (row, column) and the field right of it over `span` columns.
+    void add(const QString& caption, QWidget* field, int row, int column, int span = 1,
+             Qt::Alignment fieldAlignment = {});
+    void add(QLabel* caption, QWidget* field, int row, int column, int span = 1,
+             Qt::Alignment fieldAlignment = {});
+    void addSearchButton(QPushButton* button);
+
+private:
+    QWidget* m_parent;
+    QGroupBox* m_box;
+    QGridLayout* m_grid;
+};
+
+// A result grid of the search windows: whole rows selected, read-only, no row numbers, rows of
+// 22 pixels.
+void SetUpResultGrid(QTableView* grid);
