@@ -47,7 +47,8 @@ TEST_F(SettingsReaders, UnusableNumbersAndFlagsReadAsAtStartUp)
     const QVariant unusable[] = {QVariant(), QVariant(QString()), QVariant(QString("  ")),
                                  QVariant(QString("duas"))};
     for (const QVariant& value : unusable) {
-        SCOPED_TRACE(value.isNull() ? std::string("NULL") : "'" + value.toString().toStdString() + "'");
+        SCOPED_TRACE(value.isNull() ? QStringLiteral("NULL").toStdString()
+                                    : QStringLiteral("'%1'").arg(value.toString()).toStdString());
         company(value, value);
         AppContext startUp;
         LoadCompanyContext(db, startUp);
