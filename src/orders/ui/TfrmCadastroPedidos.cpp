@@ -1130,15 +1130,51 @@ void TfrmCadastroPedidos::RecalculaPedido(bool carregandoDados, std::optional<Se
         options.lastUpdate = m_settings.lastUpdate;
         options.freightWriting = FreightWriting::Write;
         options.usaFrete = cbUsarFrete->isChecked();
-        setEnabled(false);
+        showUpdatingPanel(m_lines->rowCount());
+        options.progress = [this](int done, int total) {
+            pbAtualizando->setRange(0, total);
+            pbAtualizando->setValue(done);
+            pbAtualizando->repaint(); // only the gauge: nothing else may run inside the repricing
+        };
         const RepricingResult result = AtualizaItensPedido(m_db, m_order.id, options);
-        setEnabled(true);
+        hideUpdatingPanel();
         if (!result.ok)
             ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
     }
     TotalizaPedido(carregandoDados);
     CarregaItensPedido();
     startPdf();
+}
+
+void TfrmCadastroPedidos::showUpdatingPanel(int maximum)
+{
+    if (!pnAtualizando) {
+        pnAtualizando = new QWidget(this);
+        pnAtualizando->setObjectName("pnAtualizando");
+        pnAtualizando->setAutoFillBackground(true);
+        pnAtualizando->setStyleSheet(
+            "#pnAtualizando { background: rgb(255,255,221); border: 1px solid gray; }");
+        auto* row = new QHBoxLayout(pnAtualizando);
+        row->addWidget(new QLabel(QStringLiteral("Atualizando Pedido:"), pnAtualizando));
+        pbAtualizando = new QProgressBar(pnAtualizando);
+        pbAtualizando->setObjectName("pbAtualizando");
+        row->addWidget(pbAtualizando, 1);
+        pnAtualizando->resize(420, 44);
+    }
+    pnAtualizando->move((width() - pnAtualizando->width()) / 2, (height() - pnAtualizando->height()) / 2);
+    pbAtualizando->setRange(0, std::max(0, maximum));
+    pbAtualizando->setValue(0);
+    pnAtualizando->show();
+    pnAtualizando->raise();
+    pnCabecalho->setEnabled(false);
+    pnProduto->setEnabled(false);
+}
+
+void TfrmCadastroPedidos::hideUpdatingPanel()
+{
+    pnAtualizando->hide();
+    pnCabecalho->setEnabled(m_order.isOpen());
+    pnProduto->setEnabled(m_order.isOpen());
 }
 
 void TfrmCadastroPedidos::VerificaDescontoAvista()
@@ -1698,26 +1734,7 @@ catalogue::ImportIntoOrderResult
 TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::AcceptedLine>& linhas,
                                                    const std::function<void(int)>& progress)
 {
-    if (!pnAtualizando) {
-        pnAtualizando = new QWidget(this);
-        pnAtualizando->setObjectName("pnAtualizando");
-        pnAtualizando->setAutoFillBackground(true);
-        pnAtualizando->setStyleSheet(
-            "#pnAtualizando { background: rgb(255,255,221); border: 1px solid gray; }");
-        auto* row = new QHBoxLayout(pnAtualizando);
-        row->addWidget(new QLabel(QStringLiteral("Atualizando Pedido:"), pnAtualizando));
-        pbAtualizando = new QProgressBar(pnAtualizando);
-        pbAtualizando->setObjectName("pbAtualizando");
-        row->addWidget(pbAtualizando, 1);
-        pnAtualizando->resize(420, 44);
-    }
-    pnAtualizando->move((width() - pnAtualizando->width()) / 2, (height() - pnAtualizando->height()) / 2);
-    pbAtualizando->setRange(0, int(linhas.size()));
-    pbAtualizando->setValue(0);
-    pnAtualizando->show();
-    pnAtualizando->raise();
-    pnCabecalho->setEnabled(false);
-    pnProduto->setEnabled(false);
+    showUpdatingPanel(int(linhas.size()));
     dbgItensPedido->setUpdatesEnabled(false);
 
     collectHeader();
@@ -1747,9 +1764,7 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
     CarregaItensPedido();
     VerificaDescontoAvista();
     dbgItensPedido->setUpdatesEnabled(true);
-    pnAtualizando->hide();
-    pnCabecalho->setEnabled(m_order.isOpen());
-    pnProduto->setEnabled(m_order.isOpen());
+    hideUpdatingPanel();
     LimpaDadosProdutos();
     if (!result.failures.isEmpty())
         ShowMessage(MessageKind::Error, result.failures.join(u'\n'), DialogButton::Ok, this);

@@ -133,6 +133,9 @@ private:
     void CarregaItensPedido();
     void RecalculaPedido(bool carregandoDados, std::optional<orders::SevenDiscounts> descontoPadrao = {});
     void VerificaDescontoAvista();
+    // "Atualizando Pedido:" with its gauge over the window, the header and product panels disabled.
+    void showUpdatingPanel(int maximum);
+    void hideUpdatingPanel();
     QList<orders::CashOption> cashOptions() const;
     bool refusal(const orders::Refusal& refusal);
 

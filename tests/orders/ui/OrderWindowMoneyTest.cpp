@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTableWidget>
 
 namespace {
@@ -113,6 +114,13 @@ TEST_F(OrderWindowMoney, TotalsFollowTheLinesTheFreightAndTheTerm)
     });
     QTest::mouseClick(child<QPushButton>(&w, "btPagamento"), Qt::LeftButton);
     ASSERT_TRUE(termWindowSeen);
+    // The repricing ran under its gauge, which is gone again.
+    auto* gauge = w.findChild<QProgressBar*>("pbAtualizando");
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->maximum(), 2);
+    EXPECT_EQ(gauge->value(), 2);
+    EXPECT_FALSE(w.findChild<QWidget*>("pnAtualizando")->isVisible());
+    EXPECT_TRUE(child<QWidget>(&w, "pnCabecalho")->isEnabled());
     EXPECT_FALSE(w.PedidoEmDigitacao());
     EXPECT_EQ(child<QLineEdit>(&w, "edParcela01")->text(), "030");
     EXPECT_EQ(child<QLineEdit>(&w, "edParcela02")->text(), "060");
