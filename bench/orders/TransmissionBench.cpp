@@ -8,13 +8,13 @@
 // makes one.
 #include "common/AppContext.h"
 #include "common/Platform.h"
-#include "common/TCriptografa.h"
 #include "orders/OrderStore.h"
 #include "orders/OrderTransmission.h"
 #include "server/RestCall.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "server/TSMClient.h"
+#include "store/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,13 +102,10 @@ int main(int argc, char** argv)
     AppContext app;
     app.SetAppDir(dir);
     store::Database db = store::Database::open(app.DatabasePath());
-    const store::Rows user = db.select("SELECT CODIGO, LOGIN, SENHA, ATUALIZACAO FROM TB_USUARIO");
-    if (user.isEmpty())
+    const store::UserRow user = store::ReadUserRow(db);
+    if (!user.exists)
         return fail("no user in the database");
-    app.SellerCode = user.number(0, "CODIGO");
-    app.Login = user.text(0, "LOGIN");
-    app.Password = DecryptText(user.text(0, "SENHA"));
-    app.LastUpdate = user.text(0, "ATUALIZACAO");
+    store::ApplyUserRow(user, app);
     app.ComputerName = ReadComputerName();
     TClientModule server(LoadServerEndpoints(dir));
     if (!server.Connect(app.PreferredServer))
