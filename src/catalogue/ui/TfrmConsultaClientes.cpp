@@ -73,45 +73,6 @@ QVariant Optional(const std::optional<double>& value)
 
 } // namespace
 
-// The result grid: rows alternate white and a light beige; "Em Aberto" is bold on light green for
-// a customer with open titles and bold white on red when one of them is overdue; "Código" is bold
-// white on red for a blocked customer (CONCEITO 'N').
-class CustomerListModel : public RowTableModel<CustomerListRow>
-{
-public:
-    using RowTableModel::RowTableModel;
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() ||
-            (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole))
-            return RowTableModel::data(index, role);
-        const CustomerListRow& r = row(index.row());
-        const QString name = columns()[index.column()].name;
-        const bool blocked = name == QLatin1String("CODIGO") && r.CONCEITO.trimmed() == QLatin1String("N");
-        const bool owing = name == QLatin1String("DOCUMENTOS") && r.DOCUMENTOS > 0;
-        const bool overdue = owing && r.ATRASADOS > 0;
-        switch (role) {
-        case Qt::BackgroundRole:
-            if (blocked || overdue)
-                return QColor(Qt::red);
-            if (owing)
-                return QColor(206, 255, 206);
-            return index.row() % 2 == 1 ? QColor(250, 248, 245) : QColor(Qt::white);
-        case Qt::ForegroundRole:
-            return blocked || overdue ? QVariant(QColor(Qt::white)) : RowTableModel::data(index, role);
-        case Qt::FontRole: {
-            if (!blocked && !owing)
-                return {};
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        }
-        return {};
-    }
-};
-
 TfrmConsultaClientes::TfrmConsultaClientes(store::Database& db, QWidget* parent)
     : QWidget(parent), m_db(db), m_viewReport([](const reports::ReportDocument& document, QWidget* owner) {
           reports::PreviewReport(document, owner);
@@ -225,52 +186,66 @@ void TfrmConsultaClientes::buildGrid()
 {
     using Row = CustomerListRow;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    m_model = new CustomerListModel({{.title = QStringLiteral("Código"),
-                                      .name = "CODIGO",
-                                      .field = [](const Row& r) -> QVariant { return r.CODIGO; }},
-                                     {.title = QStringLiteral("Razão"),
-                                      .name = "RAZAO",
-                                      .field = [](const Row& r) -> QVariant { return r.RAZAO; }},
-                                     {.title = QStringLiteral("Em Aberto"),
-                                      .name = "DOCUMENTOS",
-                                      .field = [](const Row& r) -> QVariant { return r.DOCUMENTOS; },
-                                      .alignment = right},
-                                     {.title = QStringLiteral("Valor em Aberto"),
-                                      .name = "TOTALABERTO",
-                                      .field = [](const Row& r) -> QVariant { return r.TOTALABERTO; },
-                                      .format = DecimalText(2),
-                                      .alignment = right},
-                                     {.title = QStringLiteral("Limite Total"),
-                                      .name = "LIMITE",
-                                      .field = [](const Row& r) { return Optional(r.LIMITE); },
-                                      .format = DecimalText(2),
-                                      .alignment = right},
-                                     {.title = QStringLiteral("Limite Disponível"),
-                                      .name = "DISPONIVEL",
-                                      .field = [](const Row& r) -> QVariant { return r.DISPONIVEL; },
-                                      .format = DecimalText(2),
-                                      .alignment = right},
-                                     {.title = QStringLiteral("Última Compra"),
-                                      .name = "ULTIMACOMPRA",
-                                      .field = [](const Row& r) -> QVariant { return r.ULTIMACOMPRA; }},
-                                     {.title = QStringLiteral("Valor"),
-                                      .name = "VALOR",
-                                      .field = [](const Row& r) { return Optional(r.VALOR); },
-                                      .format = DecimalText(2),
-                                      .alignment = right},
-                                     {.title = QStringLiteral("Cidade"),
-                                      .name = "CIDADE",
-                                      .field = [](const Row& r) -> QVariant { return r.CIDADE; }},
-                                     {.title = QStringLiteral("Fone"),
-                                      .name = "TELEFONE1",
-                                      .field = [](const Row& r) -> QVariant { return r.TELEFONE1; }},
-                                     {.title = QStringLiteral("UF"),
-                                      .name = "ESTADO",
-                                      .field = [](const Row& r) -> QVariant { return r.ESTADO; }},
-                                     {.title = QStringLiteral("E-mail"),
-                                      .name = "EMAIL",
-                                      .field = [](const Row& r) -> QVariant { return r.EMAIL; }}},
-                                    this);
+    // "Código" of a blocked customer (CONCEITO 'N') and "Em Aberto" with an overdue title are alerts;
+    // "Em Aberto" with titles in time is bold on light green.
+    m_model = new RowTableModel<Row>(
+        {{.title = QStringLiteral("Código"),
+          .name = "CODIGO",
+          .field = [](const Row& r) -> QVariant { return r.CODIGO; },
+          .style =
+              [](const Row& r) {
+                  return r.CONCEITO.trimmed() == QLatin1String("N") ? AlertCell() : CellStyle();
+              }},
+         {.title = QStringLiteral("Razão"),
+          .name = "RAZAO",
+          .field = [](const Row& r) -> QVariant { return r.RAZAO; }},
+         {.title = QStringLiteral("Em Aberto"),
+          .name = "DOCUMENTOS",
+          .field = [](const Row& r) -> QVariant { return r.DOCUMENTOS; },
+          .alignment = right,
+          .style =
+              [](const Row& r) {
+                  if (r.DOCUMENTOS <= 0)
+                      return CellStyle();
+                  return r.ATRASADOS > 0 ? AlertCell() : CellStyle{QColor(206, 255, 206), {}, true};
+              }},
+         {.title = QStringLiteral("Valor em Aberto"),
+          .name = "TOTALABERTO",
+          .field = [](const Row& r) -> QVariant { return r.TOTALABERTO; },
+          .format = DecimalText(2),
+          .alignment = right},
+         {.title = QStringLiteral("Limite Total"),
+          .name = "LIMITE",
+          .field = [](const Row& r) { return Optional(r.LIMITE); },
+          .format = DecimalText(2),
+          .alignment = right},
+         {.title = QStringLiteral("Limite Disponível"),
+          .name = "DISPONIVEL",
+          .field = [](const Row& r) -> QVariant { return r.DISPONIVEL; },
+          .format = DecimalText(2),
+          .alignment = right},
+         {.title = QStringLiteral("Última Compra"),
+          .name = "ULTIMACOMPRA",
+          .field = [](const Row& r) -> QVariant { return r.ULTIMACOMPRA; }},
+         {.title = QStringLiteral("Valor"),
+          .name = "VALOR",
+          .field = [](const Row& r) { return Optional(r.VALOR); },
+          .format = DecimalText(2),
+          .alignment = right},
+         {.title = QStringLiteral("Cidade"),
+          .name = "CIDADE",
+          .field = [](const Row& r) -> QVariant { return r.CIDADE; }},
+         {.title = QStringLiteral("Fone"),
+          .name = "TELEFONE1",
+          .field = [](const Row& r) -> QVariant { return r.TELEFONE1; }},
+         {.title = QStringLiteral("UF"),
+          .name = "ESTADO",
+          .field = [](const Row& r) -> QVariant { return r.ESTADO; }},
+         {.title = QStringLiteral("E-mail"),
+          .name = "EMAIL",
+          .field = [](const Row& r) -> QVariant { return r.EMAIL; }}},
+        this);
+    m_model->setAlternateRows(true);
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgClientes");
     m_grid->setModel(m_model);

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-class CustomerListModel;
+template <typename Row> class RowTableModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -95,7 +95,7 @@ private:
     QPushButton* m_pesquisar = nullptr;
     QLabel* m_quantidade = nullptr;
     QTableView* m_grid = nullptr;
-    CustomerListModel* m_model = nullptr;
+    RowTableModel<CustomerListRow>* m_model = nullptr;
     QList<QPair<QLabel*, const char*>> m_detail;
     QPushButton* m_financeiro = nullptr;
     QPlainTextEdit* m_observacoes = nullptr;

@@ -117,3 +117,8 @@ QVariant QueryTableModel::value(const QVariantList& row, int column) const
     const int index = m_queryIndex[size_t(column)];
     return index < 0 ? QVariant() : row.value(index);
 }
+
+QColor AlternateRowColour(int row)
+{
+    return row % 2 == 1 ? QColor(250, 248, 245) : QColor(Qt::white);
+}

@@ -27,10 +27,13 @@
 //   model->setRows(rows.columns, rows.rows);
 //
 // Roles: Qt::DisplayRole gives the formatted text, Qt::EditRole and Qt::UserRole the raw value,
-// Qt::TextAlignmentRole the alignment, Qt::ForegroundRole the colour rule's colour.
+// Qt::TextAlignmentRole the alignment, Qt::ForegroundRole the colour rule's colour; a column's
+// style rule gives the cell's background, text colour and weight (Qt::BackgroundRole,
+// Qt::ForegroundRole, Qt::FontRole), and setAlternateRows paints the other rows' background.
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -49,6 +52,21 @@ ValueFormat DateText();                // QDate or QDateTime as "dd/mm/yyyy"
 // Portuguese collation ignoring case. Negative, zero or positive.
 int CompareCellValues(const QVariant& a, const QVariant& b);
 
+// How a cell is drawn besides its text; an invalid colour keeps the grid's own.
+struct CellStyle
+{
+    QColor background{};
+    QColor foreground{};
+    bool bold = false;
+};
+// Bold white on red: a cell that asks for attention (overdue, blocked).
+inline CellStyle AlertCell()
+{
+    return {QColor(Qt::red), QColor(Qt::white), true};
+}
+// Rows alternate white and a light beige.
+QColor AlternateRowColour(int row);
+
 template <typename Row> struct TableColumn
 {
     QString title{};                             // header text
@@ -56,7 +74,8 @@ template <typename Row> struct TableColumn
     std::function<QVariant(const Row&)> field{}; // the raw value, shown and sorted
     ValueFormat format{};                        // display text; the value's plain text when empty
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    std::function<QColor(const Row&)> colour{}; // text colour; an invalid colour keeps the default
+    std::function<QColor(const Row&)> colour{};   // text colour; an invalid colour keeps the default
+    std::function<CellStyle(const Row&)> style{}; // background, text colour and weight of the cell
 };
 
 template <typename Row> class RowTableModel : public QAbstractTableModel
@@ -82,6 +101,9 @@ public:
         rowsReplaced();
         endResetModel();
     }
+
+    // Rows alternate white and a light beige where no style gives a background.
+    void setAlternateRows(bool alternate) { m_alternateRows = alternate; }
 
     // The row shown at view row `row`.
     const Row& row(int row) const { return m_rows[m_order[size_t(row)]]; }
@@ -118,13 +140,29 @@ public:
             return value(r, index.column());
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(column.alignment);
+        case Qt::BackgroundRole: {
+            const QColor background = column.style ? column.style(r).background : QColor();
+            if (background.isValid())
+                return background;
+            return m_alternateRows ? QVariant(AlternateRowColour(index.row())) : QVariant();
+        }
         case Qt::ForegroundRole:
+            if (column.style)
+                if (const QColor colour = column.style(r).foreground; colour.isValid())
+                    return colour;
             if (column.colour) {
                 const QColor colour = column.colour(r);
                 if (colour.isValid())
                     return colour;
             }
             return {};
+        case Qt::FontRole: {
+            if (!column.style || !column.style(r).bold)
+                return {};
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
         default:
             return {};
         }
@@ -185,6 +223,7 @@ private:
     std::vector<Row> m_rows;
     std::vector<size_t> m_order; // view row -> index in m_rows
     QHash<QString, int> m_byName;
+    bool m_alternateRows = false;
 };
 
 // A RowTableModel over query rows (the values of one result row in column order). Columns without

@@ -130,8 +130,3 @@ bool ServerQueryWindow::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
-
-QColor AlternateRowColour(int row)
-{
-    return row % 2 == 1 ? QColor(250, 248, 245) : QColor(Qt::white);
-}

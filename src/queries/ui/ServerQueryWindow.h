@@ -88,6 +88,3 @@ void ServerQueryWindow::queryRows(RowTableModel<Row>* model,
         },
         [model, rows] { model->setRows(std::move(*rows)); });
 }
-
-// Rows alternate white and a light beige.
-QColor AlternateRowColour(int row);

@@ -10,7 +10,6 @@
 #include "store/Settings.h"
 
 #include <QComboBox>
-#include <QFont>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,34 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Rows alternate; "Em Atraso" with overdue documents and "Obs" of a blocked customer are bold
-// white on red.
-class RegistrationModel : public RowTableModel<RegistrationRow>
-{
-public:
-    using RowTableModel::RowTableModel;
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() ||
-            (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole))
-            return RowTableModel::data(index, role);
-        const RegistrationRow& r = row(index.row());
-        const QString name = columns()[index.column()].name;
-        const bool alert = (name == QLatin1String("DOCOUMENTOS") && r.DOCOUMENTOS > 0) ||
-                           (name == QLatin1String("Obs") && r.Obs == QLatin1String("NEGATIVADO"));
-        if (role == Qt::BackgroundRole)
-            return alert ? QColor(Qt::red) : AlternateRowColour(index.row());
-        if (!alert)
-            return RowTableModel::data(index, role);
-        if (role == Qt::ForegroundRole)
-            return QColor(Qt::white);
-        QFont font;
-        font.setBold(true);
-        return font;
-    }
-};
 
 bool HidesSellers(store::Database& db)
 {
@@ -87,30 +58,36 @@ TfrmConsultaCadastro::TfrmConsultaCadastro(store::Database& db, TClientModule& s
     connect(m_fechar, &QPushButton::clicked, this, &QWidget::close);
 
     using R = RegistrationRow;
-    m_model = new RegistrationModel({{.title = QStringLiteral("Código"),
-                                      .name = "CL_SEQCLI",
-                                      .field = [](const R& r) -> QVariant { return qint64(r.CL_SEQCLI); },
-                                      .alignment = Qt::AlignRight | Qt::AlignVCenter},
-                                     {.title = QStringLiteral("Razão Social"),
-                                      .name = "CL_RAZAO",
-                                      .field = [](const R& r) -> QVariant { return r.CL_RAZAO; }},
-                                     {.title = QStringLiteral("Data Última Compra"),
-                                      .name = "CL_DATULTC",
-                                      .field = [](const R& r) -> QVariant {
-                                          return r.CL_DATULTC.isValid() ? QVariant(r.CL_DATULTC) : QVariant();
-                                      },
-                                      .format = DateText()},
-                                     {.title = QStringLiteral("Vendedor"),
-                                      .name = "VD_NOMVEN",
-                                      .field = [](const R& r) -> QVariant { return r.VD_NOMVEN; }},
-                                     {.title = QStringLiteral("Em Atraso"),
-                                      .name = "DOCOUMENTOS",
-                                      .field = [](const R& r) -> QVariant { return r.DOCOUMENTOS; },
-                                      .alignment = Qt::AlignRight | Qt::AlignVCenter},
-                                     {.title = QStringLiteral("Obs"),
-                                      .name = "Obs",
-                                      .field = [](const R& r) -> QVariant { return r.Obs; }}},
-                                    this);
+    // "Em Atraso" with overdue documents and "Obs" of a blocked customer are alerts.
+    m_model = new RowTableModel<R>(
+        {{.title = QStringLiteral("Código"),
+          .name = "CL_SEQCLI",
+          .field = [](const R& r) -> QVariant { return qint64(r.CL_SEQCLI); },
+          .alignment = Qt::AlignRight | Qt::AlignVCenter},
+         {.title = QStringLiteral("Razão Social"),
+          .name = "CL_RAZAO",
+          .field = [](const R& r) -> QVariant { return r.CL_RAZAO; }},
+         {.title = QStringLiteral("Data Última Compra"),
+          .name = "CL_DATULTC",
+          .field = [](const R& r) -> QVariant {
+              return r.CL_DATULTC.isValid() ? QVariant(r.CL_DATULTC) : QVariant();
+          },
+          .format = DateText()},
+         {.title = QStringLiteral("Vendedor"),
+          .name = "VD_NOMVEN",
+          .field = [](const R& r) -> QVariant { return r.VD_NOMVEN; }},
+         {.title = QStringLiteral("Em Atraso"),
+          .name = "DOCOUMENTOS",
+          .field = [](const R& r) -> QVariant { return r.DOCOUMENTOS; },
+          .alignment = Qt::AlignRight | Qt::AlignVCenter,
+          .style = [](const R& r) { return r.DOCOUMENTOS > 0 ? AlertCell() : CellStyle(); }},
+         {.title = QStringLiteral("Obs"),
+          .name = "Obs",
+          .field = [](const R& r) -> QVariant { return r.Obs; },
+          .style =
+              [](const R& r) { return r.Obs == QLatin1String("NEGATIVADO") ? AlertCell() : CellStyle(); }}},
+        this);
+    m_model->setAlternateRows(true);
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgClientes");
     m_grid->setModel(m_model);

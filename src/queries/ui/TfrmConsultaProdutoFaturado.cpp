@@ -22,19 +22,6 @@ namespace {
 
 const char* const kNotAvailableHint = "Disponível em uma próxima versão";
 
-class InvoicedModel : public RowTableModel<InvoicedRow>
-{
-public:
-    using RowTableModel::RowTableModel;
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (index.isValid() && role == Qt::BackgroundRole)
-            return AlternateRowColour(index.row());
-        return RowTableModel::data(index, role);
-    }
-};
-
 // "DESCRICAO APLICACAO" of the product with that code, by the shared product query; nothing when
 // the code is not in the catalogue.
 std::optional<QString> ProductDescription(store::Database& db, const QString& code)
@@ -95,25 +82,26 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
 
     using R = InvoicedRow;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    m_model = new InvoicedModel({{.title = QStringLiteral("Número Pedido"),
-                                  .name = "PD_NUMPED",
-                                  .field = [](const R& r) -> QVariant { return qint64(r.PD_NUMPED); },
-                                  .alignment = right},
-                                 {.title = QStringLiteral("Nota Fiscal"),
-                                  .name = "PD_NUMNF",
-                                  .field = [](const R& r) -> QVariant { return qint64(r.PD_NUMNF); },
-                                  .alignment = right},
-                                 {.title = QStringLiteral("Data Emissão"),
-                                  .name = "PD_FATURAM",
-                                  .field = [](const R& r) -> QVariant {
-                                      return r.PD_FATURAM.isValid() ? QVariant(r.PD_FATURAM) : QVariant();
-                                  },
-                                  .format = DateText()},
-                                 {.title = QStringLiteral("Qtde Peças"),
-                                  .name = "IT_QTDNF",
-                                  .field = [](const R& r) -> QVariant { return r.IT_QTDNF; },
-                                  .alignment = right}},
-                                this);
+    m_model = new RowTableModel<R>({{.title = QStringLiteral("Número Pedido"),
+                                     .name = "PD_NUMPED",
+                                     .field = [](const R& r) -> QVariant { return qint64(r.PD_NUMPED); },
+                                     .alignment = right},
+                                    {.title = QStringLiteral("Nota Fiscal"),
+                                     .name = "PD_NUMNF",
+                                     .field = [](const R& r) -> QVariant { return qint64(r.PD_NUMNF); },
+                                     .alignment = right},
+                                    {.title = QStringLiteral("Data Emissão"),
+                                     .name = "PD_FATURAM",
+                                     .field = [](const R& r) -> QVariant {
+                                         return r.PD_FATURAM.isValid() ? QVariant(r.PD_FATURAM) : QVariant();
+                                     },
+                                     .format = DateText()},
+                                    {.title = QStringLiteral("Qtde Peças"),
+                                     .name = "IT_QTDNF",
+                                     .field = [](const R& r) -> QVariant { return r.IT_QTDNF; },
+                                     .alignment = right}},
+                                   this);
+    m_model->setAlternateRows(true);
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgSaidas");
     m_grid->setModel(m_model);

@@ -71,6 +71,39 @@ TEST(RowTableModel, FormatsAlignsAndColoursFromTheColumnList)
     EXPECT_EQ(model->columnOf("CODIGO"), -1);
 }
 
+// A style rule paints its cells (alert: bold white on red) over the alternating rows, and the style
+// stays with its row through a sort.
+TEST(RowTableModel, StyleRuleAndAlternatingRows)
+{
+    using Column = TableColumn<Title>;
+    QObject owner;
+    RowTableModel<Title> model(
+        {Column{.title = "Cliente", .field = [](const Title& t) -> QVariant { return t.customer; }},
+         Column{.title = "Atraso",
+                .field = [](const Title& t) -> QVariant { return t.daysLate; },
+                .style = [](const Title& t) { return t.daysLate > 10 ? AlertCell() : CellStyle(); }}},
+        &owner);
+    model.setRows(someTitles());
+    const auto background = [&model](int row, int column) {
+        return model.data(model.index(row, column), Qt::BackgroundRole);
+    };
+    EXPECT_FALSE(background(0, 0).isValid()) << "no alternation unless asked";
+
+    model.setAlternateRows(true);
+    EXPECT_EQ(background(0, 0).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(background(1, 0).value<QColor>(), QColor(250, 248, 245));
+    EXPECT_EQ(background(1, 1).value<QColor>(), QColor(Qt::red)) << "12 days late";
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_TRUE(model.data(model.index(1, 1), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(background(3, 1).value<QColor>(), QColor(250, 248, 245)) << "3 days: no alert";
+    EXPECT_FALSE(model.data(model.index(3, 1), Qt::FontRole).isValid());
+
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString::fromUtf8("ábaco auto"));
+    EXPECT_EQ(background(0, 1).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(background(1, 1).value<QColor>(), QColor(250, 248, 245));
+}
+
 TEST(RowTableModel, SortsByTheRawValueStablyWithEmptyValuesFirst)
 {
     QObject owner;
