@@ -87,7 +87,7 @@ struct UserRow
     QString state; // UF
     QString email; // EMAIL
 
-    // Users whose SUPERVISOR is 'F' or 'N' see only their own titles and customers' sellers.
+    // SUPERVISOR 'F' or 'N': only the titles of the user's own seller code.
     bool seesOwnTitlesOnly() const { return SeesOwnTitlesOnly(supervisor); }
 };
 UserRow ReadUserRow(Database& db);
