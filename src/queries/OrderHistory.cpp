@@ -1,7 +1,6 @@
 #include "queries/OrderHistory.h"
 
 #include "common/Numbers.h"
-#include "orders/CustomerProfile.h"
 #include "orders/OrderTransmission.h"
 #include "reports/ReportTable.h"
 #include "store/CustomerQueries.h"
@@ -38,7 +37,7 @@ public:
         m_params.append({name, value});
         return name;
     }
-    // expression between the dates that are given, each turned into text by `key`.
+    // `expression` within the dates given (one date alone bounds one side), written in keyFormat.
     void addRange(const QString& expression, const CheckedDates& dates, const QString& keyFormat)
     {
         const auto key = [&](const QString& date) { return param(ReadDate(date).toString(keyFormat)); };
