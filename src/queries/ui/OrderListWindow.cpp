@@ -3,7 +3,6 @@
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
-#include "queries/ui/ServerQueryWindow.h"
 #include "store/CustomerQueries.h"
 
 #include <QFocusEvent>

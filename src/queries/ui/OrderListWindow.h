@@ -2,7 +2,6 @@
 
 #include "common/ui/RowTableModel.h"
 #include "queries/OrderHistory.h"
-#include "queries/ui/ServerQueryWindow.h"
 
 #include <QWidget>
 #include <functional>
@@ -71,18 +70,4 @@ private:
 
     DatePicker m_datePicker;
     bool m_lookingUp = false;
-};
-
-// A list model whose rows alternate white and RGB 250, 248, 245.
-template <typename Row> class StripedRowModel : public RowTableModel<Row>
-{
-public:
-    using RowTableModel<Row>::RowTableModel;
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (index.isValid() && role == Qt::BackgroundRole)
-            return AlternateRowColour(index.row());
-        return RowTableModel<Row>::data(index, role);
-    }
 };

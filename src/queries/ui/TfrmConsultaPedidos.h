@@ -65,7 +65,7 @@ private:
     QComboBox* cbStatus;
     QPushButton* btPesquisar;
     QTableView* dbgBuscaPedido;
-    StripedRowModel<queries::LocalOrderRow>* m_model;
+    RowTableModel<queries::LocalOrderRow>* m_model;
     QPushButton* btTransmitir;
     QPushButton* btEmail;
     QPushButton* btCancelar;

@@ -43,7 +43,7 @@ private:
     QComboBox* cbVendedor;
     QPushButton* btPesquisar;
     QTableView* dbgHistorico;
-    StripedRowModel<queries::HistoryRow>* m_model;
+    RowTableModel<queries::HistoryRow>* m_model;
     QPushButton* btStatus;
     QPushButton* btListagem;
     QPushButton* btGrafico;
