@@ -255,7 +255,6 @@ void ProgramSession::openSynchronisation(TfrmPrincipal& main, bool forced)
     window.SetOpenOrderRepricer(&repricer);
     window.SetIniciaAutomatico(forced);
     window.setGeometry(main.WorkAreaGlobalRect());
-    bool updateRequested = false;
     bool endRequested = false;
     QObject::connect(&window, &TfrmAtualizaTabelasSistema::mainNavigationEnabled, &main,
                      &TfrmPrincipal::SetSideBarEnabled);
@@ -267,16 +266,16 @@ void ProgramSession::openSynchronisation(TfrmPrincipal& main, bool forced)
                      [&main] { main.SetIniciaAtualizacao(false); });
     QObject::connect(&window, &TfrmAtualizaTabelasSistema::imagesDownloadRequested, &main,
                      &TfrmPrincipal::ExecutaAtualizaImagens);
+    // The update opens over the synchronisation window, which stays behind it until the update
+    // ends the program.
     QObject::connect(&window, &TfrmAtualizaTabelasSistema::applicationUpdateRequested, &window, [&] {
-        updateRequested = true;
+        OpenApplicationUpdate(&window);
         window.done(QDialog::Rejected);
     });
     QObject::connect(&window, &TfrmAtualizaTabelasSistema::programEndRequested, &window,
                      [&] { endRequested = true; });
     window.exec();
-    if (updateRequested)
-        OpenApplicationUpdate(&main);
-    else if (endRequested || window.ProgramMustEnd())
+    if (!m_endRequested && (endRequested || window.ProgramMustEnd()))
         EndProgram(false, 1);
 }
 

@@ -14,6 +14,7 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/WindowHelpers.h"
+#include "sync/ui/TfrmAtualizaSistema.h"
 #include "sync/ui/TfrmAtualizaTabelasSistema.h"
 #include "sync/ui/TfrmVersoes.h"
 
@@ -355,6 +356,61 @@ TEST_F(SessionTest, ServerExpectingAnotherVersionInstallsTheUpdateAndRestarts)
     EXPECT_EQ(launched.first(), QCoreApplication::applicationFilePath() + " --app-dir " + App().AppDir);
     SingleInstanceGuard next(guardName); // released before the new program starts
     EXPECT_FALSE(next.alreadyRunning());
+}
+
+TEST_F(SessionTest, AVersionFoundByTheSynchronisationOpensTheUpdateOverItsWindow)
+{
+    testsupport::SalesServerProcess server;
+    ASSERT_TRUE(server.start({"--seed", "demo", "--scale", "1"})) << server.output().toStdString();
+    createDatabase(store::kCurrentSchemaVersion);
+    pointAtServer(server.port());
+    {
+        store::Database db = store::Database::open(path("DADOS.FRM"));
+        db.exec("UPDATE TB_VERSOES SET LIDA = 'S'");
+    }
+    ProgramSession session(options());
+    LogInWhenAsked("DEMO", "1234");
+    ASSERT_TRUE(session.StartApplication()) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(session.MainWindow()->IniciaAtualizacao());
+
+    // The server asks for another version only after the login.
+    {
+        store::Database serverDb = store::Database::open(server.databasePath());
+        serverDb.setBusyTimeout(10000);
+        serverDb.exec("UPDATE EMPRESA SET VERSAO = '1.01.031'");
+    }
+    QDir().mkpath(server.filesPath());
+    testsupport::WriteZip(QDir(server.filesPath()).filePath("atualizacao.zip"),
+                          {{"representante", "version 1.01.031"}});
+    testsupport::WriteFile(path("representante"), "version 1.01.030");
+
+    // When the update tells its end, its window and the synchronisation window behind it are open.
+    bool syncBehind = false;
+    bool overSync = false;
+    const MessageHook recorder = SetMessageHook({});
+    SetMessageHook([&](MessageKind kind, const QString& text, DialogButtons buttons) {
+        if (text.startsWith("Atualização efetuada"))
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* sync = qobject_cast<TfrmAtualizaTabelasSistema*>(window))
+                    syncBehind = syncBehind || sync->isVisible();
+                if (auto* update = qobject_cast<TfrmAtualizaSistema*>(window); update && update->isVisible())
+                    overSync = qobject_cast<TfrmAtualizaTabelasSistema*>(update->parentWidget()) != nullptr;
+            }
+        return recorder(kind, text, buttons);
+    });
+    QSignalSpy activated(session.MainWindow(), &TfrmPrincipal::firstActivationFinished);
+    session.MainWindow()->show();
+    ASSERT_TRUE(activated.wait(180000) || activated.size() == 1) << messages.texts().join('\n').toStdString();
+    SetMessageHook(recorder);
+    EXPECT_TRUE(syncBehind) << "the synchronisation window stays open behind the update";
+    EXPECT_TRUE(overSync);
+    EXPECT_EQ(messages.texts(),
+              QStringList({"Existe uma atualização do sistema disponível",
+                           "Atualização efetuada com sucesso. O sistema será reiniciado."}));
+    EXPECT_TRUE(session.ProgramEndRequested());
+    EXPECT_EQ(session.exitCode(), 0);
+    EXPECT_EQ(testsupport::ReadFile(path("representante")), "version 1.01.031");
+    EXPECT_EQ(launched.size(), 1);
 }
 
 } // namespace
