@@ -21,7 +21,7 @@ struct HttpAnswer
     QByteArray contentType = "application/json";
     QByteArray body;
     QString what;      // the method or path, for the request log
-    BodyWriter stream; // when set, the body is written by it while it is sent
+    BodyWriter stream = {}; // when set, the body is written by it while it is sent
 };
 
 // Everything a request needs, without the HTTP library: the dispatcher is tested directly and the

@@ -58,17 +58,17 @@ QString settingsPath(const QString& appDir)
 
 ServerEndpoints ServerEndpoints::BuiltIn()
 {
-    return {QString::fromLatin1(kHost1.c_str()), QString::fromLatin1(kHost2.c_str()),
-            QString::fromLatin1(kPort.c_str()), QString::fromLatin1(kUser.c_str()),
-            QString::fromLatin1(kPassword.c_str())};
+    return {QString::fromLatin1(kHost1.c_str()),    QString::fromLatin1(kHost2.c_str()),
+            QString::fromLatin1(kPort.c_str()),     QString::fromLatin1(kUser.c_str()),
+            QString::fromLatin1(kPassword.c_str()), {}};
 }
 
 ServerEndpoints ServerEndpoints::FromPlain(const QString& host1, const QString& host2, const QString& port,
                                            const QString& user, const QString& password)
 {
     const QString key = QString::fromLatin1(kCipherKey);
-    return {EncryptText(host1, key), EncryptText(host2, key), EncryptText(port, key), EncryptText(user, key),
-            EncryptText(password, key)};
+    return {EncryptText(host1, key), EncryptText(host2, key),    EncryptText(port, key),
+            EncryptText(user, key),  EncryptText(password, key), {}};
 }
 
 // True when the text is the cipher of a printable text (of a port number for the port).
