@@ -1654,6 +1654,9 @@ void TfrmCadastroPedidos::btExcluirCancelarClick(bool cancel)
     if (ShowMessage(MessageKind::Confirmation, question, DialogButton::Yes | DialogButton::No, this) !=
         DialogButton::Yes)
         return;
+    // A deleted order leaves its last document in the PDF folder.
+    if (!cancel)
+        ImprimePedido(m_db, m_order.id, false);
     const auto refused =
         cancel ? CancelOrder(m_db, m_order.id, QDate::currentDate()) : DeleteOrder(m_db, m_order.id);
     if (refused) {

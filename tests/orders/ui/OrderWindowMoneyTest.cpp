@@ -5,6 +5,7 @@
 #include "common/Numbers.h"
 #include "common/Rounding.h"
 #include "orders/OrderDocument.h"
+#include "orders/ui/ImprimePedido.h"
 #include "orders/ui/TfrmEnvioEmail.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -213,6 +214,25 @@ TEST_F(OrderWindowMoney, SaveWritesTheOrderPdfAndTheMailCarriesIt)
     EXPECT_TRUE(messages.texts().first().startsWith("Erro na geração do PDF do pedido: "))
         << messages.texts().first().toStdString();
     EXPECT_EQ(peer.messages().size(), 1);
+}
+
+TEST_F(OrderWindowMoney, DeletedOrderLeavesItsDocument)
+{
+    TfrmCadastroPedidos w(f.db);
+    twoLines(w);
+    const qint64 id = w.NumeroPedido();
+    leavePaymentWindow();
+    QTest::mouseClick(child<QPushButton>(&w, "btSalvar"), Qt::LeftButton);
+    const QString pdf = OrderPdfPath(App().PdfDir, id, {}, QDate::currentDate());
+    // Every background document of the window is written before the file is taken away.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && w.findChildren<TGeraPDFPedido*>().isEmpty(), 20000);
+    QFile::remove(pdf);
+
+    QTest::mouseClick(child<QPushButton>(&w, "btExcluir"), Qt::LeftButton);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 0);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 0);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(w.NumeroPedido(), 0);
 }
 
 TEST_F(OrderWindowMoney, DocumentsNeedAStoredOrderWithLines)
