@@ -5,7 +5,9 @@
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmConsultaProPedido.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
+#include "orders/ui/TfrmProdutosPedidoSimilar.h"
 #include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"
 #include "orders/ui/TfrmTransmissaoPedido.h"
 #include "queries/ui/TfrmConsultaPedidos.h"
@@ -61,6 +63,10 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
     services.importItems = [&db](QWidget* window, qint64) {
         if (auto* order = qobject_cast<TfrmCadastroPedidos*>(window))
             AbreImportacaoItens(db, *order);
+    };
+    services.productSearch = [&db](TfrmCadastroPedidos& window) { TfrmConsultaProPedido::Abre(db, window); };
+    services.similarProducts = [&db](QWidget* window, const SimilarProductsOffer& offer) {
+        return EscolheSimilar(db, window, offer);
     };
     services.kit = [&db](QWidget* window, const QString& product) {
         TfrmComponentesKits::Mostra(db, product, window);

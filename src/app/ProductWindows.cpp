@@ -2,16 +2,27 @@
 
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmConsultaProdutos.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
 
 void RegisterProductWindows(TfrmPrincipal& main, store::Database& db, TClientModule* server)
 {
-    main.RegisterWindow("TfrmConsultaProdutos", [&db, server](QWidget* parent) {
-        return new TfrmConsultaProdutos(db, server, parent);
+    // "&Adicionar Pedido": the order window (opened as its side-bar button does) takes the product.
+    auto handOff = [&main](const QString& codigo, const QString& cliente) {
+        if (auto* order =
+                qobject_cast<TfrmCadastroPedidos*>(main.AbreTela("TfrmCadastroPedidos", "btIncPed")))
+            order->RecebeProduto(codigo, cliente);
+    };
+    auto withHandOff = [handOff](TfrmConsultaProdutos* window) {
+        window->onAdicionarPedido = handOff;
+        return window;
+    };
+    main.RegisterWindow("TfrmConsultaProdutos", [&db, server, withHandOff](QWidget* parent) {
+        return withHandOff(new TfrmConsultaProdutos(db, server, parent));
     });
-    main.RegisterWindow("TfrmConsultaPromocao", [&db, server](QWidget* parent) {
-        return new TfrmConsultaPromocao(db, server, parent);
+    main.RegisterWindow("TfrmConsultaPromocao", [&db, server, withHandOff](QWidget* parent) {
+        return withHandOff(new TfrmConsultaPromocao(db, server, parent));
     });
-    main.RegisterWindow("TfrmConsultaLancamentos", [&db, server](QWidget* parent) {
-        return new TfrmConsultaLancamentos(db, server, parent);
+    main.RegisterWindow("TfrmConsultaLancamentos", [&db, server, withHandOff](QWidget* parent) {
+        return withHandOff(new TfrmConsultaLancamentos(db, server, parent));
     });
 }

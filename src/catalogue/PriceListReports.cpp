@@ -1,5 +1,6 @@
 #include "PriceListReports.h"
 
+#include "common/IniFile.h"
 #include "reports/ProductPicture.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportTable.h"
@@ -202,4 +203,47 @@ std::unique_ptr<TfrmRelProdutosFotos> MakePhotoCatalogue(TModeloLista layout, Ph
     if (layout == TModeloLista::tml5C7L)
         return std::make_unique<TfrmRelProdutosFotos5C7L>(std::move(settings));
     return std::make_unique<TfrmRelProdutosFotos>(std::move(settings));
+}
+
+QList<PriceListRow> PriceListRows(int count,
+                                  const std::function<QString(int row, const QString& column)>& text,
+                                  const std::function<QString(int row)>& price)
+{
+    QList<PriceListRow> result;
+    result.reserve(count);
+    for (int row = 0; row < count; ++row)
+        result.append({text(row, QStringLiteral("CODIGO")), text(row, QStringLiteral("CODPRODCLIN")),
+                       text(row, QStringLiteral("IDFORNECEDOR")), price(row),
+                       text(row, QStringLiteral("PAGINA")), text(row, QStringLiteral("DESCRICAO")),
+                       text(row, QStringLiteral("APLICACAO")), text(row, QStringLiteral("DESCRICAO_PRO")),
+                       text(row, QStringLiteral("IMAGEM"))});
+    return result;
+}
+
+reports::ReportDocument ProductListDocument(store::Database& db, const AppContext& app,
+                                            const QList<PriceListRow>& rows, ProductListKind kind,
+                                            const QString& title, bool showPrice)
+{
+    const reports::ReportCompany company = reports::ReportCompany::FromApp(app);
+    switch (kind) {
+    case ProductListKind::Resumo:
+        return TfrmRelListaDePrecoResumo(title, company).Build(rows);
+    case ProductListKind::Descricao:
+        return TfrmRelListaDePrecoDescricao(title, company).Build(rows);
+    case ProductListKind::Fotos4C5L:
+    case ProductListKind::Fotos5C7L:
+        break;
+    }
+    IniFile ini(app.SettingsPath());
+    ini.load();
+    PhotoCatalogueSettings settings;
+    settings.title = title;
+    settings.showPrice = showPrice;
+    settings.contact = ini.value(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("CONTATO"));
+    settings.imagesDir = app.ImagesDir;
+    settings.imageExtension = app.ImageExtension;
+    settings.company = ReadCatalogueCompany(db);
+    return MakePhotoCatalogue(
+               kind == ProductListKind::Fotos4C5L ? TModeloLista::tml4C5L : TModeloLista::tml5C7L, settings)
+        ->Build(rows);
 }

@@ -33,22 +33,20 @@ struct PriceListRow
     QString codigoCliente() const { return codProdClin.trimmed().isEmpty() ? idFornecedor : codProdClin; }
 };
 
-// The rows of a product query result (the search's or the plain query's); `price(row)` gives each
-// row's price text.
+// The rows of a product list of `count` rows; `text(row, column)` reads a column of a row and
+// `price(row)` gives its price text.
+QList<PriceListRow> PriceListRows(int count,
+                                  const std::function<QString(int row, const QString& column)>& text,
+                                  const std::function<QString(int row)>& price);
+
+// The same for a product query result (the search's or the plain query's).
 template <typename Derived>
 QList<PriceListRow> PriceListRows(const store::TypedRows<Derived>& rows,
                                   const std::function<QString(int row)>& price)
 {
-    auto text = [&](int row, const char* column) {
-        return rows.value(row, QString::fromLatin1(column)).toString();
-    };
-    QList<PriceListRow> result;
-    result.reserve(rows.size());
-    for (int row = 0; row < rows.size(); ++row)
-        result.append({text(row, "CODIGO"), text(row, "CODPRODCLIN"), text(row, "IDFORNECEDOR"), price(row),
-                       text(row, "PAGINA"), text(row, "DESCRICAO"), text(row, "APLICACAO"),
-                       text(row, "DESCRICAO_PRO"), text(row, "IMAGEM")});
-    return result;
+    return PriceListRows(
+        rows.size(), [&rows](int row, const QString& column) { return rows.value(row, column).toString(); },
+        price);
 }
 
 // The stripes of both price lists: a counter raised for each entry, white when odd, light grey when
@@ -148,6 +146,21 @@ protected:
     Qt::Alignment priceAlignment() const override { return Qt::AlignRight; }
     bool descriptionTakesPriceRoom() const override { return false; }
 };
+
+// The list kinds a product list is printed as.
+enum class ProductListKind
+{
+    Resumo,    // code, customer's code, price and page, two columns
+    Descricao, // one line per product with description and application
+    Fotos4C5L, // photo catalogue 4 x 5
+    Fotos5C7L, // photo catalogue 5 x 7
+};
+
+// A product list of the given kind: the price lists take the title; the photo catalogues also
+// whether prices are printed, the settings file's "CONTATO" and the company's foot data.
+reports::ReportDocument ProductListDocument(store::Database& db, const AppContext& app,
+                                            const QList<PriceListRow>& rows, ProductListKind kind,
+                                            const QString& title, bool showPrice = true);
 
 // The catalogue of a chosen layout.
 std::unique_ptr<TfrmRelProdutosFotos> MakePhotoCatalogue(TModeloLista layout,

@@ -181,6 +181,19 @@ SearchRows LoadSimilarProducts(store::Database& db, const QString& similar, cons
     return loadPriced(db, query, request, pricing, {{":SIMILAR", similar}, {":CODIGO", codigo}});
 }
 
+SearchRows LoadSimilarGroup(store::Database& db, const QString& similar, const SearchRequest& request,
+                            const SearchPricing& pricing)
+{
+    store::QueryParts query = store::SimilarQuery();
+    query.condition =
+        QStringLiteral("(TB_PRODUTO.SIMILAR = :SIMILAR ) AND (TB_PRODUTO.SIMILAR IS NOT NULL) AND "
+                       "(TB_PRODUTO.SIMILAR <> '')");
+    keepTaxColumnsOf(query, pricing.ClasseCliente);
+    withoutOriginalTotal(query);
+    orders::UseCustomerPrices(query, orders::PriceTableOf(request.numeroTabela));
+    return loadPriced(db, query, request, pricing, {{":SIMILAR", similar}});
+}
+
 store::Rows LoadKitComponents(store::Database& db, const QString& kit)
 {
     return db.select(

@@ -73,6 +73,10 @@ SearchOutcome RunProductSearch(store::Database& db, const SearchRequest& request
 SearchRows LoadSimilarProducts(store::Database& db, const QString& similar, const QString& codigo,
                                const SearchRequest& request, const SearchPricing& pricing);
 
+// The whole similar group of a product (the product among them), ordered and priced the same way.
+SearchRows LoadSimilarGroup(store::Database& db, const QString& similar, const SearchRequest& request,
+                            const SearchPricing& pricing);
+
 // All reference numbers of a product (TB_CODIGO_ORIGINAL), one per line (carriage returns), at
 // most 1000 characters: the hint of the detail's reference.
 QString OriginalCodes(store::Database& db, const QString& codigo);

@@ -2,7 +2,6 @@
 #include "catalogue/PriceListReports.h"
 #include "catalogue/ProductSearch.h"
 #include "common/AppContext.h"
-#include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "store/CompanyContext.h"
 
@@ -50,26 +49,8 @@ int runPriceList(const QStringList& args)
         const QList<PriceListRow> list = PriceListRows(rows, [&](int row) {
             return FormatNumber(2, true, false, rows.value(row, QStringLiteral("LiquidoST")).toDouble());
         });
-        const reports::ReportCompany company = reports::ReportCompany::FromApp(app);
-        reports::ReportDocument document;
-        if (model == 0) {
-            document = TfrmRelListaDePrecoResumo(title, company).Build(list);
-        } else if (model == 1) {
-            document = TfrmRelListaDePrecoDescricao(title, company).Build(list);
-        } else {
-            IniFile ini(app.SettingsPath());
-            ini.load();
-            PhotoCatalogueSettings settings;
-            settings.title = title;
-            settings.showPrice = !o.has("no-price");
-            settings.contact = ini.value(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("CONTATO"));
-            settings.imagesDir = app.ImagesDir;
-            settings.imageExtension = app.ImageExtension;
-            settings.company = ReadCatalogueCompany(db);
-            document =
-                MakePhotoCatalogue(model == 2 ? TModeloLista::tml4C5L : TModeloLista::tml5C7L, settings)
-                    ->Build(list);
-        }
+        const reports::ReportDocument document =
+            ProductListDocument(db, app, list, ProductListKind(model), title, !o.has("no-price"));
         QString error;
         if (!reports::WritePdf(document, out, &error)) {
             repcli::err() << error << Qt::endl;

@@ -1,7 +1,9 @@
 #include "TfrmConsultaProdutos.h"
 
+#include "TfrmBuscaCadastro.h"
 #include "TfrmComponentesKits.h"
 #include "TfrmFornecedoresProduto.h"
+#include "TfrmTipoLista.h"
 #include "catalogue/CustomerConversionCheck.h"
 #include "catalogue/ProductSearchIndex.h"
 #include "common/AppContext.h"
@@ -9,15 +11,19 @@
 #include "common/Numbers.h"
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmEnvioEmail.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
 #include "orders/ui/TfrmPrecoProduto.h"
 #include "reports/ProductPicture.h"
+#include "reports/ReportBuilder.h"
+#include "reports/ui/ReportPreview.h"
 #include "server/TClientModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -44,6 +50,8 @@ class ProductGridDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    std::function<bool(const QString& codigo)> highlightCode;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem o = option;
@@ -59,6 +67,11 @@ public:
             bold = true;
         } else if (field == QLatin1String("LiquidoST") &&
                    index.data(ProductResultModel::PromotionRole).toBool()) {
+            background = kPromotionGreen;
+            text = Qt::white;
+            bold = true;
+        } else if (index.column() == 0 && highlightCode &&
+                   highlightCode(index.data(Qt::DisplayRole).toString())) {
             background = kPromotionGreen;
             text = Qt::white;
             bold = true;
@@ -203,6 +216,7 @@ void TfrmConsultaProdutos::build()
     layout->addWidget(lbQuantidade);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter = splitter;
     dbgProdutos = makeGrid("dbgProdutos", &m_result, splitter);
     dbgProdutos->installEventFilter(this);
     splitter->addWidget(dbgProdutos);
@@ -221,6 +235,10 @@ void TfrmConsultaProdutos::build()
             [this] { currentRowChanged(); });
     connect(&m_result, &QAbstractItemModel::modelReset, this, [this] { currentRowChanged(); });
     connect(dbgSimilares, &QTableView::doubleClicked, this, &TfrmConsultaProdutos::similarActivated);
+    connect(dbgProdutos, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            resultadoAtivado(index.row());
+    });
     connect(dbgSimilares->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_similar.sortByColumn(column); });
 }
@@ -422,27 +440,35 @@ QWidget* TfrmConsultaProdutos::buildActionBar()
     bar->setObjectName("pnAcoes");
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    btAdicionarPedido = makeButton("btAdicionarPedido", "&Adicionar Pedido", bar);
-    btPrecos = makeButton("btPrecos", "P&reços", bar);
-    btFornecedores = makeButton("btFornecedores", "F&ornecedores", bar);
-    btEstruturaKit = makeButton("btEstruturaKit", "Estrutura Kit", bar);
-    btListaPrecos = makeButton("btListaPrecos", "&Lista de Preços", bar);
-    btListaDescricao = makeButton("btListaDescricao", "Lista com descrição", bar);
-    btListaFotos = makeButton("btListaFotos", "Lista &com Fotos", bar);
-    btEnviarEmail = makeButton("btEnviarEmail", "En&viar E-mail", bar);
+    // The hand-offs of the current product and the lists of the result, in bar order.
+    struct Action
+    {
+        QPushButton* TfrmConsultaProdutos::*button;
+        const char* name;
+        const char* caption;
+        void (TfrmConsultaProdutos::*click)();
+    };
+    using T = TfrmConsultaProdutos;
+    static const Action actions[] = {
+        {&T::btAdicionarPedido, "btAdicionarPedido", "&Adicionar Pedido", &T::btAdicionarPedidoClick},
+        {&T::btPrecos, "btPrecos", "P&reços", &T::btPrecosClick},
+        {&T::btFornecedores, "btFornecedores", "F&ornecedores", &T::btFornecedoresClick},
+        {&T::btEstruturaKit, "btEstruturaKit", "Estrutura Kit", &T::btEstruturaKitClick},
+        {&T::btListaPrecos, "btListaPrecos", "&Lista de Preços", &T::btListaPrecosClick},
+        {&T::btListaDescricao, "btListaDescricao", "Lista com descrição", &T::btListaDescricaoClick},
+        {&T::btListaFotos, "btListaFotos", "Lista &com Fotos", &T::btListaFotosClick},
+        {&T::btEnviarEmail, "btEnviarEmail", "En&viar E-mail", &T::btEnviarEmailClick},
+    };
+    for (const Action& action : actions) {
+        QPushButton* button = makeButton(action.name, QString::fromUtf8(action.caption), bar);
+        this->*action.button = button;
+        m_actionButtons << button;
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, this, action.click);
+    }
     btFechar = makeButton("btFechar", "&Fechar", bar);
-    for (QPushButton* b : {btAdicionarPedido, btPrecos, btFornecedores, btEstruturaKit, btListaPrecos,
-                           btListaDescricao, btListaFotos, btEnviarEmail})
-        layout->addWidget(b);
     layout->addStretch();
     layout->addWidget(btFechar);
-    // Hand-offs whose windows are not in the program yet.
-    for (QPushButton* b : {btAdicionarPedido, btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail})
-        b->setToolTip(QString::fromUtf8(kNotAvailable));
-    connect(btAdicionarPedido, &QPushButton::clicked, this, &TfrmConsultaProdutos::btAdicionarPedidoClick);
-    connect(btPrecos, &QPushButton::clicked, this, &TfrmConsultaProdutos::btPrecosClick);
-    connect(btFornecedores, &QPushButton::clicked, this, &TfrmConsultaProdutos::btFornecedoresClick);
-    connect(btEstruturaKit, &QPushButton::clicked, this, &TfrmConsultaProdutos::btEstruturaKitClick);
     connect(btFechar, &QPushButton::clicked, this, &TfrmConsultaProdutos::btFecharClick);
     return bar;
 }
@@ -603,10 +629,8 @@ void TfrmConsultaProdutos::discardResult()
 void TfrmConsultaProdutos::updateActions()
 {
     const bool rows = m_result.count() > 0;
-    for (QPushButton* b : {btPrecos, btFornecedores, btEstruturaKit})
+    for (QPushButton* b : m_actionButtons)
         b->setEnabled(rows);
-    for (QPushButton* b : {btAdicionarPedido, btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail})
-        b->setEnabled(false);
 }
 
 void TfrmConsultaProdutos::setDetail(const QString& name, const QString& text)
@@ -765,10 +789,9 @@ std::optional<int> TfrmConsultaProdutos::handedRow(ProductResultModel** model) c
     return current.row();
 }
 
-namespace {
-
-PriceWindowData priceData(const ProductResultModel& model, int row, const SearchPricing& pricing)
+PriceWindowData TfrmConsultaProdutos::priceData(const ProductResultModel& model, int row) const
 {
+    const SearchPricing& pricing = m_pricing;
     PriceWindowData data;
     const SearchRows& rows = model.rows();
     const int source = model.sourceRow(row);
@@ -803,7 +826,11 @@ PriceWindowData priceData(const ProductResultModel& model, int row, const Search
     return data;
 }
 
-} // namespace
+void TfrmConsultaProdutos::setCodeHighlight(std::function<bool(const QString& codigo)> rule)
+{
+    static_cast<ProductGridDelegate*>(dbgProdutos->itemDelegate())->highlightCode = std::move(rule);
+    dbgProdutos->viewport()->update();
+}
 
 void TfrmConsultaProdutos::btPrecosClick()
 {
@@ -812,7 +839,7 @@ void TfrmConsultaProdutos::btPrecosClick()
     const auto row = handedRow(&model);
     if (!row)
         return;
-    PriceWindowData data = priceData(*model, *row, m_pricing);
+    PriceWindowData data = priceData(*model, *row);
     data.descricao = model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO");
     // The state discount only where the product takes it.
     if (model->text(*row, "ADICIONAL_ESTADO").trimmed() != QLatin1String("S"))
@@ -829,7 +856,7 @@ void TfrmConsultaProdutos::openTypedPrice()
     const auto row = handedRow(&model);
     if (!row)
         return;
-    PriceWindowData data = priceData(*model, *row, m_pricing);
+    PriceWindowData data = priceData(*model, *row);
     data.descricao = model->text(*row, "DESCRICAO_RESUMIDA");
     TfrmPrecoDigitado window(m_db, data, objectName(), m_customer ? m_customer->code : QString(), this);
     window.exec();
@@ -870,12 +897,94 @@ void TfrmConsultaProdutos::btAdicionarPedidoClick()
         ShowMessage(MessageKind::Error, "Produto não liberado para venda.", DialogButton::Ok, this);
         return;
     }
-    ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+    if (!onAdicionarPedido) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    onAdicionarPedido(model->text(*row, "CODIGO").trimmed(), edCodCliente->text().trimmed());
+}
+
+QList<PriceListRow> TfrmConsultaProdutos::listRows() const
+{
+    // The rows as the grid shows them: its order and the "Sem ST" view.
+    return PriceListRows(
+        m_result.count(), [this](int row, const QString& column) { return m_result.text(row, column); },
+        [this](int row) {
+            return FormatNumber(2, true, false, m_result.value(row, "LiquidoST").toDouble());
+        });
+}
+
+void TfrmConsultaProdutos::showList(ProductListKind kind, const QString& title, bool showPrice)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const reports::ReportDocument document =
+        ProductListDocument(m_db, App(), listRows(), kind, title, showPrice);
+    QApplication::restoreOverrideCursor();
+    reports::PreviewReport(document, this);
+    dbgProdutos->setFocus();
+}
+
+void TfrmConsultaProdutos::btListaPrecosClick()
+{
+    showList(ProductListKind::Resumo, m_nomeRelatorio, true);
+}
+
+void TfrmConsultaProdutos::btListaDescricaoClick()
+{
+    showList(ProductListKind::Descricao, m_nomeRelatorio, true);
+}
+
+std::optional<TTipoLista> TfrmConsultaProdutos::chooseListType()
+{
+    const TTipoLista choice = TfrmTipoLista::Escolher("Listagem de Produtos", App().SettingsPath(), this);
+    if (!choice.GerarLista)
+        return std::nullopt;
+    return choice;
+}
+
+void TfrmConsultaProdutos::btListaFotosClick()
+{
+    if (const auto choice = chooseListType())
+        showList(choice->ModeloLista == TModeloLista::tml4C5L ? ProductListKind::Fotos4C5L
+                                                              : ProductListKind::Fotos5C7L,
+                 choice->TituloLista, choice->ImprimirPreco);
+}
+
+void TfrmConsultaProdutos::btEnviarEmailClick()
+{
+    const auto choice = chooseListType();
+    if (!choice)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const reports::ReportDocument document =
+        ProductListDocument(m_db, App(), listRows(),
+                            choice->ModeloLista == TModeloLista::tml4C5L ? ProductListKind::Fotos4C5L
+                                                                         : ProductListKind::Fotos5C7L,
+                            choice->TituloLista, choice->ImprimirPreco);
+    QDir().mkpath(App().PdfDir);
+    QString error;
+    const bool written = reports::WritePdf(document, App().PdfDir + "Lista.PDF", &error);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        ShowMessage(MessageKind::Error, "Não foi possível gerar o arquivo Lista.PDF: " + error,
+                    DialogButton::Ok, this);
+        return;
+    }
+    const bool customer = m_customer && !edNomeCliente->text().trimmed().isEmpty();
+    AbreEnvioEmail(m_db, customer ? m_customer->email : QString(), "Lista.PDF",
+                   customer ? m_customer->name : QString(), EmailKind::Order, App().SellerName, 0,
+                   QRect(mapToGlobal(QPoint(0, 0)), size()), this);
 }
 
 void TfrmConsultaProdutos::btBuscaClienteClick()
 {
-    ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+    TfrmBuscaCadastro picker(m_db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE",
+                             edCodCliente);
+    const std::optional<LookupChoice> choice = picker.Choose();
+    if (choice && choice->LookupCode > 0) {
+        edCodCliente->setText(QString::number(choice->LookupCode, 'f', 0));
+        edCodClienteExit();
+    }
 }
 
 void TfrmConsultaProdutos::btConversoesClick()
@@ -976,6 +1085,11 @@ bool TfrmConsultaProdutos::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool grid = watched == dbgProdutos || watched == dbgSimilares;
+    if (watched == dbgProdutos && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (dbgProdutos->currentIndex().isValid())
+            resultadoAtivado(dbgProdutos->currentIndex().row());
+        return true;
+    }
     if (key->key() == Qt::Key_PageDown && !grid) {
         btPesquisarClick();
         return true;

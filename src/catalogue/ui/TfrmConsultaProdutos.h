@@ -1,10 +1,13 @@
 #pragma once
 
+#include "catalogue/PriceListReports.h"
 #include "catalogue/ProductResultModel.h"
 #include "catalogue/ProductSearch.h"
+#include "orders/PriceCheck.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -15,6 +18,8 @@ class QPushButton;
 class QTableView;
 class TClientModule;
 class BackgroundTask;
+class QSplitter;
+using PriceWindowData = orders::PriceCheckData;
 
 // The catalogue window: searches the products by many criteria at once, shows them priced for
 // the chosen customer and state, the current product's details, photo and similar products, and
@@ -35,6 +40,9 @@ public:
     void edCodClienteExit();
     void btConversoesClick();
 
+    // "&Adicionar Pedido": hands the product code and the customer code to the order window.
+    std::function<void(const QString& codigo, const QString& cliente)> onAdicionarPedido;
+
     catalogue::ProductResultModel& Resultado() { return m_result; }
     catalogue::ProductResultModel& Similares() { return m_similar; }
     const catalogue::SearchPricing& Pricing() const { return m_pricing; }
@@ -54,7 +62,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+    // Enter or a double click on a result row (shown row index); nothing here.
+    virtual void resultadoAtivado(int row) { Q_UNUSED(row); }
+    // Result rows whose code passes `rule` draw their code cell in green with white bold text.
+    void setCodeHighlight(std::function<bool(const QString& codigo)> rule);
+    // The data the price windows take for a row of a grid's model.
+    PriceWindowData priceData(const catalogue::ProductResultModel& model, int row) const;
+
     void build();
     QWidget* buildSearchPanel();
     QWidget* buildDetailPanel();
@@ -79,6 +93,15 @@ private:
     void btFornecedoresClick();
     void btEstruturaKitClick();
     void btAdicionarPedidoClick();
+    void btListaPrecosClick();
+    void btListaDescricaoClick();
+    void btListaFotosClick();
+    void btEnviarEmailClick();
+    // The result rows as the grid shows them, for the lists.
+    QList<PriceListRow> listRows() const;
+    void showList(ProductListKind kind, const QString& title, bool showPrice);
+    // "Listagem de Produtos": the photo list's layout and title; nothing when cancelled.
+    std::optional<TTipoLista> chooseListType();
     void btBuscaClienteClick();
     void btFecharClick();
     void conversionsEnded();
@@ -109,9 +132,11 @@ private:
     QPushButton *btAdicionarPedido, *btPrecos, *btFornecedores, *btEstruturaKit, *btListaPrecos,
         *btListaDescricao, *btListaFotos, *btEnviarEmail, *btFechar, *btFotoAnterior, *btFotoProxima;
     QTableView *dbgProdutos, *dbgSimilares;
+    QList<QPushButton*> m_actionButtons; // enabled while the result has rows
     QLabel *lbQuantidade, *imFoto, *imPromocao;
     QHash<QString, QLabel*> m_details;
     QWidget *m_searchPanel, *m_detailPanel;
+    QSplitter* m_splitter;
 };
 
 // The same window with "Promoção" checked and locked.

@@ -5,6 +5,7 @@
 #include "TfrmCondicaoPagamento.h"
 #include "TfrmEnvioEmail.h"
 #include "TfrmPrecoDigitado.h"
+#include "TfrmProdutosPedido.h"
 #include "catalogue/ItemImport.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmClienteNovo.h"
@@ -76,45 +77,6 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& name)
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
-}
-
-// More than one product matches a typed code: the user picks one.
-int chooseProduct(const store::ProductRows& rows, const QString& typed, QWidget* parent)
-{
-    QDialog dialog(parent);
-    dialog.setObjectName("TfrmProdutosPedido");
-    dialog.setWindowTitle(QStringLiteral("Produtos"));
-    auto* view = new QTableView(&dialog);
-    view->setObjectName("dbgProdutos");
-    auto* model = new RowTableModel<int>(
-        {{.title = "Código", .field = [&rows](const int& r) -> QVariant { return rows.value(r, "CODIGO"); }},
-         {.title = "Descrição",
-          .field = [&rows](const int& r) -> QVariant { return rows.value(r, "DESCRICAO_PRO"); }},
-         {.title = "Preço",
-          .field = [&rows](const int& r) -> QVariant { return rows.value(r, "Liquido"); },
-          .format = DecimalText(4),
-          .alignment = Qt::AlignRight | Qt::AlignVCenter}},
-        &dialog);
-    std::vector<int> indexes(size_t(rows.size()));
-    std::iota(indexes.begin(), indexes.end(), 0);
-    model->setRows(indexes);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    int current = 0;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows.value(i, "CODIGO").toString().compare(typed, Qt::CaseInsensitive) == 0)
-            current = i;
-    view->setCurrentIndex(model->index(current, 0));
-    QObject::connect(view, &QTableView::activated, &dialog, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(view);
-    dialog.resize(700, 320);
-    if (dialog.exec() != QDialog::Accepted || !view->currentIndex().isValid())
-        return -1;
-    return model->row(view->currentIndex().row());
 }
 
 } // namespace
@@ -1363,7 +1325,7 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
         if (m_products.value(i, "CODIGO").toString().compare(typed, Qt::CaseInsensitive) == 0)
             m_productRow = i;
     if (m_products.size() > 1 && m_productRow < 0) {
-        m_productRow = chooseProduct(m_products, typed, this);
+        m_productRow = TfrmProdutosPedido::Escolhe(m_products, typed, this);
     }
     if (const ColumnValues* found = currentProduct()) {
         fillSimilar(*found, profile);
@@ -1538,24 +1500,28 @@ bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
 
 void TfrmCadastroPedidos::btAdicionarClick()
 {
+    if (gravaLinhaDigitada(true))
+        edCodigo->setFocus();
+}
+
+bool TfrmCadastroPedidos::gravaLinhaDigitada(bool focus)
+{
     if (m_order.isStored())
-        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
-            refusal(*refused);
-            return;
-        }
+        if (auto refused = CheckOrderOpen(m_db, m_order.id))
+            return refusal(*refused);
     m_order.paymentTermCode = 0;
     collectHeader();
-    if (!GravaItemPedido(true))
-        return;
+    if (!GravaItemPedido(focus))
+        return false;
     setEditing(true);
     LimpaDadosProdutos();
-    edCodigo->setFocus();
     for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
         price->setStyleSheet(QString());
     VerificaDescontoAvista();
     startPdf();
     if (m_services.openOrdersChanged)
         m_services.openOrdersChanged();
+    return true;
 }
 
 void TfrmCadastroPedidos::EditaItem(int row)
@@ -1589,17 +1555,7 @@ void TfrmCadastroPedidos::deleteSelectedLine()
                         QStringLiteral(" do pedido? "),
                     DialogButton::Yes | DialogButton::No, this) != DialogButton::Yes)
         return;
-    m_order.paymentTermCode = 0;
-    collectHeader();
-    if (auto refused = DeleteOrderLine(m_db, m_order, m_settings, QDate::currentDate(), line.id)) {
-        refusal(*refused);
-        return;
-    }
-    TotalizaPedido(false);
-    CarregaItensPedido();
-    VerificaDescontoAvista();
-    setEditing(true);
-    startPdf();
+    ExcluiLinha(line.id);
 }
 
 void TfrmCadastroPedidos::AtivaDesativaDescontoMaximo()
@@ -1666,6 +1622,7 @@ void TfrmCadastroPedidos::btExcluirCancelarClick(bool cancel)
     NovoPedido();
     if (m_services.openOrdersChanged)
         m_services.openOrdersChanged();
+    pedidoEncerrado();
 }
 
 void TfrmCadastroPedidos::btAplicarClick()
@@ -1695,22 +1652,86 @@ void TfrmCadastroPedidos::btFecharClick()
     close();
 }
 
+bool TfrmCadastroPedidos::ValidaDadosPedido()
+{
+    collectHeader();
+    if (m_order.isStored())
+        if (auto refused = CheckOrderOpen(m_db, m_order.id))
+            return refusal(*refused);
+    if (auto refused = ValidateHeader(m_order, customer()))
+        return refusal(*refused);
+    return true;
+}
+
+CustomerProfile TfrmCadastroPedidos::PerfilCliente() const
+{
+    return LoadCustomerProfile(m_db, edCodCliente->text().trimmed(), m_order.novoCliente,
+                               cbAdicionalUF->isChecked(), m_settings.representativeState);
+}
+
+const std::vector<OrderLineRow>& TfrmCadastroPedidos::Linhas() const
+{
+    return m_lines->rows();
+}
+
+bool TfrmCadastroPedidos::AdicionaProduto(const QString& codigo, double quantidade,
+                                          const SevenDiscounts& descontos)
+{
+    // The product goes through the boxes, as if typed.
+    LimpaDadosProdutos();
+    edCodigo->setText(codigo);
+    if (!ValidaProduto(true))
+        return false;
+    edQuantidade->setText(decimal(quantidade, 2));
+    for (int i = 0; i < 7; ++i)
+        edDesconto[size_t(i)]->setText(decimal(descontos[size_t(i)], 4));
+    CalculaPrecoItem();
+    return gravaLinhaDigitada(false);
+}
+
+bool TfrmCadastroPedidos::ExcluiLinha(qint64 lineId)
+{
+    m_order.paymentTermCode = 0;
+    collectHeader();
+    if (auto refused = DeleteOrderLine(m_db, m_order, m_settings, QDate::currentDate(), lineId))
+        return refusal(*refused);
+    TotalizaPedido(false);
+    CarregaItensPedido();
+    VerificaDescontoAvista();
+    setEditing(true);
+    startPdf();
+    return true;
+}
+
+void TfrmCadastroPedidos::RecebeProduto(const QString& codigo, const QString& cliente)
+{
+    const bool numbered = !lbNumeroPedido->text().trimmed().isEmpty();
+    // The customer first, so that the product is read with the customer's prices.
+    if (!numbered && !cliente.trimmed().isEmpty())
+        InformaCliente(cliente);
+    LimpaDadosProdutos();
+    edCodigo->setText(codigo);
+    ValidaProduto(true);
+    if (numbered) {
+        QPalette handed = edCodigo->palette();
+        handed.setColor(QPalette::Base, QColor(255, 255, 221));
+        edCodigo->setPalette(handed);
+    }
+    show();
+    if (numbered || !currentProduct())
+        edCodigo->setFocus();
+    else
+        edQuantidade->setFocus();
+}
+
 void TfrmCadastroPedidos::btImpClick()
 {
     if (!m_services.importItems) {
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    collectHeader();
-    if (m_order.isStored())
-        if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
-            refusal(*refused);
-            return;
-        }
-    if (auto refused = ValidateHeader(m_order, customer())) {
-        refusal(*refused);
+    if (!ValidaDadosPedido())
         return;
-    }
     m_services.importItems(this, m_order.id);
     if (m_lines->rowCount() > 0)
         dbgItensPedido->setCurrentIndex(m_lines->index(0, 0));
@@ -1769,7 +1790,9 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
     dbgItensPedido->setUpdatesEnabled(true);
     hideUpdatingPanel();
     LimpaDadosProdutos();
-    if (!result.failures.isEmpty())
+    if (!result.refusal.isEmpty())
+        ShowMessage(MessageKind::Error, result.refusal, DialogButton::Ok, this);
+    else if (!result.failures.isEmpty())
         ShowMessage(MessageKind::Error, result.failures.join(u'\n'), DialogButton::Ok, this);
     if (result.saved > 0 && m_services.openOrdersChanged)
         m_services.openOrdersChanged();

@@ -101,7 +101,24 @@ public:
     // True while the in-order product search is open: codes must then match whole, no offer.
     bool BuscaProdutoAberta() const { return m_productSearchOpen; }
 
+    // What the in-order product search needs of the order on screen.
+    bool ValidaDadosPedido();
+    orders::CustomerProfile PerfilCliente() const;
+    orders::LinePricingContext ContextoPreco() const { return pricingContext(); }
+    bool DescontoMaximoAtivo() const { return m_descontoMaximo; }
+    const std::vector<orders::OrderLineRow>& Linhas() const;
+    // Adds (or changes) the product's line with these values, as "&Adicionar Produto" does;
+    // false when it was refused (the message was shown).
+    bool AdicionaProduto(const QString& codigo, double quantidade, const orders::SevenDiscounts& descontos);
+    // Removes one line of the open order; false when refused (the message was shown).
+    bool ExcluiLinha(qint64 lineId);
+    // A product handed over by the product search: loaded into the item line. Without an order on
+    // screen the search's customer becomes the order's first; with one the code box is tinted.
+    void RecebeProduto(const QString& codigo, const QString& cliente);
+
 protected:
+    // After "&Cancelar Pedido" or "&Excluir Pedido" took the order away (a new one is on screen).
+    virtual void pedidoEncerrado() {}
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,6 +181,8 @@ private:
     void btAplicarClick();
     void btFecharClick();
     void btImpClick();
+    // "&Adicionar Produto" on the boxes as they are; false when the line was refused.
+    bool gravaLinhaDigitada(bool focus);
     void btPagamentoClick();
     void btVisualizarClick();
     void btEmailClick();

@@ -66,6 +66,11 @@ TfrmPrecoDigitado::TfrmPrecoDigitado(store::Database& db, PriceWindowData data, 
     m_valorLiquidoMaximo = orders::ValorLiquidoMinimo(m_data.product, m_data.rules);
 }
 
+void TfrmPrecoDigitado::SetQuantidade(double quantidade)
+{
+    m_edQuantidade->setText(FormatNumber(2, true, false, quantidade));
+}
+
 bool TfrmPrecoDigitado::fromPicker() const
 {
     return m_origem == kPicker;

@@ -29,6 +29,9 @@ public:
     double ValorLiquidoMaximo() const { return m_valorLiquidoMaximo; }
     QString Origem() const { return m_origem; }
 
+    // The quantity proposed in "Quantidade:" (two decimals).
+    void SetQuantidade(double quantidade);
+
     // Enter in "Preço Desejado:"; true when the price was accepted.
     bool AceitaPrecoDesejado();
     // Enter in "Quantidade:" when opened from the picker; true when the product was added.

@@ -73,9 +73,10 @@ TEST_F(ProductWindow, SearchShowsPricedRowsCountsAndClearsTheCodeBox)
     auto* grid = child<QTableView>(&window, "dbgProdutos");
     EXPECT_EQ(gridCodes(grid), (QStringList{"P200", "XAB12"}));
     EXPECT_EQ(child<QLabel>(&window, "lbQuantidade")->text(), "2 produtos encontrados.");
-    EXPECT_TRUE(child<QPushButton>(&window, "btPrecos")->isEnabled());
-    // The order hand-off is not in the program yet.
-    EXPECT_FALSE(child<QPushButton>(&window, "btAdicionarPedido")->isEnabled());
+    // Every hand-off and list is available while the result has rows.
+    for (const char* name : {"btAdicionarPedido", "btPrecos", "btFornecedores", "btEstruturaKit", "btListaPrecos",
+                             "btListaDescricao", "btListaFotos", "btEnviarEmail"})
+        EXPECT_TRUE(child<QPushButton>(&window, name)->isEnabled()) << name;
     EXPECT_EQ(child<QLabel>(&window, "lbCodigo")->text(), "P200");
 
     // A code finds its product at once; the box is empty again with the result kept.

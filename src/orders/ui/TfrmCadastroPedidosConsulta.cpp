@@ -1,0 +1,49 @@
+#include "TfrmCadastroPedidosConsulta.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+TfrmCadastroPedidosConsulta::TfrmCadastroPedidosConsulta(store::Database& db, OrderWindowServices services,
+                                                         qint64 numeroPedido, QWidget* parent)
+    : TfrmCadastroPedidos(db, std::move(services), parent, numeroPedido)
+{
+    setObjectName("TfrmCadastroPedidosConsulta");
+    setWindowTitle(QStringLiteral("Pedido"));
+}
+
+void TfrmCadastroPedidosConsulta::Abre(store::Database& db, OrderWindowServices services, qint64 numeroPedido,
+                                       QList<catalogue::AcceptedLine> incluir, QWidget* parent)
+{
+    auto* window = new TfrmCadastroPedidosConsulta(db, std::move(services), numeroPedido, parent);
+    window->dsPrincipal = std::move(incluir);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlag(Qt::Window);
+    window->setWindowModality(Qt::ApplicationModal);
+    if (parent)
+        window->setGeometry(QRect(parent->window()->mapToGlobal(QPoint(0, 0)), parent->window()->size()));
+    else
+        window->resize(1200, 720);
+    QEventLoop loop;
+    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->show();
+    loop.exec();
+}
+
+void TfrmCadastroPedidosConsulta::showEvent(QShowEvent* event)
+{
+    TfrmCadastroPedidos::showEvent(event);
+    if (m_included || dsPrincipal.isEmpty())
+        return;
+    m_included = true;
+    // After the first show has loaded the order.
+    QTimer::singleShot(0, this, [this] {
+        IncluiItensAutomaticoConsulta(dsPrincipal);
+        emit inclusaoConcluida();
+    });
+}
+
+void TfrmCadastroPedidosConsulta::pedidoEncerrado()
+{
+    close();
+}

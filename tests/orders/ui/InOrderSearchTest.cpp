@@ -1,0 +1,342 @@
+#include "OrderFixture.h"
+#include "app/ProductWindows.h"
+#include "app/TfrmPrincipal.h"
+#include "catalogue/ProductResultModel.h"
+#include "catalogue/ui/TfrmConsultaProdutos.h"
+#include "catalogue/ui/TfrmTipoLista.h"
+#include "common/AppContext.h"
+#include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmCadastroPedidosConsulta.h"
+#include "orders/ui/TfrmCondicaoPagamento.h"
+#include "orders/ui/TfrmConsultaProPedido.h"
+#include "orders/ui/TfrmEnvioEmail.h"
+#include "orders/ui/TfrmPrecoDigitado.h"
+#include "orders/ui/TfrmProdutosPedidoSimilar.h"
+#include "support/WindowHelpers.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InOrderSearch : public ::testing::Test
+{
+protected:
+    InOrderSearch()
+    {
+        App().SetAppDir(f.appDir());
+        App().RoundingDecimals = 2;
+        App().DescontoPromocaoFlag = false;
+        App().UsaAdicionalEstadoFlag = true;
+        App().PrazoLivreFlag = true;
+        App().ProductCodeLength = 20;
+        App().LastUpdate = "12/12/2026 08:00:00";
+    }
+    template <typename T> static T* child(QWidget* w, const char* name)
+    {
+        T* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void show(QWidget& w)
+    {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    std::unique_ptr<TfrmCadastroPedidos> orderWindow(const QString& customer = "12")
+    {
+        auto window = std::make_unique<TfrmCadastroPedidos>(f.db);
+        window->resize(1200, 700);
+        show(*window);
+        auto* code = child<QLineEdit>(window.get(), "edCodCliente");
+        code->setFocus();
+        QTest::keyClicks(code, customer);
+        QTest::keyClick(code, Qt::Key_Enter);
+        return window;
+    }
+    // "NUMEROITEM QUANTIDADE VALORLIQUIDO" of each stored line, by product.
+    QMap<QString, QString> storedLines(qint64 id)
+    {
+        QMap<QString, QString> lines;
+        const store::Rows rows =
+            f.db.select("SELECT CODIGOPRODUTO, NUMEROITEM, QUANTIDADE, VALORLIQUIDO FROM "
+                        "TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID",
+                        {{":ID", id}});
+        for (int i = 0; i < rows.size(); ++i)
+            lines.insert(rows.text(i, "CODIGOPRODUTO"), QString("%1 %2 %3")
+                                                            .arg(rows.number(i, "NUMEROITEM"))
+                                                            .arg(rows.number(i, "QUANTIDADE"))
+                                                            .arg(rows.number(i, "VALORLIQUIDO")));
+        return lines;
+    }
+    static QStringList column(QTableView* grid, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            texts << grid->model()->index(r, column).data().toString();
+        return texts;
+    }
+    static void screenshot(QWidget* w, const QString& name)
+    {
+        if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
+            w->grab().save(dir + "/" + name + ".png");
+    }
+
+    OrderFixture f;
+    MessageRecorder messages{DialogButton::Yes};
+};
+
+TEST_F(InOrderSearch, AddsSeveralProductsAtOnceAndEachOneThroughThePriceWindow)
+{
+    auto order = orderWindow();
+    ASSERT_TRUE(order->AdicionaProduto("D100", 2, {}));
+    const qint64 id = order->NumeroPedido();
+    ASSERT_GT(id, 0);
+
+    QPointer<TfrmConsultaProPedido> picker = new TfrmConsultaProPedido(f.db, *order);
+    picker->resize(1200, 800);
+    show(*picker);
+    EXPECT_EQ(picker->Origem(), "TfrmCadastroPedidos");
+    EXPECT_EQ(child<QPushButton>(picker, "btFechar")->text(), "&Voltar");
+    EXPECT_FALSE(child<QPushButton>(picker, "btAdicionarPedido")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(picker, "btListaPrecos")->isVisible());
+    EXPECT_FALSE(child<QWidget>(picker, "cbUF")->isEnabled());
+    auto* lines = child<QTableView>(picker, "dbgItens");
+    EXPECT_EQ(column(lines, 0), QStringList{"D100"});
+
+    // "100" finds A100, B100 and D100; all three are selected, D100 is already a line.
+    child<QLineEdit>(picker, "edCodigo")->setText("100");
+    ASSERT_TRUE(picker->btPesquisarClick());
+    auto* results = child<QTableView>(picker, "dbgProdutos");
+    ASSERT_EQ(column(results, 0), (QStringList{"A100", "B100", "D100"}));
+    // The customer's negotiated price less the product's discounts, as the order will price it.
+    EXPECT_EQ(results->model()->index(0, 4).data().toString(), "68,4000");
+    results->selectAll();
+    EXPECT_EQ(picker->AdicionaSelecionados(), 2);
+    // New lines take the order's next numbers; each one its packaging and the order's price.
+    EXPECT_EQ(storedLines(id),
+              (QMap<QString, QString>{{"D100", "1 2 100"}, {"A100", "2 12 68.4"}, {"B100", "3 1 20"}}));
+    EXPECT_EQ(column(lines, 0), (QStringList{"D100", "A100", "B100"}));
+    EXPECT_EQ(column(lines, 2), (QStringList{"100,0000", "68,4000", "20,0000"}));
+    EXPECT_EQ(order->LineCount(), 3);
+    EXPECT_TRUE(order->PedidoEmDigitacao());
+    EXPECT_TRUE(child<QLabel>(picker, "lbTotal")->text().startsWith("Total do Pedido: R$ 1.040,80"))
+        << child<QLabel>(picker, "lbTotal")->text().toStdString();
+    screenshot(picker, "TfrmConsultaProPedido");
+
+    // Moving in the results finds the product's line.
+    results->setCurrentIndex(results->model()->index(1, 0));
+    EXPECT_EQ(lines->currentIndex().row(), 2);
+
+    // Enter on a product of the order proposes its line's quantity; the price window adds it.
+    QString proposed;
+    testsupport::WhenShown<TfrmPrecoDigitado>([&](TfrmPrecoDigitado* window) {
+        proposed = child<QLineEdit>(window, "edQuantidade")->text();
+        child<QLineEdit>(window, "edQuantidade")->setText("24");
+        EXPECT_TRUE(window->AdicionaProduto());
+    });
+    results->setCurrentIndex(results->model()->index(0, 0));
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Enter);
+    EXPECT_EQ(proposed, "12,00");
+    EXPECT_EQ(storedLines(id).value("A100"), "2 24 68.4");
+
+    // Delete on a line removes it after the confirmation and totals again.
+    lines->setCurrentIndex(lines->model()->index(2, 0));
+    lines->setFocus();
+    QTest::keyClick(lines, Qt::Key_Delete);
+    EXPECT_TRUE(messages.texts().contains("Tem certeza que deseja excluir o produto B100 do pedido? "));
+    EXPECT_EQ(column(lines, 0), (QStringList{"D100", "A100"}));
+    EXPECT_TRUE(child<QLabel>(picker, "lbTotal")->text().startsWith("Total do Pedido: R$ 1.841,60"))
+        << child<QLabel>(picker, "lbTotal")->text().toStdString();
+
+    // A new product proposes its packaging; a product not released cannot be handed over.
+    child<QLineEdit>(picker, "edCodigo")->setText("A");
+    ASSERT_TRUE(picker->btPesquisarClick());
+    testsupport::WhenShown<TfrmPrecoDigitado>([&](TfrmPrecoDigitado* window) {
+        proposed = child<QLineEdit>(window, "edQuantidade")->text();
+        window->reject();
+    });
+    const int a500 = column(results, 0).indexOf("A500");
+    picker->AbrePrecoDigitado(a500);
+    EXPECT_EQ(proposed, "0,50");
+    messages.clear();
+    const int a300 = column(results, 0).indexOf("A300");
+    picker->AbrePrecoDigitado(a300);
+    EXPECT_EQ(messages.texts(), QStringList{"Produto não liberado para venda."});
+    EXPECT_EQ(results->currentIndex().row(), a300 + 1);
+
+    QTest::keyClick(results, Qt::Key_Escape);
+    QTRY_VERIFY(picker.isNull());
+}
+
+TEST_F(InOrderSearch, SimilarPickerAddsIpiOnlyWhenTheCustomerPaysIt)
+{
+    f.db.run("UPDATE TB_PRODUTO SET SIMILAR = 'G1' WHERE CODIGO IN ('A100', 'D100')");
+    f.db.run("UPDATE TB_PRODUTO SET IPI = 10 WHERE CODIGO = 'D100'");
+    struct Case
+    {
+        QString customer;
+        QStringList withTaxes; // "Com imposto" of A100 and D100
+    };
+    // Two customers in SP (no substitution tax), table 1: one pays IPI, the other does not.
+    for (const char* code : {"000014", "000015"})
+        f.insert("TB_CLIENTE", {{"CODIGO", code},
+                                {"RAZAO", QString("CLIENTE ") + code},
+                                {"ESTADO", "SP"},
+                                {"FISICAJURIDICA", "J"},
+                                {"CLASSE", "ATACADO"},
+                                {"REGIME", "NORMAL"},
+                                {"CALCULAST", "N"},
+                                {"CALCULA_IMPOSTO", QString(code) == "000014" ? "S" : "N"},
+                                {"NUMERO_TABELA", 1},
+                                {"CODFAT", "10000"}});
+    // A100: 100 less 10 % and 5 % = 85,50 (+ 10 % IPI = 94,05); D100: 100 (+ 10 % = 110).
+    for (const Case& c : {Case{"14", {"94,0500", "110,0000"}}, Case{"15", {"85,5000", "100,0000"}}}) {
+        auto order = orderWindow(c.customer);
+        const SimilarProductsOffer offer{"D100", "G1", order->PerfilCliente(), order->ContextoPreco(), false};
+        TfrmProdutosPedidoSimilar picker(SimilarGroup(f.db, offer), "D100", order.get());
+        auto* grid = child<QTableView>(&picker, "dbgSimilares");
+        EXPECT_EQ(column(grid, 0), (QStringList{"A100", "D100"}));
+        EXPECT_EQ(column(grid, 6), c.withTaxes) << c.customer.toStdString();
+        EXPECT_EQ(grid->currentIndex().row(), 1); // on the typed code
+        screenshot(&picker, "TfrmProdutosPedidoSimilar");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Enter);
+        EXPECT_EQ(picker.Escolha(), "A100");
+    }
+}
+
+TEST_F(InOrderSearch, ProductHandedFromTheSearchLoadsIntoTheOrderWithTheCustomersPrice)
+{
+    TfrmPrincipal main(&f.db);
+    QPointer<TfrmCadastroPedidos> order;
+    main.RegisterWindow("TfrmCadastroPedidos", [&](QWidget* parent) {
+        order = new TfrmCadastroPedidos(f.db, {}, parent);
+        return order.data();
+    });
+    RegisterProductWindows(main, f.db, nullptr);
+    main.resize(1300, 850);
+    main.show(); // not activated: its first activation would show the release notes
+    QTest::mouseClick(main.Button("btProdutos"), Qt::LeftButton);
+    auto* search = main.findChild<TfrmConsultaProdutos*>();
+    ASSERT_NE(search, nullptr);
+    child<QLineEdit>(search, "edCodCliente")->setText("12");
+    search->edCodClienteExit();
+    child<QLineEdit>(search, "edCodigo")->setText("A100");
+    ASSERT_TRUE(search->btPesquisarClick());
+    QTest::mouseClick(child<QPushButton>(search, "btAdicionarPedido"), Qt::LeftButton);
+
+    // No order window yet: the order inclusion opens it with the search's customer.
+    ASSERT_TRUE(order);
+    EXPECT_TRUE(order->isVisible());
+    EXPECT_EQ(order->CodigoCliente(), "12");
+    EXPECT_EQ(child<QLineEdit>(order, "edQuantidade")->text(), "12,00");
+    EXPECT_EQ(child<QLabel>(order, "lbLiquido")->text(), "68,4000 ");
+    QTest::mouseClick(child<QPushButton>(order, "btAdicionar"), Qt::LeftButton);
+    ASSERT_EQ(order->LineCount(), 1) << messages.texts().join(" | ").toStdString();
+    auto* lines = child<QTableView>(order, "dbgItensPedido");
+    EXPECT_EQ(lines->model()->index(0, 0).data().toString(), "A100");
+    EXPECT_EQ(lines->model()->index(0, 5).data().toString(), "68,4000");
+
+    // With an order on screen the code box is tinted and takes the focus.
+    EXPECT_FALSE(search->isVisible()); // the order window is in front
+    QTest::mouseClick(main.Button("btProdutos"), Qt::LeftButton);
+    EXPECT_TRUE(search->isVisible());
+    child<QLineEdit>(search, "edCodigo")->setText("D100");
+    ASSERT_TRUE(search->btPesquisarClick());
+    QTest::mouseClick(child<QPushButton>(search, "btAdicionarPedido"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(order, "edCodigo")->palette().color(QPalette::Base), QColor(255, 255, 221));
+    EXPECT_EQ(child<QLabel>(order, "lbLiquido")->text(), "100,0000 ");
+    EXPECT_TRUE(order->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    screenshot(&main, "AdicionarPedido");
+
+    // A product not released is not handed over.
+    messages.clear();
+    child<QLineEdit>(search, "edCodigo")->setText("A300");
+    ASSERT_TRUE(search->btPesquisarClick());
+    QTest::mouseClick(child<QPushButton>(search, "btAdicionarPedido"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Produto não liberado para venda."});
+    order->close();
+}
+
+TEST_F(InOrderSearch, PhotoListOfTheResultGoesByEmailAsListaPdf)
+{
+    QPointer<TfrmConsultaProdutos> search = new TfrmConsultaProdutos(f.db, nullptr);
+    search->resize(1200, 800);
+    show(*search);
+    child<QLineEdit>(search, "edCodigo")->setText("A");
+    ASSERT_TRUE(search->btPesquisarClick());
+    for (const char* name : {"btListaPrecos", "btListaDescricao", "btListaFotos", "btEnviarEmail"})
+        EXPECT_TRUE(child<QPushButton>(search, name)->isEnabled()) << name;
+
+    testsupport::WhenShown<TfrmTipoLista>([](TfrmTipoLista* choice) {
+        choice->findChild<QLineEdit*>("edTitulo")->setText("OFERTAS DA SEMANA");
+        QTest::mouseClick(choice->findChild<QPushButton*>("btProcessar"), Qt::LeftButton);
+    });
+    QString attachment;
+    testsupport::WhenShown<TfrmEnvioEmail>([&](TfrmEnvioEmail* mail) {
+        attachment = child<QLineEdit>(mail, "edAnexo")->text();
+        EXPECT_EQ(mail->Pedido, 0);
+        mail->close();
+    });
+    QTest::mouseClick(child<QPushButton>(search, "btEnviarEmail"), Qt::LeftButton);
+    EXPECT_EQ(attachment, "lista.pdf");
+    QFile pdf(App().PdfDir + "Lista.PDF");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    search->close();
+}
+
+TEST_F(InOrderSearch, ConsultationWindowIncludesAListAndClosesWhenTheOrderIsCancelled)
+{
+    qint64 id = 0;
+    {
+        auto order = orderWindow();
+        ASSERT_TRUE(order->AdicionaProduto("D100", 1, {}));
+        ASSERT_TRUE(order->GravaPedido());
+        id = order->NumeroPedido();
+    }
+    messages.clear();
+    bool stayed = false;
+    int linesIncluded = 0;
+    testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* w) {
+        // Once the list is in (the inclusion lets events run while it works).
+        QObject::connect(w, &TfrmCadastroPedidosConsulta::inclusaoConcluida, w, [&, w] {
+            linesIncluded = w->LineCount();
+            screenshot(w, "TfrmCadastroPedidosConsulta");
+            // Unsaved lines keep the window open.
+            QTest::keyClick(w, Qt::Key_Escape);
+            stayed = w->isVisible();
+            // Saving opens the payment window: back without a choice.
+            testsupport::WhenShown<TfrmCondicaoPagamento>(
+                [](TfrmCondicaoPagamento* p) { p->findChild<QPushButton*>("btVoltar")->click(); });
+            QTest::mouseClick(child<QPushButton>(w, "btSalvar"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "btCancelarPedido"), Qt::LeftButton);
+        });
+    });
+    TfrmCadastroPedidosConsulta::Abre(f.db, {}, id,
+                                      {{1, "A100", 12, 0}, {2, "XX99", 1, 0}, {3, "B100", 1, 0}});
+    EXPECT_EQ(linesIncluded, 3);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(messages.texts().contains("Necessário gravar ou desistir das alterações efetuadas."));
+    // The unknown product is named; the others follow the order's last line without a gap.
+    EXPECT_TRUE(messages.texts().contains("Não foi possível gravar o item XX99 no pedido."))
+        << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(storedLines(id),
+              (QMap<QString, QString>{{"D100", "1 1 100"}, {"A100", "2 12 68.4"}, {"B100", "3 1 20"}}));
+    EXPECT_EQ(
+        f.db.scalar("SELECT STATUS_PEDIDO FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", id}}).toString(),
+        "Cancelado");
+}
+
+} // namespace
