@@ -14,6 +14,7 @@
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
 #include "orders/OpenOrderRepricer.h"
+#include "server/RestCall.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "shell/StartupRules.h"
@@ -40,7 +41,7 @@ namespace {
 
 // Name of the update archive and the path where the server's file area serves it.
 constexpr auto kUpdateArchiveName = EncipherLiteral("atualizacao.zip", "804263");
-constexpr auto kUpdateUrlTemplate = EncipherLiteral("http://%1:%2/files/%3", "804263");
+constexpr auto kUpdateUrlTemplate = EncipherLiteral("%1/files/%2", "804263");
 
 // Runs work on a worker thread while the event loop waits, idle, for at least minimumMs; returns
 // the work's result once both are over.
@@ -94,9 +95,9 @@ UpdateSource updateSourceFor(const ServerEndpoints& endpoints)
 {
     const QString archive = DecryptText(QString::fromLatin1(kUpdateArchiveName.c_str()));
     const QString url = DecryptText(QString::fromLatin1(kUpdateUrlTemplate.c_str()));
-    const QString port = DecryptText(endpoints.port);
-    return {archive, url.arg(DecryptText(endpoints.host1), port, archive),
-            url.arg(DecryptText(endpoints.host2), port, archive)};
+    const int port = DecryptText(endpoints.port).toInt();
+    return {archive, url.arg(ServerAddress(DecryptText(endpoints.host1), port), archive),
+            url.arg(ServerAddress(DecryptText(endpoints.host2), port), archive)};
 }
 
 } // namespace

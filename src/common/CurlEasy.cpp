@@ -1,5 +1,6 @@
 #include "CurlEasy.h"
 
+#include <QFile>
 #include <mutex>
 
 CurlEasy NewCurlEasy()
@@ -20,4 +21,16 @@ CurlEasy NewCurlEasy()
     curl_easy_setopt(handle.get(), CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
     return handle;
+}
+
+void SetTlsVerification(CURL* handle, const QString& caFile)
+{
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (!caFile.isEmpty()) {
+        // libcurl copies the text.
+        curl_easy_setopt(handle, CURLOPT_CAINFO, QFile::encodeName(caFile).constData());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <curl/curl.h>
 #include <memory>
 
@@ -13,3 +14,7 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 // A fresh handle with the options every request of the program shares: no signals, so it is safe
 // on worker threads, and HTTP or HTTPS only. Null only when libcurl cannot allocate one.
 CurlEasy NewCurlEasy();
+
+// HTTPS with the server's certificate and name verified; caFile (PEM), when given, is the only
+// trusted authority (a private CA) instead of the system's store.
+void SetTlsVerification(CURL* handle, const QString& caFile);

@@ -77,8 +77,26 @@ QByteArray valueText(const InValue& value, bool inUrl)
     return text;
 }
 
-QByteArray hostText(const QString& host)
+const QString kHttpsPrefix = QStringLiteral("https://");
+const QString kHttpPrefix = QStringLiteral("http://");
+
+// The scheme and the bare host of a host setting.
+QByteArray schemeOf(const QString& host)
 {
+    return host.startsWith(kHttpsPrefix, Qt::CaseInsensitive) ? "https://" : "http://";
+}
+
+QString bareHost(const QString& host)
+{
+    for (const QString& prefix : {kHttpsPrefix, kHttpPrefix})
+        if (host.startsWith(prefix, Qt::CaseInsensitive))
+            return host.mid(prefix.size());
+    return host;
+}
+
+QByteArray hostText(QString host)
+{
+    host = bareHost(host);
     if (host.contains(u':') && !host.startsWith(u'['))
         return '[' + host.toUtf8() + ']'; // IPv6 literal
     return QUrl::toPercentEncoding(host, "[]:");
@@ -124,6 +142,12 @@ QString networkFailureText(CURLcode code)
         return QStringLiteral("Servidor não encontrado");
     case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("Tempo de espera da resposta do servidor esgotado");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("O certificado do servidor não foi confirmado: conexão segura recusada");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("O arquivo de certificados do servidor (CertificadoCA) não pôde ser lido");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Falha ao estabelecer a conexão segura com o servidor");
     default:
         return QStringLiteral("Falha na comunicação com o servidor");
     }
@@ -207,8 +231,8 @@ RestRequest BuildRestRequest(const RestConnection& connection, const MethodDecl&
     const bool post = method.verb == HttpVerb::Post;
     const QByteArray name = post ? "%22" + QByteArray(method.name) + "%22" : QByteArray(method.name);
     RestRequest request{method.verb, {}, {}};
-    request.url = "http://" + hostText(connection.host) + ':' + QByteArray::number(connection.port) +
-                  "/datasnap/rest/" + method.module + '/' + name + '/';
+    request.url = ServerAddress(connection.host, connection.port).toUtf8() + "/datasnap/rest/" +
+                  method.module + '/' + name + '/';
 
     size_t first = 0; // first parameter that goes to the body
     for (; first < params.size(); ++first) {
@@ -333,6 +357,11 @@ private:
 
 } // namespace
 
+QString ServerAddress(const QString& host, int port)
+{
+    return QString::fromLatin1(schemeOf(host) + hostText(host) + ':' + QByteArray::number(port));
+}
+
 std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const MethodDecl& method,
                                       const std::vector<InValue>& inputs, RowSink* sink)
 {
@@ -352,7 +381,7 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
     const QByteArray password = connection.password.toUtf8();
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    SetTlsVerification(h, connection.caFile);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());

@@ -61,12 +61,14 @@ struct MethodDecl
 // keeps moving is never cut off). Tests shorten them.
 struct RestConnection
 {
+    // A name or address; "https://" before it asks for HTTPS with the certificate verified.
     QString host = QStringLiteral("localhost");
     int port = 53160;
     QString user;
     QString password;
     int connectTimeoutMs = 600000;
     int inactivitySeconds = 1200;
+    QString caFile; // PEM file of a private certificate authority for HTTPS; empty: the system's
 };
 
 // The value of one input parameter. A container is passed by address and only read while the
@@ -80,6 +82,9 @@ struct RestRequest
     QByteArray url;
     QByteArray body; // empty when nothing goes in the body
 };
+
+// "http://HOST:PORT", or "https://HOST:PORT" for a host setting that starts with "https://".
+QString ServerAddress(const QString& host, int port);
 
 // The fixed request headers of every call.
 const std::vector<QByteArray>& RestHeaders();

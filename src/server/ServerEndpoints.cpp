@@ -36,6 +36,7 @@ constexpr auto kUser = EncipherLiteral(REP_SERVER_USER, "804263");
 constexpr auto kPassword = EncipherLiteral(REP_SERVER_PASSWORD, "804263");
 
 const QString kSection = QStringLiteral("Servidor");
+const QString kCaFileKey = QStringLiteral("CertificadoCA");
 
 struct Key
 {
@@ -58,17 +59,26 @@ QString settingsPath(const QString& appDir)
 
 ServerEndpoints ServerEndpoints::BuiltIn()
 {
-    return {QString::fromLatin1(kHost1.c_str()),    QString::fromLatin1(kHost2.c_str()),
-            QString::fromLatin1(kPort.c_str()),     QString::fromLatin1(kUser.c_str()),
-            QString::fromLatin1(kPassword.c_str()), {}};
+    return {QString::fromLatin1(kHost1.c_str()),
+            QString::fromLatin1(kHost2.c_str()),
+            QString::fromLatin1(kPort.c_str()),
+            QString::fromLatin1(kUser.c_str()),
+            QString::fromLatin1(kPassword.c_str()),
+            {},
+            {}};
 }
 
 ServerEndpoints ServerEndpoints::FromPlain(const QString& host1, const QString& host2, const QString& port,
                                            const QString& user, const QString& password)
 {
     const QString key = QString::fromLatin1(kCipherKey);
-    return {EncryptText(host1, key), EncryptText(host2, key),    EncryptText(port, key),
-            EncryptText(user, key),  EncryptText(password, key), {}};
+    return {EncryptText(host1, key),
+            EncryptText(host2, key),
+            EncryptText(port, key),
+            EncryptText(user, key),
+            EncryptText(password, key),
+            {},
+            {}};
 }
 
 // True when the text is the cipher of a printable text (of a port number for the port).
@@ -113,6 +123,8 @@ ServerEndpoints LoadServerEndpoints(const QString& appDir)
             return ignore(QStringLiteral("o valor de %1 não pôde ser decifrado").arg(name));
         endpoints.*key.field = value;
     }
+    if (const QString caFile = ini.value(kSection, kCaFileKey).trimmed(); !caFile.isEmpty())
+        endpoints.caFile = QDir(appDir).absoluteFilePath(caFile);
     return endpoints;
 }
 
@@ -123,5 +135,9 @@ bool SaveServerEndpoints(const QString& appDir, const ServerEndpoints& endpoints
         return false;
     for (const Key& key : kKeys)
         ini.setValue(kSection, QString::fromLatin1(key.name), endpoints.*key.field);
+    if (endpoints.caFile.isEmpty())
+        ini.removeKey(kSection, kCaFileKey);
+    else
+        ini.setValue(kSection, kCaFileKey, endpoints.caFile);
     return ini.save(error);
 }

@@ -17,6 +17,9 @@ struct ServerEndpoints
     QString port;
     QString user;
     QString password;
+    // PEM file of a private certificate authority for "https://" hosts (Servidor.ini's
+    // CertificadoCA, a path, relative to AppDir); empty: the system's authorities.
+    QString caFile;
     // Why Servidor.ini was not used (unreadable, or a value that does not decipher); empty when
     // the file was used or is absent. Named in connection failure messages.
     QString settingsProblem;

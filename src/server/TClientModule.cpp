@@ -52,6 +52,7 @@ bool ConectaServidor(RestConnection& connection, int preferredServer, const Serv
     connection.password = decipher(endpoints.password);
     connection.connectTimeoutMs = limits.connectTimeoutMs;
     connection.inactivitySeconds = limits.inactivitySeconds;
+    connection.caFile = endpoints.caFile;
     const int port = decipheredPort(endpoints);
     if (port == 0) {
         qCWarning(lcServer) << "Porta do servidor inválida";

@@ -13,7 +13,9 @@
 namespace {
 
 const char kConfigUsage[] =
-    "  repcli config server --app-dir PASTA --host1 H --host2 H --port P --user U --password W";
+    "  repcli config server --app-dir PASTA --host1 H --host2 H --port P --user U --password W [--ca-file "
+    "CA.pem]\n"
+    "    (H pode ser https://NOME para conexão segura)";
 const char kServerUsage[] = "  repcli server check --app-dir PASTA --login L --password W [--seller CODIGO]";
 const char kCallUsage[] = "  repcli call --app-dir PASTA METODO [ARGUMENTO ...]";
 
@@ -38,8 +40,9 @@ int runConfig(const QStringList& args)
     if (!ok || port <= 0 || port > 65535)
         return repcli::usageError(QStringLiteral("porta inválida: %1").arg(values[2]));
 
-    const ServerEndpoints endpoints =
+    ServerEndpoints endpoints =
         ServerEndpoints::FromPlain(values[0], values[1], values[2], values[3], values[4]);
+    endpoints.caFile = options.value(QStringLiteral("ca-file")).trimmed();
     QString error;
     if (!SaveServerEndpoints(dir, endpoints, &error)) {
         repcli::err() << "Falha ao gravar " << kServerSettingsFileName << ": " << error << Qt::endl;
