@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Refreshes the dataset-container seeds of fuzz/corpus/container_reader from real answers of the
-# reference server (demo data, scale 1; at most 20 rows of each dataset, to keep the seeds small).
+# Refreshes the seeds of fuzz/corpus/container_reader (the dataset containers) and
+# fuzz/corpus/answer_stream (the whole answers, after a byte that sets the piece size) from real
+# answers of the reference server (demo data, scale 1; at most 20 rows of each dataset, to keep the
+# seeds small).
 #
 #   bash fuzz/seed-corpus.sh [BUILD_DIR]
 set -euo pipefail
@@ -13,9 +15,10 @@ QT_QPA_PLATFORM=offscreen "$build/salesserver/salesserver" --db "$work/s.db" --p
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 120); do grep -q ouvindo "$work/log" && break; sleep 0.5; done
-python3 - "$port" "$here/corpus/container_reader" <<'PY'
+mkdir -p "$here/corpus/answer_stream"
+python3 - "$port" "$here/corpus" <<'PY'
 import base64, json, sys, urllib.request
-port, out = sys.argv[1], sys.argv[2]
+port, corpus = sys.argv[1], sys.argv[2]
 calls = ['AtualizaEmpresaJSON/1/V/', 'LiberaUsuarioJSON/DEMO/1234/VENDEDOR/', 'AtualizaPrazoJSON/1/',
          'AtualizaTransportadoraJSON/1/V/', 'AtualizaDescontoAvJSON/1/', 'AtualizaCodigoFatJSON/1/',
          'AtualizaAvisosJSON/1/', 'AtualizaEstadoJSON/1/V/', 'AtualizaMarcasJSON/1/V/', 'AtualizaClienteJSON/1/V/',
@@ -31,7 +34,10 @@ for call in calls:
     for dataset in container['FDJSONDataSets']:
         for table in dataset['FDBS']['Manager']['TableList']:
             table['RowList'] = table['RowList'][:20]
-    with open('%s/%s.json' % (out, call.split('/')[0]), 'wb') as f:
+    name = call.split('/')[0]
+    with open('%s/container_reader/%s.json' % (corpus, name), 'wb') as f:
         f.write(json.dumps(container, ensure_ascii=True, separators=(',', ':')).encode())
+    with open('%s/answer_stream/%s.json' % (corpus, name), 'wb') as f:
+        f.write(bytes([len(name) % 64]) + json.dumps({'result': result}, ensure_ascii=True, separators=(',', ':')).encode())
 PY
-echo "sementes gravadas em $here/corpus/container_reader"
+echo "sementes gravadas em $here/corpus/container_reader e $here/corpus/answer_stream"

@@ -97,7 +97,7 @@ UpdateSource updateSourceFor(const ServerEndpoints& endpoints)
     const QString url = DecryptText(QString::fromLatin1(kUpdateUrlTemplate.c_str()));
     const int port = DecryptText(endpoints.port).toInt();
     return {archive, url.arg(ServerAddress(DecryptText(endpoints.host1), port), archive),
-            url.arg(ServerAddress(DecryptText(endpoints.host2), port), archive)};
+            url.arg(ServerAddress(DecryptText(endpoints.host2), port), archive), endpoints.caFile};
 }
 
 } // namespace

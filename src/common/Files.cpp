@@ -60,7 +60,7 @@ bool Fail(QStringList* log, const QString& message)
 
 } // namespace
 
-bool DownloadFile(const QString& url, const QString& fileName, QStringList* log)
+bool DownloadFile(const QString& url, const QString& fileName, QStringList* log, const QString& caFile)
 {
     const QString failure = QStringLiteral("Erro ao baixar %1: %2").arg(url);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
@@ -78,6 +78,7 @@ bool DownloadFile(const QString& url, const QString& fileName, QStringList* log)
     const QByteArray address = url.toUtf8();
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    SetTlsVerification(h, caFile);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);

@@ -18,8 +18,10 @@ public:
 // of 400 or more is a failure; the body goes to a temporary file that replaces fileName only
 // when complete, so a failed download leaves an existing file as it was. Gives up when it cannot
 // connect within 30 s or receives less than 100 bytes/s for 2 minutes (no limit on the total
-// time). On failure appends a Portuguese error line to *log when given and returns false.
-bool DownloadFile(const QString& url, const QString& fileName, QStringList* log = nullptr);
+// time). An https:// address has its certificate and name verified, against caFile (PEM) alone
+// when given. On failure appends a Portuguese error line to *log when given and returns false.
+bool DownloadFile(const QString& url, const QString& fileName, QStringList* log = nullptr,
+                  const QString& caFile = {});
 
 // Extracts every entry of a zip archive into folder (created when missing). Refuses the whole
 // archive, writing nothing, when an entry name is absolute, has a part that is not a plain file

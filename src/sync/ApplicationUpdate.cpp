@@ -146,8 +146,9 @@ UpdateOutcome install(const QString& archive, const QString& programDir)
 UpdateOutcome RunApplicationUpdate(const UpdateSource& source, const QString& programDir,
                                    const UpdateDownloader& download)
 {
-    const UpdateDownloader fetch =
-        download ? download : [](const QString& url, const QString& file) { return DownloadFile(url, file); };
+    const UpdateDownloader fetch = download ? download : [&source](const QString& url, const QString& file) {
+        return DownloadFile(url, file, nullptr, source.caFile);
+    };
     const QString archive = QDir(programDir).filePath(source.archiveName);
     try {
         if (!fetch(source.mainUrl, archive) && !fetch(source.fallbackUrl, archive)) {

@@ -4,12 +4,14 @@
 #include <QStringList>
 #include <functional>
 
-// Where the new release comes from: one zip archive and two addresses (main and fallback).
+// Where the new release comes from: one zip archive and two addresses (main and fallback), and
+// the private certificate authority of https:// addresses (empty: the system's).
 struct UpdateSource
 {
     QString archiveName;
     QString mainUrl;
     QString fallbackUrl;
+    QString caFile = {};
 };
 
 // Downloads url into fileName; false on any failure (DownloadFile by default).

@@ -4,6 +4,7 @@
 #include "common/Files.h"
 #include "common/Platform.h"
 #include "server/LocalDataSet.h"
+#include "server/RestCall.h"
 #include "server/TClientModule.h"
 
 #include <QDir>
@@ -27,11 +28,11 @@ void Report(const BackgroundProgress& progress, int done, int total)
 }
 
 // The advertising set replaces the previous one only when it could be downloaded.
-void UpdateAdvertising(const QString& baseUrl, const AppContext& app)
+void UpdateAdvertising(const QString& baseUrl, const QString& caFile, const AppContext& app)
 {
     const QDir images(app.ImagesDir);
     const QString archive = images.filePath(kAdvertisingArchive);
-    if (DownloadFile(baseUrl + kAdvertisingArchive, archive)) {
+    if (DownloadFile(baseUrl + kAdvertisingArchive, archive, nullptr, caFile)) {
         QFile::remove(images.filePath(QStringLiteral("links.ini")));
         for (int i = 1; i <= 10; ++i) {
             QFile::remove(
@@ -54,11 +55,12 @@ bool IsApplied(store::Database& db, const QString& name)
 }
 
 // Downloads and unpacks one archive; records it only when both worked.
-void ApplyArchive(store::Database& db, const QString& baseUrl, const AppContext& app, const QString& name)
+void ApplyArchive(store::Database& db, const QString& baseUrl, const QString& caFile, const AppContext& app,
+                  const QString& name)
 {
     const QString archive = QDir(app.ImagesDir).filePath(name);
     QString error;
-    if (!DownloadFile(baseUrl + name, archive))
+    if (!DownloadFile(baseUrl + name, archive, nullptr, caFile))
         qCWarning(lcBackground) << "arquivo de imagens não baixado:" << name;
     else if (!UnzipFile(archive, app.ImagesDir, &error))
         qCWarning(lcBackground) << "arquivo de imagens não aplicado:" << name << error;
@@ -73,7 +75,7 @@ void ApplyArchive(store::Database& db, const QString& baseUrl, const AppContext&
 QString PictureBaseUrl(const TClientModule& server)
 {
     const RestConnection connection = server.connection();
-    return QStringLiteral("http://%1:%2/files/").arg(connection.host).arg(connection.port);
+    return ServerAddress(connection.host, connection.port) + QStringLiteral("/files/");
 }
 
 QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& app, bool todos,
@@ -85,7 +87,8 @@ QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& 
         return QStringLiteral("Falha na conexão ao servidor. Tente novamente");
     if (baseUrl.isEmpty())
         baseUrl = PictureBaseUrl(server);
-    UpdateAdvertising(baseUrl, app);
+    const QString caFile = server.connection().caFile;
+    UpdateAdvertising(baseUrl, caFile, app);
     try {
         const DataSetContainer answer =
             server.GetSMClient().AtualizaImagensJSON(app.SellerCode, app.SystemType.NomeLongo);
@@ -105,7 +108,7 @@ QString AtualizaImagens(store::Database& db, TClientModule& server, AppContext& 
                 return {};
             const QString name = archives.field(row, names).asString().trimmed();
             if (!name.isEmpty() && IsPlainFileName(name) && !IsApplied(db, name))
-                ApplyArchive(db, baseUrl, app, name);
+                ApplyArchive(db, baseUrl, caFile, app, name);
             Report(progress, int(row) + 2, total);
             if (!IsInternetConnected())
                 return QStringLiteral("Falha na conexão com a internet.");

@@ -3,6 +3,7 @@
 #include "server/TClientModule.h"
 #include "server/TSMClient.h"
 #include "support/SalesServerProcess.h"
+#include "support/TestCertificates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,36 +13,7 @@
 
 namespace {
 
-// A certificate authority and a server certificate it signed, made with the openssl tool.
-class TestCertificates
-{
-public:
-    explicit TestCertificates(const QString& names)
-    {
-        const auto run = [&](const QStringList& args) {
-            const testsupport::ProcessResult r = testsupport::RunProcess("openssl", args, 60000);
-            EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
-        };
-        const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-        run(QStringList{"req", "-x509"} + key +
-            QStringList{"-keyout", path("ca.key"), "-out", path("ca.pem"), "-days", "3650", "-subj",
-                        "/CN=CA de teste"});
-        run(QStringList{"req"} + key +
-            QStringList{"-keyout", path("server.key"), "-out", path("server.csr"), "-subj",
-                        "/CN=servidor de teste"});
-        QFile extensions(path("ext.cnf"));
-        EXPECT_TRUE(extensions.open(QIODevice::WriteOnly));
-        extensions.write("subjectAltName=" + names.toLatin1() + "\n");
-        extensions.close();
-        run({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-             "-CAcreateserial", "-out", path("server.pem"), "-days", "3650", "-extfile", path("ext.cnf")});
-    }
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-};
+using testsupport::TestCertificates;
 
 RestConnection HttpsConnection(const testsupport::SalesServerProcess& server, const QString& host,
                                const QString& caFile)
@@ -74,8 +46,7 @@ TEST(Https, VerifiedAgainstThePrivateAuthorityAndRefusedOtherwise)
     const TestCertificates mine("DNS:localhost");
     const TestCertificates other("DNS:localhost");
     testsupport::SalesServerProcess server;
-    ASSERT_TRUE(server.start({"--cert", mine.path("server.pem"), "--key", mine.path("server.key")}))
-        << server.output().toStdString();
+    ASSERT_TRUE(server.start(mine.serverArguments())) << server.output().toStdString();
     EXPECT_TRUE(server.output().contains("ouvindo em https://")) << server.output().toStdString();
 
     EXPECT_EQ(CallError(HttpsConnection(server, "https://localhost", mine.path("ca.pem"))), "");
@@ -113,8 +84,7 @@ TEST(Https, ServidorIniWithTheAuthorityFile)
 {
     const TestCertificates mine("DNS:localhost,IP:127.0.0.1");
     testsupport::SalesServerProcess server;
-    ASSERT_TRUE(server.start({"--cert", mine.path("server.pem"), "--key", mine.path("server.key")}))
-        << server.output().toStdString();
+    ASSERT_TRUE(server.start(mine.serverArguments())) << server.output().toStdString();
     QTemporaryDir appDir;
     ASSERT_TRUE(QFile::copy(mine.path("ca.pem"), appDir.filePath("empresa-ca.pem")));
     const testsupport::ProcessResult config = testsupport::RunRepcli(
