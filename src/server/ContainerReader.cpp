@@ -12,6 +12,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <rapidjson/error/en.h>
@@ -106,6 +108,30 @@ struct Scalar
     }
 };
 
+// The power of ten of the first significant digit of a JSON number's text (0 for 1.5, -3 for
+// 0.002, 5 for 1e5); a zero has none (the lowest value). Only its sign is used, so an exponent too
+// long to read stands for a huge one.
+qint64 decimalMagnitude(const char* text, const char* end)
+{
+    const char* mantissaEnd = std::find_if(text, end, [](char c) { return c == 'e' || c == 'E'; });
+    qint64 exponent = 0;
+    if (mantissaEnd != end) {
+        const char* digits = mantissaEnd + 1;
+        const bool negative = *digits == '-';
+        if (*digits == '-' || *digits == '+')
+            ++digits;
+        if (std::from_chars(digits, end, exponent).ec != std::errc())
+            exponent = qint64(1) << 40;
+        if (negative)
+            exponent = -exponent;
+    }
+    const char* point = std::find(text, mantissaEnd, '.');
+    const char* first = std::find_if(text, mantissaEnd, [](char c) { return c >= '1' && c <= '9'; });
+    if (first == mantissaEnd)
+        return std::numeric_limits<qint64>::min();
+    return (first < point ? qint64(point - first) - 1 : -qint64(first - point)) + exponent;
+}
+
 bool keyIs(const std::string& key, const char* name)
 {
     return key == name;
@@ -123,16 +149,30 @@ public:
 
     bool Null() { return scalar({Scalar::Null}); }
     bool Bool(bool value) { return scalar({Scalar::Bool, value}); }
-    bool Int(int value) { return scalar({Scalar::Integer, false, value}); }
-    bool Uint(unsigned value) { return scalar({Scalar::Integer, false, value}); }
-    bool Int64(int64_t value) { return scalar({Scalar::Integer, false, value}); }
-    bool Uint64(uint64_t value)
+    // Numbers come as their text (the parser checked the grammar) and are converted here: the
+    // parser's own full-precision conversion gives a tiny non-zero value for a zero written with
+    // a large negative exponent ("0e-30", "0.000…0" with more than 22 decimals).
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        if (value <= uint64_t(std::numeric_limits<qint64>::max()))
-            return scalar({Scalar::Integer, false, qint64(value)});
-        return scalar({Scalar::Double, false, 0, double(value)});
+        const char* end = text + length;
+        if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            qint64 integer = 0;
+            const auto [at, error] = std::from_chars(text, end, integer);
+            if (error == std::errc() && at == end)
+                return scalar({Scalar::Integer, false, integer});
+        }
+        double number = 0;
+        const auto [at, error] = std::from_chars(text, end, number);
+        if (at != end || (error != std::errc() && error != std::errc::result_out_of_range))
+            return false;
+        if (error == std::errc::result_out_of_range) {
+            if (decimalMagnitude(text, end) >= 0)
+                malformed(QStringLiteral("número além do maior valor possível: %1")
+                              .arg(QLatin1StringView(text, qsizetype(length))));
+            number = *text == '-' ? -0.0 : 0.0; // below the smallest one
+        }
+        return scalar({Scalar::Double, false, 0, number});
     }
-    bool Double(double value) { return scalar({Scalar::Double, false, 0, value}); }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         return scalar({Scalar::String, false, 0, 0, text, qsizetype(length)});
@@ -599,8 +639,8 @@ void parse(JsonSource& source, Reader& reader)
     SourceStream stream(source);
     rapidjson::Reader parser;
     const rapidjson::ParseResult result =
-        parser.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag>(stream,
-                                                                                                 reader);
+        parser.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(stream,
+                                                                                                    reader);
     if (!result)
         throw ServerError(QStringLiteral("JSON inválido recebido do servidor: %1 (posição %2)")
                               .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))

@@ -236,6 +236,71 @@ TEST(DataSetContainerCodec, FieldConversionsAndRefusals)
     EXPECT_THROW(empty.addColumn("", FieldType::Int32), ServerError);
 }
 
+// A container of one column of `type` holding `value` as written in the JSON text.
+QByteArray OneValue(const char* type, const QByteArray& value)
+{
+    return QByteArray(
+               R"({"FDJSONDataSets":[{"name":"T","FDBS":{"Version":15,"Manager":{"TableList":[{)"
+               R"("class":"Table","Name":"T","ColumnList":[{"class":"Column","Name":"CAMPO","DataType":")") +
+           type + R"("}],"RowList":[{"RowID":0,"Original":{"CAMPO":)" + value + "}}]}]}}}]}";
+}
+
+// Numbers are read as written, correctly rounded; a zero stays zero however it is written (a
+// zero with a long negative exponent once read as a tiny non-zero value).
+TEST(DataSetContainerCodec, NumbersReadAsWritten)
+{
+    const struct
+    {
+        QByteArray text;
+        double value;
+    } doubles[] = {
+        {"0", 0.0},
+        {"0e-30", 0.0},
+        {"-0e-30", 0.0},
+        {"0.000000000000000000000000", 0.0},
+        {"0.0e-23", 0.0},
+        {"0E+5", 0.0},
+        {"0.1", 0.1},
+        {"1234.56", 1234.56},
+        {"-0.01", -0.01},
+        {"1e-49", 1e-49},
+        {"4.9e-324", 4.9e-324},
+        {"1e-400", 0.0},
+        {"0.0000000000000000000000001e5", 1e-20},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"9007199254740993", 9007199254740992.0},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+    };
+    for (const auto& c : doubles) {
+        const DataSet set = DataSetContainer::fromJson(OneValue("Double", c.text)).at(0);
+        EXPECT_EQ(set.field(0, 0).asDouble(), c.value) << c.text.constData();
+    }
+
+    const struct
+    {
+        QByteArray text;
+        qint64 value;
+    } integers[] = {
+        {"0", 0},      {"-0", 0},    {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+        {"1e3", 1000}, {"12.0", 12},
+    };
+    for (const auto& c : integers) {
+        const DataSet set = DataSetContainer::fromJson(OneValue("Int64", c.text)).at(0);
+        EXPECT_EQ(set.field(0, 0).asInt64(), c.value) << c.text.constData();
+    }
+
+    for (const QByteArray& refused : {QByteArray("1.9e308"), QByteArray("0.9e309")}) {
+        try {
+            DataSetContainer::fromJson(OneValue("Double", refused));
+            ADD_FAILURE() << refused.constData() << ": accepted";
+        } catch (const ServerError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(refused))) << e.what();
+        }
+    }
+    EXPECT_THROW(DataSetContainer::fromJson(OneValue("Int64", "9223372036854775808")), ServerError);
+}
+
 TEST(DataSetContainerCodec, RequireSingleRefusesAnyOtherCount)
 {
     DataSetContainer none;
