@@ -6,10 +6,11 @@
 # Prints the executions of each target; ends non-zero when one crashed, leaked or hung, leaving the
 # input in build-fuzz/artifacts/.
 #
-#   bash scripts/fuzz.sh [SECONDS]
+#   bash scripts/fuzz.sh [SECONDS] [TARGET ...]    (all targets when none is named)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
+shift || true
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -23,8 +24,10 @@ export QT_LOGGING_RULES="*.debug=false;*.info=false;*.warning=false"
 mkdir -p "$build/artifacts"
 failed=0
 total=0
-for source in "$root"/fuzz/*.cpp; do
-  target="$(basename "$source" .cpp)"
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || for source in "$root"/fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+for target in "${targets[@]}"; do
+  [ -f "$root/fuzz/$target.cpp" ] || { echo "fuzz: alvo desconhecido: $target"; failed=1; continue; }
   binary="$build/fuzz_$target"
   log="$build/$target.log"
   mkdir -p "$build/corpus/$target"
