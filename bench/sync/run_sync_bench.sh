@@ -3,50 +3,27 @@
 # SCALE (50: about 100 000 products), with wall time and peak memory of repcli and of the server,
 # the time and memory between the log lines of the run (a step's rows are written while its answer
 # arrives), and the baseline: the sqlite3 tool loading the same rows of every table the run fills
-# from a prepared SQL file in one transaction, with the ratio of the two wall times.
+# from a prepared SQL file in one transaction. Then REPS rounds, each timing the sqlite3 tool and a
+# full synchronisation into an empty database one after the other (and, with BASE_BUILD=DIR, the
+# repcli of another build too, against the same server), with the medians and the median of the
+# ratios round by round: the machine may be shared, so single times say little.
 #
-#   bench/sync/run_sync_bench.sh [BUILD_DIR] [SCALE]
+#   bench/sync/run_sync_bench.sh [BUILD_DIR] [SCALE] [REPS]
 #
 # Everything runs on 127.0.0.1; the work folder is removed at the end (KEEP=1 keeps it).
 set -euo pipefail
 
 BUILD_DIR=${1:-${REP_BUILD_DIR:-$(dirname "$0")/../../build}}
 SCALE=${2:-50}
-REPCLI="$BUILD_DIR/tools/repcli/repcli"
-SERVER="$BUILD_DIR/salesserver/salesserver"
-for tool in "$REPCLI" "$SERVER" /usr/bin/time sqlite3 python3; do
-  command -v "$tool" >/dev/null || { echo "falta: $tool" >&2; exit 1; }
-done
-
-WORK=$(mktemp -d)
-SERVER_PID=
-cleanup() {
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  [ "${KEEP:-0}" = 1 ] && echo "pasta mantida: $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-echo "== salesserver --seed demo --scale $SCALE (porta $PORT)"
-"$SERVER" --db "$WORK/server.db" --port "$PORT" --bind 127.0.0.1 --seed demo --scale "$SCALE" \
-  >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 1 600); do
-  grep -q "ouvindo" "$WORK/server.log" 2>/dev/null && break
-  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$WORK/server.log"; exit 1; }
-  sleep 0.5
-done
-grep -q "ouvindo" "$WORK/server.log" || { echo "o servidor não respondeu" >&2; exit 1; }
+REPS=${3:-5}
+source "$(dirname "$0")/../common/sync-server.sh"
+bench_init "$BUILD_DIR"
+bench_start_server "$SCALE"
 head -1 "$WORK/server.log"
 
 APP="$WORK/app"
-mkdir -p "$APP"
-"$REPCLI" db create "$APP/DADOS.FRM" >/dev/null 2>&1
-cp "$APP/DADOS.FRM" "$WORK/fresh.frm"
-sqlite3 "$APP/DADOS.FRM" "INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO) \
-  VALUES (1, 'DEMO', '$("$REPCLI" cipher encrypt 1234)', '')"
-"$REPCLI" config server --app-dir "$APP" --host1 127.0.0.1 --host2 127.0.0.1 --port "$PORT" \
-  --user rest --password rest >/dev/null
+bench_make_app "$APP"
+"$REPCLI" db create "$WORK/fresh.frm" >/dev/null 2>&1
 
 echo "== repcli sync --full"
 REP_ONLINE=1 REP_ECHO_URLS= python3 "$(dirname "$0")/sample_rss.py" "$WORK/rss.txt" \
@@ -79,10 +56,46 @@ TABLES="TB_PRODUTO TB_EMPRESA TB_ESTADO TB_PRAZO TB_MARCAS TB_OFERTAS TB_ITENS_O
 } >"$WORK/all.sql"
 ROWS=0
 for table in $TABLES; do ROWS=$((ROWS + $(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM $table"))); done
-cp "$WORK/fresh.frm" "$WORK/load.frm"
-start=$(date +%s.%N)
-sqlite3 "$WORK/load.frm" <"$WORK/all.sql"
-end=$(date +%s.%N)
-SYNC_WALL=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$WORK/sync.time")
-python3 -c "import sys; t=float(sys.argv[2])-float(sys.argv[1]); w=float(sys.argv[4]); print('%d linhas: sqlite3 %.2f s; repcli sync --full %.2f s; razão %.2f' % (int(sys.argv[3]), t, w, w/t))" \
-  "$start" "$end" "$ROWS" "$SYNC_WALL"
+echo "   $ROWS linhas; carga de uma rodada com o sqlite3 e com o repcli sync --full, $REPS rodadas"
+echo "   (carga da máquina: $(cut -d' ' -f1-3 /proc/loadavg))"
+"$REPCLI" db create "$WORK/empty-app.frm" >/dev/null 2>&1
+sqlite3 "$WORK/empty-app.frm" "INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO) \
+  VALUES (1, 'DEMO', '$("$REPCLI" cipher encrypt 1234)', '')"
+BASE_REPCLI=${BASE_BUILD:+$BASE_BUILD/tools/repcli/repcli}
+timed() { # LABEL COMMAND... -> "LABEL wall_s rss_kb" on fd 3
+  local label=$1; shift
+  /usr/bin/time -f "$label %e %M" -o "$WORK/one.time" "$@" >/dev/null 2>&1 || { echo "falhou: $label" >&2; exit 1; }
+  cat "$WORK/one.time" >&3
+}
+exec 3>"$WORK/rounds.txt"
+for round in $(seq 1 "$REPS"); do
+  cp "$WORK/fresh.frm" "$WORK/load.frm"
+  timed sqlite3 sh -c "sqlite3 '$WORK/load.frm' <'$WORK/all.sql'"
+  for tool in "$REPCLI" $BASE_REPCLI; do
+    label=repcli; [ "$tool" = "$REPCLI" ] || label=base
+    cp "$WORK/empty-app.frm" "$APP/DADOS.FRM"
+    REP_ONLINE=1 REP_ECHO_URLS= timed "$label" "$tool" sync --app-dir "$APP" --full
+  done
+done
+exec 3>&-
+echo "   (carga da máquina ao fim: $(cut -d' ' -f1-3 /proc/loadavg))"
+python3 - "$WORK/rounds.txt" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    label, wall, rss = line.split()
+    runs.setdefault(label, []).append((float(wall), int(rss)))
+base = [w for w, _ in runs["sqlite3"]]
+for label in ("sqlite3", "repcli", "base"):
+    if label not in runs:
+        continue
+    walls = [w for w, _ in runs[label]]
+    rss = max(r for _, r in runs[label]) / 1024
+    line = "%-8s parede mediana %6.2f s (%s); pico de memória %5.1f MiB" % (
+        label, statistics.median(walls), " ".join("%.2f" % w for w in walls), rss)
+    if label != "sqlite3":
+        ratios = [w / b for w, b in zip(walls, base)]
+        line += "; razão / sqlite3 mediana %.2f (%s)" % (
+            statistics.median(ratios), " ".join("%.2f" % r for r in ratios))
+    print(line)
+PY

@@ -36,6 +36,37 @@ public:
                                          .toStdString());
     }
 
+    // One transaction for the whole list, each order in a savepoint of its own: a failed order is
+    // rolled back alone and recorded, and the disk is written once instead of once per order.
+    // Should the list's transaction itself fail, nothing of it stays and each order is repriced
+    // again on its own, so that every failure is recorded with its order.
+    QList<Failure> repriceOrders(store::Database& db, const QList<qint64>& orderIds, const QString& mark,
+                                 const std::function<void(int done)>& progress) override
+    {
+        try {
+            store::Transaction batch(db);
+            QList<Failure> failures;
+            for (int i = 0; i < orderIds.size(); ++i) {
+                try {
+                    repriceOrder(db, orderIds[i], mark);
+                } catch (const std::exception& error) {
+                    failures.append({orderIds[i], QString::fromUtf8(error.what())});
+                }
+                // An engine error that ended the list's transaction would lose the orders before it.
+                if (!db.inTransaction())
+                    throw store::DbError(QStringLiteral("transação dos pedidos interrompida"), 0);
+                if (progress)
+                    progress(i + 1);
+            }
+            batch.commit();
+            return failures;
+        } catch (const std::exception& error) {
+            if (m_log)
+                m_log(QStringLiteral("Pedidos recalculados um a um: ") + QString::fromUtf8(error.what()));
+        }
+        return IOpenOrderRepricer::repriceOrders(db, orderIds, mark, progress);
+    }
+
 private:
     std::function<void(const QString&)> m_log;
 };

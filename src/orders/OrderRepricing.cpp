@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <array>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrders)
 
@@ -20,11 +21,46 @@ QString TwoDigits(int i)
     return QString::number(i).rightJustified(2, QLatin1Char('0'));
 }
 
-SevenDiscounts StoredLineDiscounts(const store::Rows& lines, int row, int first)
+// The columns of the stored lines the repricing reads, looked up once per order.
+struct LineColumns
+{
+    explicit LineColumns(const store::Rows& lines)
+        : id(Required(lines, QStringLiteral("IDITENSPEDIDO"))),
+          code(Required(lines, QStringLiteral("CODIGOPRODUTO"))),
+          quantity(Required(lines, QStringLiteral("QUANTIDADE")))
+    {
+        for (int i = 0; i < 7; ++i) {
+            nf[size_t(i)] = Required(lines, QStringLiteral("DESCONTO") + TwoDigits(1 + i));
+            os[size_t(i)] = Required(lines, QStringLiteral("DESCONTO") + TwoDigits(11 + i));
+        }
+    }
+    static int Required(const store::Rows& lines, const QString& name)
+    {
+        const int index = lines.columnIndex(name);
+        if (index < 0)
+            throw store::DbError(QStringLiteral("coluna inexistente: %1").arg(name), 1);
+        return index;
+    }
+
+    int id;
+    int code;
+    int quantity;
+    std::array<int, 7> nf{};
+    std::array<int, 7> os{};
+};
+
+// NULL reads 0.
+double NumberAt(const store::Rows& lines, int row, int column)
+{
+    const QVariant& v = lines.rows.at(row).at(column);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+SevenDiscounts StoredLineDiscounts(const store::Rows& lines, int row, const std::array<int, 7>& columns)
 {
     SevenDiscounts d{};
-    for (int i = 0; i < 7; ++i)
-        d[size_t(i)] = lines.number(row, QStringLiteral("DESCONTO") + TwoDigits(first + i));
+    for (size_t i = 0; i < 7; ++i)
+        d[i] = NumberAt(lines, row, columns[i]);
     return d;
 }
 
@@ -141,10 +177,11 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
         db.select(QStringLiteral("SELECT * FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO"),
                   {{QStringLiteral(":ID"), orderId}});
     LineUpdate update(db);
+    const LineColumns columns(lines);
     for (int i = 0; i < lines.size(); ++i) {
-        const qint64 lineId = qint64(lines.number(i, QStringLiteral("IDITENSPEDIDO")));
-        const QString code = lines.text(i, QStringLiteral("CODIGOPRODUTO")).trimmed();
-        const double quantity = lines.number(i, QStringLiteral("QUANTIDADE"));
+        const qint64 lineId = qint64(NumberAt(lines, i, columns.id));
+        const QString code = lines.rows.at(i).at(columns.code).toString().trimmed();
+        const double quantity = NumberAt(lines, i, columns.quantity);
         const auto found = products.byCode.constFind(code);
         if (quantity <= 0) {
             result.notRepriced << code;
@@ -158,8 +195,8 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
             if (options.descontoPadrao) {
                 discounts = LineDiscounts::Same(*options.descontoPadrao);
             } else {
-                discounts.nf = StoredDiscounts(StoredLineDiscounts(lines, i, 1), blocks);
-                discounts.os = StoredDiscounts(StoredLineDiscounts(lines, i, 11), blocks);
+                discounts.nf = StoredDiscounts(StoredLineDiscounts(lines, i, columns.nf), blocks);
+                discounts.os = StoredDiscounts(StoredLineDiscounts(lines, i, columns.os), blocks);
             }
             discounts.nf = WithinMaxima(discounts.nf, product);
             discounts.os = WithinMaxima(discounts.os, product);
@@ -200,6 +237,11 @@ RepricingResult AtualizaItensPedido(store::Database& db, qint64 orderId, const R
 {
     try {
         store::Transaction transaction(db);
+        // An order's lines are read by their order throughout; without this index every read of
+        // them walks all the lines of all the orders. Derived data: made by the first repricing
+        // of a file that lacks it.
+        db.run(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS IDX_ITENS_PEDIDO_IDPEDIDO ON TB_ITENS_PEDIDO (IDPEDIDO)"));
         RepricingResult result = Reprice(db, orderId, options);
         transaction.commit();
         return result;

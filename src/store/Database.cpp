@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include <sqlite3.h>
+#include <unordered_map>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcStore, "rep.store")
@@ -188,6 +189,41 @@ Statement& Statement::bind(const QString& name, const QVariant& value)
     }
 }
 
+int Statement::parameterCount() const
+{
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+void Statement::bindUtf8(int index, QByteArrayView utf8)
+{
+    // A null pointer would bind NULL: an empty text points at a literal.
+    const char* text = utf8.isEmpty() ? "" : utf8.data();
+    const int rc = sqlite3_bind_text(m_stmt, index, text, int(utf8.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindInteger(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindReal(int index, double value)
+{
+    const int rc = sqlite3_bind_double(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindNull(int index)
+{
+    const int rc = sqlite3_bind_null(m_stmt, index);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
 Statement& Statement::bindAll(const Params& params)
 {
     for (const auto& [name, value] : params)
@@ -324,13 +360,81 @@ Rows Statement::fetchAll()
 
 // ---- Database
 
+// Kept statements by their text. Bounded: past the limit the least recently used goes.
+struct Database::StatementCache
+{
+    static constexpr size_t kLimit = 64;
+    struct Entry
+    {
+        Statement statement;
+        bool inUse = false;
+        quint64 lastUse = 0;
+    };
+    std::unordered_map<QString, std::unique_ptr<Entry>> entries;
+    quint64 clock = 0;
+
+    void evictOne()
+    {
+        auto oldest = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (!it->second->inUse &&
+                (oldest == entries.end() || it->second->lastUse < oldest->second->lastUse))
+                oldest = it;
+        if (oldest != entries.end())
+            entries.erase(oldest);
+    }
+};
+
+Database::Cached::Cached(Cached&& other) noexcept
+    : m_own(std::move(other.m_own)),
+      m_statement(other.m_statement == &other.m_own ? &m_own : other.m_statement),
+      m_inUse(std::exchange(other.m_inUse, nullptr))
+{
+    other.m_statement = nullptr;
+}
+
+Database::Cached::~Cached()
+{
+    if (!m_inUse)
+        return;
+    m_statement->reset();
+    m_statement->clearBindings();
+    *m_inUse = false;
+}
+
+Database::Cached Database::cached(const QString& sql)
+{
+    requireOpen();
+    if (!m_cache)
+        m_cache = std::make_unique<StatementCache>();
+    auto found = m_cache->entries.find(sql);
+    if (found == m_cache->entries.end()) {
+        Statement statement = prepare(sql);
+        if (m_cache->entries.size() >= StatementCache::kLimit)
+            m_cache->evictOne();
+        found = m_cache->entries.emplace(sql, std::make_unique<StatementCache::Entry>()).first;
+        found->second->statement = std::move(statement);
+    } else if (found->second->inUse) {
+        return Cached(prepare(sql));
+    }
+    StatementCache::Entry& entry = *found->second;
+    entry.inUse = true;
+    entry.lastUse = ++m_cache->clock;
+    return Cached(&entry.statement, &entry.inUse);
+}
+
+Database::Database() = default;
+
+Database::Database(sqlite3* db, const QString& path) : m_db(db), m_path(path) {}
+
 Database::~Database()
 {
     close();
 }
 
 Database::Database(Database&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
+      m_cache(std::move(other.m_cache))
 {
 }
 
@@ -340,6 +444,7 @@ Database& Database::operator=(Database&& other) noexcept
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_cache = std::move(other.m_cache);
     }
     return *this;
 }
@@ -375,6 +480,7 @@ Database Database::open(const QString& path, OpenMode mode)
 
 void Database::close()
 {
+    m_cache.reset();
     // close_v2 defers the close until statements still alive are finalised.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -413,24 +519,24 @@ Statement Database::prepare(const QString& sql)
 
 int Database::run(const QString& sql, const Params& params)
 {
-    Statement statement = prepare(sql);
-    statement.bindAll(params);
-    statement.execute();
+    Cached statement = cached(sql);
+    statement->bindAll(params);
+    statement->execute();
     return changes();
 }
 
 Rows Database::select(const QString& sql, const Params& params)
 {
-    Statement statement = prepare(sql);
-    statement.bindAll(params);
-    return statement.fetchAll();
+    Cached statement = cached(sql);
+    statement->bindAll(params);
+    return statement->fetchAll();
 }
 
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
-    Statement statement = prepare(sql);
-    statement.bindAll(params);
-    return statement.step() ? statement.value(0) : QVariant();
+    Cached statement = cached(sql);
+    statement->bindAll(params);
+    return statement->step() ? statement->value(0) : QVariant();
 }
 
 bool Database::inTransaction() const
@@ -499,7 +605,13 @@ bool Database::tableExists(const QString& table)
 
 Transaction::Transaction(Database& db) : m_db(db)
 {
-    m_db.StartTransaction();
+    if (!m_db.inTransaction()) {
+        m_db.StartTransaction();
+        return;
+    }
+    // Savepoints nest by name: the innermost of a name is the one released or rolled back.
+    m_savepoint = QStringLiteral("TRANSACAO_INTERNA");
+    m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
 }
 
 Transaction::~Transaction()
@@ -507,7 +619,10 @@ Transaction::~Transaction()
     if (m_done)
         return;
     try {
-        m_db.RollbackTransaction();
+        if (!nested())
+            m_db.RollbackTransaction();
+        else if (m_db.inTransaction()) // a failed statement may have ended the enclosing one
+            m_db.exec(QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(m_savepoint));
     } catch (const DbError& e) {
         qCWarning(lcStore) << "rollback failed:" << e.what();
     }
@@ -515,7 +630,10 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.CommitTransaction();
+    if (!nested())
+        m_db.CommitTransaction();
+    else
+        m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
 }
 

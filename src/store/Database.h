@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -75,6 +76,15 @@ public:
     Statement& bindAll(const Params& params);
     bool hasParameter(const QString& name) const;
 
+    // Binds by position (1 = the first "?"), for statements run once per row of a load. A UTF-8
+    // text is bound as it is, empty included: the caller keeps its bytes alive and unchanged
+    // until the statement has run (or until the next bind of that position).
+    int parameterCount() const;
+    void bindUtf8(int index, QByteArrayView utf8);
+    void bindInteger(int index, qint64 value);
+    void bindReal(int index, double value);
+    void bindNull(int index);
+
     // Advances one row: true when a row is available, false when done.
     bool step();
     // Runs a statement without result rows to completion and resets it (bindings kept).
@@ -124,7 +134,7 @@ public:
         ReadOnly,
     };
 
-    Database() = default;
+    Database();
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -142,6 +152,30 @@ public:
     void RunSql(const QString& sql) { exec(sql); }
 
     Statement prepare(const QString& sql);
+
+    // A statement of this connection prepared once and kept for later uses (the convenience calls
+    // below use it): each use gets it reset and without bindings, and resets it again when the
+    // returned handle goes. A text in use already (the same query nested) gets a fresh one.
+    class Cached
+    {
+    public:
+        Cached(Cached&& other) noexcept;
+        Cached(const Cached&) = delete;
+        Cached& operator=(const Cached&) = delete;
+        Cached& operator=(Cached&&) = delete;
+        ~Cached();
+        Statement& operator*() { return *m_statement; }
+        Statement* operator->() { return m_statement; }
+
+    private:
+        friend class Database;
+        Cached(Statement* kept, bool* inUse) : m_statement(kept), m_inUse(inUse) {}
+        explicit Cached(Statement own) : m_own(std::move(own)), m_statement(&m_own) {}
+        Statement m_own;
+        Statement* m_statement;
+        bool* m_inUse = nullptr;
+    };
+    Cached cached(const QString& sql);
 
     // Convenience: prepare, bind, run. run() returns the number of changed rows.
     int run(const QString& sql, const Params& params = {});
@@ -166,14 +200,19 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
-    explicit Database(sqlite3* db, const QString& path) : m_db(db), m_path(path) {}
+    Database(sqlite3* db, const QString& path);
     void requireOpen() const;
+
+    struct StatementCache;
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::unique_ptr<StatementCache> m_cache;
 };
 
-// Rolls back on destruction unless commit() was called.
+// Rolls back on destruction unless commit() was called. Inside a transaction already open on
+// the connection it is a savepoint: its commit keeps its changes for the enclosing transaction,
+// its rollback undoes only them.
 class Transaction
 {
 public:
@@ -182,9 +221,11 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+    bool nested() const { return !m_savepoint.isEmpty(); }
 
 private:
     Database& m_db;
+    QString m_savepoint; // empty: the transaction itself
     bool m_done = false;
 };
 

@@ -389,11 +389,12 @@ ResultColumns::ResultColumns(QStringList names) : m_names(std::move(names))
 ProductRows LoadProducts(Database& db, const QueryParts& query, const ProductQueryParams& params,
                          const ProductFieldSettings& settings, const Params& extra)
 {
-    Statement statement = db.prepare(query.text());
-    BindProductParams(statement, params);
-    statement.bindAll(extra);
+    // Kept prepared: an order's lines and the repricing of open orders run it again and again.
+    Database::Cached statement = db.cached(query.text());
+    BindProductParams(*statement, params);
+    statement->bindAll(extra);
     return loadRows<ProductDerived>(
-        statement, [&](const ColumnValues& row) { return DeriveProductFields(row, settings); });
+        *statement, [&](const ColumnValues& row) { return DeriveProductFields(row, settings); });
 }
 
 PromotionItemRows LoadPromotionItems(Database& db, const ProductQueryParams& params, qint64 idPromocao,

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace datasync {
 
@@ -435,7 +434,7 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
         if (m_bound[i].map->conv == Conv::Constant)
             bindValue(int(i) + 1, i, 0, none);
     if (!extra.sql.isEmpty())
-        check(sqlite3_bind_int64(m_statement.handle(), int(m_bound.size()) + 1, extra.value));
+        m_statement.bindInteger(int(m_bound.size()) + 1, extra.value);
 }
 
 bool MappedWrite::addBound(const ColumnMap& map)
@@ -454,35 +453,27 @@ bool MappedWrite::addBound(const ColumnMap& map)
     return true;
 }
 
-void MappedWrite::check(int rc)
-{
-    if (rc != SQLITE_OK)
-        throw store::DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
-}
-
 void MappedWrite::bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context)
 {
     const Bound& bound = m_bound[index];
-    sqlite3_stmt* stmt = m_statement.handle();
     const Converted value =
         Convert(*bound.map, m_set, row, bound.first, bound.second, context, m_scratch[index]);
     switch (value.kind) {
     case Converted::Kind::Null:
-        return check(sqlite3_bind_null(stmt, parameter));
+        return m_statement.bindNull(parameter);
     case Converted::Kind::Text:
         // An empty text is stored as NULL, as everywhere in the program, unless the column keeps it.
         if (value.text.isEmpty() && !bound.map->keepEmptyText)
-            return check(sqlite3_bind_null(stmt, parameter));
+            return m_statement.bindNull(parameter);
         // The text lives in the answer row or in the scratch buffer until the row is written.
-        return check(sqlite3_bind_text(stmt, parameter, value.text.isEmpty() ? "" : value.text.data(),
-                                       int(value.text.size()), SQLITE_STATIC));
+        return m_statement.bindUtf8(parameter, value.text);
     case Converted::Kind::Real:
         // A whole number binds as an integer, so that text columns holding codes read "12", not "12.0".
         if (std::trunc(value.real) == value.real && std::abs(value.real) < 9.0e15)
-            return check(sqlite3_bind_int64(stmt, parameter, qint64(value.real)));
-        return check(sqlite3_bind_double(stmt, parameter, value.real));
+            return m_statement.bindInteger(parameter, qint64(value.real));
+        return m_statement.bindReal(parameter, value.real);
     case Converted::Kind::Integer:
-        return check(sqlite3_bind_int64(stmt, parameter, value.integer));
+        return m_statement.bindInteger(parameter, value.integer);
     }
 }
 

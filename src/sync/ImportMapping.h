@@ -127,7 +127,6 @@ private:
     };
     bool addBound(const ColumnMap& map);
     void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
-    static void check(int rc);
 
     store::Statement m_statement;
     const DataSet& m_set;

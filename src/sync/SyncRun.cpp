@@ -103,6 +103,23 @@ const QStringList& ErasedTables()
 
 } // namespace
 
+QList<IOpenOrderRepricer::Failure>
+IOpenOrderRepricer::repriceOrders(store::Database& db, const QList<qint64>& orderIds, const QString& mark,
+                                  const std::function<void(int done)>& progress)
+{
+    QList<Failure> failures;
+    for (int i = 0; i < orderIds.size(); ++i) {
+        try {
+            repriceOrder(db, orderIds[i], mark);
+        } catch (const std::exception& error) {
+            failures.append({orderIds[i], ErrorMessage(error)});
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    return failures;
+}
+
 void DeletarDadosDeTodasTabelas(store::Database& db)
 {
     store::Transaction transaction(db);
@@ -406,7 +423,8 @@ void SyncRun::AtualizaProdutoJSON()
         } else {
             // TB_NEGOCIADO stays: the negotiated-price step replaces it in its own transaction.
             m_db.exec(
-                QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_FILIAL = 'N', TEM_ESTOQUE_PADRAO = 'N'"));
+                QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_FILIAL = 'N', TEM_ESTOQUE_PADRAO = 'N' "
+                               "WHERE TEM_ESTOQUE_FILIAL IS NOT 'N' OR TEM_ESTOQUE_PADRAO IS NOT 'N'"));
         }
         log(QStringLiteral("Recebendo informações de produtos"));
         QString start;
@@ -602,16 +620,27 @@ void SyncRun::AtualizaPedidosEmAberto()
                           .arg(orders.size()));
         return;
     }
+    QList<qint64> ids;
+    for (const QVariantList& row : orders.rows)
+        ids << row.value(0).toLongLong();
+    QList<IOpenOrderRepricer::Failure> failures;
     try {
-        for (int i = 0; i < orders.size(); ++i) {
-            m_repricer->repriceOrder(m_db, orders.rows[i][0].toLongLong(), m_mark);
-            progress(kRepricingStep, i + 1, orders.size());
-        }
-        log(QStringLiteral("Fim da atualização dos pedidos ainda não transmitidos"));
+        failures = m_repricer->repriceOrders(m_db, ids, m_mark,
+                                             [&](int done) { progress(kRepricingStep, done, ids.size()); });
     } catch (const std::exception& error) {
-        m_db.RollbackTransaction();
         log(failure + ErrorMessage(error));
+        return;
     }
+    // A failed order was left as it was (the repricer records it) and the others went on.
+    for (const IOpenOrderRepricer::Failure& failed : std::as_const(failures))
+        log(failure + failed.message);
+    if (failures.isEmpty())
+        log(QStringLiteral("Fim da atualização dos pedidos ainda não transmitidos"));
+    else
+        log(QStringLiteral("Fim da atualização dos pedidos ainda não transmitidos: %1 de %2 pedido(s) "
+                           "mantêm os preços anteriores")
+                .arg(failures.size())
+                .arg(ids.size()));
 }
 
 void SyncRun::RecordSuccessfulRun()

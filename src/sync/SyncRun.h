@@ -36,6 +36,17 @@ class IOpenOrderRepricer
 public:
     virtual ~IOpenOrderRepricer() = default;
     virtual void repriceOrder(store::Database& db, qint64 orderId, const QString& mark) = 0;
+
+    // An order that kept its previous prices, and why.
+    struct Failure
+    {
+        qint64 orderId = 0;
+        QString message;
+    };
+    // Re-prices every order of the list: a failed order does not stop the others. `progress` gets
+    // the number of orders done. By default each order on its own through repriceOrder.
+    virtual QList<Failure> repriceOrders(store::Database& db, const QList<qint64>& orderIds,
+                                         const QString& mark, const std::function<void(int done)>& progress);
 };
 
 struct SyncOptions

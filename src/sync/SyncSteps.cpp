@@ -250,8 +250,12 @@ std::vector<TableStep> BuildSteps()
                    "Erro importação dos preços de promoção"},
          .write = tables::PrecosPromocao,
          .fetch = [](C c, R r, S s) { c.AtualizaPrecosPromocaoJSON(r.seller, kV, s); },
+         // Rows already reset are left alone: the same table, far fewer pages written.
          .prepareSql = "UPDATE TB_PRODUTO SET PROMOCAO = 0, PROMOCAO2 = 0, PROMOCAO3 = 0, PROMOCAO4 = 0, "
-                       "PROMOCAO5 = 0, PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S'"},
+                       "PROMOCAO5 = 0, PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S' "
+                       "WHERE PROMOCAO IS NOT 0 OR PROMOCAO2 IS NOT 0 OR PROMOCAO3 IS NOT 0 OR "
+                       "PROMOCAO4 IS NOT 0 OR PROMOCAO5 IS NOT 0 OR PROMOCAO6 IS NOT 0 OR "
+                       "PROMOCAO7 IS NOT 0 OR DESCONTOAV IS NOT 'S'"},
         {.name = "AtualizaEstoqueJSON",
          .method = "AtualizaEstoqueJSON",
          .table = "TB_PRODUTO",
@@ -261,7 +265,7 @@ std::vector<TableStep> BuildSteps()
                    "Erro importação dos estoques"},
          .write = tables::Estoque,
          .fetch = [](C c, R r, S s) { c.AtualizaEstoqueJSON(r.seller, kV, s); },
-         .prepareSql = "UPDATE TB_PRODUTO SET ESTOQUE = 0"},
+         .prepareSql = "UPDATE TB_PRODUTO SET ESTOQUE = 0 WHERE ESTOQUE IS NOT 0"},
         {.name = "AtualizaUltimasVendasJSON",
          .method = "AtualizaUltimasVendasJSON",
          .table = "TB_ULTIMASVENDAS",

@@ -186,6 +186,68 @@ TEST_F(DatabaseTest, TransactionGuardRollsBackUnlessCommitted)
     EXPECT_EQ(count(), 1);
 }
 
+TEST_F(DatabaseTest, ATransactionInsideAnotherIsASavepoint)
+{
+    {
+        store::Transaction outer(db);
+        db.run("INSERT INTO T (NOME) VALUES ('antes')");
+        {
+            store::Transaction failed(db);
+            EXPECT_TRUE(failed.nested());
+            db.run("INSERT INTO T (NOME) VALUES ('desfeito')");
+        }
+        {
+            store::Transaction kept(db);
+            db.run("INSERT INTO T (NOME) VALUES ('depois')");
+            kept.commit();
+        }
+        EXPECT_TRUE(db.inTransaction());
+        outer.commit();
+    }
+    EXPECT_FALSE(db.inTransaction());
+    const store::Rows rows = db.select("SELECT NOME FROM T ORDER BY NOME");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.text(0, "NOME"), "antes");
+    EXPECT_EQ(rows.text(1, "NOME"), "depois");
+
+    // The enclosing transaction rolled back takes its committed savepoints with it.
+    {
+        store::Transaction outer(db);
+        store::Transaction inner(db);
+        db.run("INSERT INTO T (NOME) VALUES ('perdido')");
+        inner.commit();
+    }
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DatabaseTest, KeptStatementsStartResetWithoutBindingsAndNestFresh)
+{
+    const QString insert = "INSERT INTO T (NOME, VALOR) VALUES (:NOME, :VALOR)";
+    db.run(insert, {{":NOME", "a"}, {":VALOR", 1.5}});
+    db.run(insert, {{":NOME", "b"}}); // the value of the use before is not kept
+    EXPECT_TRUE(db.scalar("SELECT VALOR FROM T WHERE NOME = 'b'").isNull());
+
+    // The same text while the kept one is in use gets its own statement.
+    const QString names = "SELECT NOME FROM T ORDER BY NOME";
+    Database::Cached outer = db.cached(names);
+    ASSERT_TRUE(outer->step());
+    EXPECT_EQ(outer->text("NOME"), "a");
+    EXPECT_EQ(db.select(names).size(), 2);
+    ASSERT_TRUE(outer->step());
+    EXPECT_EQ(outer->text("NOME"), "b");
+
+    // A UTF-8 text is bound as it is, an empty one included.
+    store::Statement byPosition = db.prepare("INSERT INTO T (NOME, VALOR) VALUES (?, ?)");
+    EXPECT_EQ(byPosition.parameterCount(), 2);
+    for (const char* name : {"ação", ""}) {
+        byPosition.bindUtf8(1, QByteArrayView(name));
+        byPosition.bindReal(2, 2.25);
+        byPosition.execute();
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM T WHERE NOME = 'ação' AND VALOR = 2.25").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM T WHERE NOME = ''").toInt(), 1);
+}
+
 TEST_F(DatabaseTest, UserVersionAndMoves)
 {
     EXPECT_EQ(db.userVersion(), 0);

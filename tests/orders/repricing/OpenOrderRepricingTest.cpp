@@ -179,4 +179,43 @@ TEST_F(OpenOrderRepricing, AFailureInTheMiddleKeepsTheOrderAsItWasUntilARepricin
               db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString());
 }
 
+TEST_F(OpenOrderRepricing, AFailedOrderIsLeftAsItWasAndTheOthersAreRepriced)
+{
+    const qint64 first = newOrder({{0, 2, "5"}, {1, 1, ""}});
+    const qint64 middle = newOrder({{0, 1, ""}, {1, 3, "5"}});
+    const qint64 last = newOrder({{1, 2, ""}});
+    const QString middleBefore = dump(middle);
+    // Only the middle order's second line cannot be written, after its first was repriced.
+    db.run(QString("CREATE TRIGGER FALHA_INJETADA BEFORE UPDATE ON TB_ITENS_PEDIDO WHEN OLD.IDPEDIDO = %1 "
+                   "AND OLD.CODIGOPRODUTO = '%2' BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
+               .arg(middle)
+               .arg(codes[1]));
+    changePrice(0, 80);
+    changePrice(1, 60);
+
+    const testsupport::ProcessResult sync = repcli({"sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.out.toStdString() << sync.err.toStdString();
+    const QString reported =
+        QString("Falha na atualização dos pedidos ainda não transmitidos: pedido %1: falha injetada\n")
+            .arg(middle, 6, 10, QChar('0'));
+    EXPECT_TRUE(sync.out.contains(reported)) << sync.out.toStdString();
+    EXPECT_TRUE(sync.out.contains("Fim da atualização dos pedidos ainda não transmitidos: 1 de 3 pedido(s) "
+                                  "mantêm os preços anteriores\n"))
+        << sync.out.toStdString();
+
+    EXPECT_EQ(dump(middle), middleBefore);
+    EXPECT_EQ(orders::RepricingFailure(db, middle), QString("falha injetada"));
+    const QString mark = db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString();
+    for (const qint64 order : {first, last}) {
+        SCOPED_TRACE(order);
+        EXPECT_FALSE(orders::RepricingFailure(db, order));
+        EXPECT_EQ(header(order, "ATUALIZACAO").toString(), mark);
+    }
+    EXPECT_DOUBLE_EQ(lineValue(first, 0, "VALORNF"), 76);
+    EXPECT_DOUBLE_EQ(lineValue(first, 1, "VALORNF"), 60);
+    EXPECT_NEAR(header(first, "VALOR").toDouble(), 2 * 76 + 60, 1e-9);
+    EXPECT_DOUBLE_EQ(lineValue(last, 1, "VALORNF"), 60);
+    EXPECT_NEAR(header(last, "VALOR").toDouble(), 2 * 60, 1e-9);
+}
+
 } // namespace
