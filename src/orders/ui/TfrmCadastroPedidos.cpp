@@ -1510,9 +1510,22 @@ bool TfrmCadastroPedidos::gravaLinhaDigitada(bool focus)
         if (auto refused = CheckOrderOpen(m_db, m_order.id))
             return refusal(*refused);
     m_order.paymentTermCode = 0;
-    collectHeader();
-    if (!GravaItemPedido(focus))
+    // The header is checked before the line; each refusal is followed by what could not be saved.
+    if (!ValidaDadosPedido()) {
+        ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o pedido."), DialogButton::Ok,
+                    this);
         return false;
+    }
+    const qint64 before = m_order.id;
+    if (!GravaItemPedido(focus)) {
+        const bool orderGone = before > 0 && !m_order.isStored();
+        if (!orderGone)
+            ShowMessage(MessageKind::Error,
+                        focus ? QStringLiteral("Não foi possível gravar o item do pedido.")
+                              : QStringLiteral("Não foi possível gravar o item no pedido."),
+                        DialogButton::Ok, this);
+        return false;
+    }
     setEditing(true);
     LimpaDadosProdutos();
     for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})

@@ -1,0 +1,59 @@
+#include "OrderWindowFixture.h"
+
+#include <QTableView>
+
+namespace {
+
+// "&Adicionar Produto" refused: the reason, then what could not be saved; nothing is written.
+TEST_F(OrderWindow, RefusedLineIsFollowedByWhatCouldNotBeSaved)
+{
+    struct Case
+    {
+        const char* customer;
+        const char* product;
+        const char* quantity;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", "D100", "1", {"Necessário informar cliente corretamente.", "Não foi possível gravar o pedido."}},
+        {"12",
+         "D100",
+         "0",
+         {"Quantidade de peças de produto inválida.", "Não foi possível gravar o item do pedido."}},
+        {"12", "A400", "1", {"Produto com preço zerado.", "Não foi possível gravar o item do pedido."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product + std::string(" ") + c.quantity);
+        TfrmCadastroPedidos w(f.db);
+        show(w);
+        type(child<QLineEdit>(&w, "edCodCliente"), c.customer);
+        QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+        type(child<QLineEdit>(&w, "edCodigo"), c.product);
+        QTest::keyClick(child<QLineEdit>(&w, "edCodigo"), Qt::Key_Enter);
+        type(child<QLineEdit>(&w, "edQuantidade"), c.quantity);
+        messages.clear();
+        QTest::mouseClick(child<QPushButton>(&w, "btAdicionar"), Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), c.expected);
+        EXPECT_EQ(w.LineCount(), 0);
+        EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 0);
+    }
+}
+
+// A line handed over by another window (the typed-price window) names the order in its own words.
+TEST_F(OrderWindow, RefusedHandedLineNamesTheOrder)
+{
+    TfrmCadastroPedidos w(f.db);
+    show(w);
+    type(child<QLineEdit>(&w, "edCodCliente"), "12");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+    messages.clear();
+    EXPECT_FALSE(w.AdicionaProduto("A400", 1, {}));
+    EXPECT_EQ(messages.texts(),
+              QStringList({"Produto com preço zerado.", "Não foi possível gravar o item no pedido."}));
+    messages.clear();
+    EXPECT_TRUE(w.AdicionaProduto("D100", 2, {}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(w.LineCount(), 1);
+}
+
+} // namespace
