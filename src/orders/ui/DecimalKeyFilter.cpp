@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-void DecimalKeyFilter::Install(QLineEdit* edit)
+void DecimalKeyFilter::Install(QLineEdit* edit, bool allowSigns)
 {
-    edit->installEventFilter(new DecimalKeyFilter(edit));
+    edit->installEventFilter(new DecimalKeyFilter(edit, allowSigns));
 }
 
 bool DecimalKeyFilter::eventFilter(QObject* watched, QEvent* event)
@@ -24,7 +24,7 @@ bool DecimalKeyFilter::eventFilter(QObject* watched, QEvent* event)
     QString remaining = edit->text();
     if (edit->hasSelectedText())
         remaining.remove(edit->selectionStart(), edit->selectedText().size());
-    const QChar accepted = FilterDecimalKey(true, typed[0], remaining);
+    const QChar accepted = FilterDecimalKey(m_allowSigns, typed[0], remaining);
     if (accepted.isNull())
         return true;
     if (accepted != typed[0]) {

@@ -178,6 +178,7 @@ void TfrmCadastroPedidos::buildHeader()
     edCodCliente->setObjectName("edCodCliente");
     edCodCliente->setMaxLength(10);
     edCodCliente->setMaximumWidth(90);
+    DecimalKeyFilter::Install(edCodCliente, false); // a code: digits only ("0" is a new customer)
     btBuscaCliente = button(pnCabecalho, QStringLiteral("..."), "btBuscaCliente");
     btBuscaCliente->setMaximumWidth(30);
     btBuscaCliente->setFocusPolicy(Qt::NoFocus);
@@ -194,6 +195,7 @@ void TfrmCadastroPedidos::buildHeader()
     edCodFat = new QLineEdit(pnCabecalho);
     edCodFat->setObjectName("edCodFat");
     edCodFat->setMaxLength(5);
+    DecimalKeyFilter::Install(edCodFat, false);
 
     auto check = [this](const QString& text, const QString& name) {
         auto* box = new QCheckBox(text, pnCabecalho);

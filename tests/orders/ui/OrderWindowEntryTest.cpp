@@ -56,4 +56,26 @@ TEST_F(OrderWindow, RefusedHandedLineNamesTheOrder)
     EXPECT_EQ(w.LineCount(), 1);
 }
 
+// The customer code is a number: only digits get in, so "0" (a new customer) and registered codes
+// can be typed and nothing else.
+TEST_F(OrderWindow, CustomerCodeTakesDigitsOnly)
+{
+    TfrmCadastroPedidos w(f.db);
+    show(w);
+    auto* code = child<QLineEdit>(&w, "edCodCliente");
+    const std::pair<const char*, const char*> typed[] = {
+        {"12", "12"}, {"0", "0"}, {"1a2", "12"}, {"1,2", "12"}, {"1.2", "12"}, {"-12", "12"}, {"12 ", "12"},
+    };
+    for (const auto& [keys, shown] : typed) {
+        type(code, keys);
+        EXPECT_EQ(code->text(), shown) << keys;
+    }
+    QTest::keyClick(code, Qt::Key_Backspace);
+    EXPECT_EQ(code->text(), "1");
+    // The typed code is looked up as before.
+    type(code, "12");
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(child<QLineEdit>(&w, "edNomeCliente")->text(), "AUTO PECAS JOAO LTDA");
+}
+
 } // namespace
