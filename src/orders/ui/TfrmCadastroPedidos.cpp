@@ -478,6 +478,8 @@ void TfrmCadastroPedidos::buildGrid()
     dbgItensPedido->installEventFilter(this);
     connect(dbgItensPedido, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { EditaItem(i.row()); });
+    connect(dbgItensPedido->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfrmCadastroPedidos::linhaAtualMudou);
 
     lbTotal = new QLabel(TotalCaption(), this);
     lbTotal->setObjectName("lbTotal");
@@ -526,16 +528,7 @@ void TfrmCadastroPedidos::buildButtons()
     connect(btTotalFornecedor, &QPushButton::clicked, this,
             [this] { runService(m_services.supplierTotals, true); });
     connect(btImp, &QPushButton::clicked, this, &TfrmCadastroPedidos::btImpClick);
-    connect(btEstruturaKit, &QPushButton::clicked, this, [this] {
-        if (!m_services.kit) {
-            ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
-            return;
-        }
-        const QModelIndex current = dbgItensPedido->currentIndex();
-        m_services.kit(this, !edCodigo->text().trimmed().isEmpty() || !current.isValid()
-                                 ? edCodigo->text().trimmed()
-                                 : m_lines->row(current.row()).productCode);
-    });
+    connect(btEstruturaKit, &QPushButton::clicked, this, &TfrmCadastroPedidos::btEstruturaKitClick);
     connect(btTransmitir, &QPushButton::clicked, this, [this] {
         if (auto refused = CheckOrderOpen(m_db, m_order.id)) {
             refusal(*refused);
@@ -845,7 +838,10 @@ void TfrmCadastroPedidos::searchCustomer()
     if (edCodCliente->text().trimmed() == QLatin1String("0")) {
         TDadosNovoCliente dados = m_order.novoCliente;
         TfrmClienteNovo window(dados, objectName(), this);
-        window.exec();
+        {
+            const ChooserOpen open(*this);
+            window.exec();
+        }
         if (dados.Alterou) {
             m_order.novoCliente = dados;
             edNomeCliente->setText(dados.RazaoSocial);
@@ -857,7 +853,11 @@ void TfrmCadastroPedidos::searchCustomer()
     }
     TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
                              QStringLiteral("TB_CLIENTE"), edCodCliente);
-    const std::optional<LookupChoice> choice = picker.Choose();
+    std::optional<LookupChoice> choice;
+    {
+        const ChooserOpen open(*this);
+        choice = picker.Choose();
+    }
     if (choice && choice->LookupCode > 0) {
         edCodCliente->setText(QString::number(choice->LookupCode, 'f', 0));
         markEdited();
@@ -1263,7 +1263,11 @@ bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const Custom
     offer.customer = profile;
     offer.pricing = pricingContext();
     offer.maximumDiscounts = m_descontoMaximo;
-    const QString chosen = m_services.similarProducts(this, offer).trimmed();
+    QString chosen;
+    {
+        const ChooserOpen open(*this);
+        chosen = m_services.similarProducts(this, offer).trimmed();
+    }
     if (chosen.isEmpty())
         return false;
     m_products = FindOrderProducts(m_db, profile, chosen, CodeMatch::Whole, m_fieldSettings);
@@ -1327,6 +1331,7 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
         if (m_products.value(i, "CODIGO").toString().compare(typed, Qt::CaseInsensitive) == 0)
             m_productRow = i;
     if (m_products.size() > 1 && m_productRow < 0) {
+        const ChooserOpen open(*this);
         m_productRow = TfrmProdutosPedido::Escolhe(m_products, typed, this);
     }
     if (const ColumnValues* found = currentProduct()) {
@@ -1747,7 +1752,10 @@ void TfrmCadastroPedidos::btImpClick()
     }
     if (!ValidaDadosPedido())
         return;
-    m_services.importItems(this, m_order.id);
+    {
+        const ChooserOpen open(*this);
+        m_services.importItems(this, m_order.id);
+    }
     if (m_lines->rowCount() > 0)
         dbgItensPedido->setCurrentIndex(m_lines->index(0, 0));
 }
@@ -1830,7 +1838,10 @@ void TfrmCadastroPedidos::runService(const std::function<void(QWidget*, qint64)>
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    service(this, m_order.id);
+    {
+        const ChooserOpen open(*this);
+        service(this, m_order.id);
+    }
     if (m_order.isStored())
         CarregaPedido(m_order.id);
 }
@@ -1855,7 +1866,11 @@ void TfrmCadastroPedidos::btPagamentoClick()
     window.onAvistaChanged = [this](bool checked) { cbAvista->setChecked(checked); };
     window.onOpcaoAvistaChanged = [this](int index) { cbDescontoAvista->setCurrentIndex(index); };
     window.onUsaFreteChanged = [this](bool checked) { cbUsarFrete->setChecked(checked); };
-    const std::optional<PaymentTermChoice> choice = window.Choose();
+    std::optional<PaymentTermChoice> choice;
+    {
+        const ChooserOpen open(*this);
+        choice = window.Choose();
+    }
     if (!choice || choice->SelectedPaymentTerm.trimmed().isEmpty())
         return;
     m_loading = true;
@@ -1927,6 +1942,7 @@ void TfrmCadastroPedidos::btInfoClienteClick()
     if (IsNewCustomerCode(code) || !customer().found)
         return;
     TfrmInfoCliente window(m_db, CustomerKey(code), this);
+    const ChooserOpen open(*this);
     window.exec();
 }
 
@@ -1948,9 +1964,12 @@ void TfrmCadastroPedidos::runProductSearch()
             refusal(*refused);
             return;
         }
-    m_productSearchOpen = true;
-    m_services.productSearch(*this);
-    m_productSearchOpen = false;
+    {
+        const ChooserOpen open(*this);
+        m_productSearchOpen = true;
+        m_services.productSearch(*this);
+        m_productSearchOpen = false;
+    }
     // What the search added: its PDF, the totals and the header.
     startPdf();
     TfrmCadastroPedidos::TotalizaPedido(false);
@@ -1972,7 +1991,41 @@ void TfrmCadastroPedidos::openTypedPrice()
         edDesconto[0]->setText(decimal(desconto1, 4));
         discountLeft(edDesconto[0]);
     };
+    const ChooserOpen open(*this);
     window.exec();
+}
+
+void TfrmCadastroPedidos::btEstruturaKitClick()
+{
+    if (!m_services.kit) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    // The kit is the product typed, else the selected line's.
+    const QString typed = edCodigo->text().trimmed();
+    const QModelIndex current = dbgItensPedido->currentIndex();
+    if (typed.isEmpty() && !current.isValid())
+        return;
+    const ChooserOpen open(*this);
+    m_services.kit(this, typed.isEmpty() ? m_lines->row(current.row()).productCode : typed);
+}
+
+void TfrmCadastroPedidos::linhaAtualMudou()
+{
+    if (m_choosersOpen > 0)
+        return;
+    updateButtons();
+}
+
+TfrmCadastroPedidos::ChooserOpen::ChooserOpen(TfrmCadastroPedidos& window) : m_window(window)
+{
+    ++m_window.m_choosersOpen;
+}
+
+TfrmCadastroPedidos::ChooserOpen::~ChooserOpen()
+{
+    if (--m_window.m_choosersOpen == 0)
+        m_window.linhaAtualMudou();
 }
 
 // ---------------------------------------------------------------- keys

@@ -172,6 +172,9 @@ private:
     void showPicture(int index);
     void openTypedPrice();
     void runProductSearch();
+    // The selected line moved: what follows it (the kit button) is re-evaluated.
+    void linhaAtualMudou();
+    void btEstruturaKitClick();
 
     // Buttons.
     void btAdicionarClick();
@@ -188,6 +191,21 @@ private:
     void btEmailClick();
     bool orderPrintable();
     void runService(const std::function<void(QWidget*, qint64)>& service, bool needsLines);
+
+    // While a chooser opened from this window is open, the window does not react to moves in its
+    // lines; when the last one closes the reaction runs once for where the lines are.
+    class ChooserOpen
+    {
+    public:
+        explicit ChooserOpen(TfrmCadastroPedidos& window);
+        ~ChooserOpen();
+        ChooserOpen(const ChooserOpen&) = delete;
+        ChooserOpen& operator=(const ChooserOpen&) = delete;
+
+    private:
+        TfrmCadastroPedidos& m_window;
+    };
+    int m_choosersOpen = 0;
 
     store::Database& m_db;
     OrderWindowServices m_services;

@@ -1,4 +1,5 @@
 #include "OrderWindowFixture.h"
+#include "catalogue/ui/TfrmBuscaCadastro.h"
 
 #include <QTableView>
 
@@ -76,6 +77,59 @@ TEST_F(OrderWindow, CustomerCodeTakesDigitsOnly)
     type(code, "12");
     QTest::keyClick(code, Qt::Key_Tab);
     EXPECT_EQ(child<QLineEdit>(&w, "edNomeCliente")->text(), "AUTO PECAS JOAO LTDA");
+}
+
+// The order window follows its selected line (the kit button), except while a chooser opened
+// from it is open; once the chooser closes it follows again.
+TEST_F(OrderWindow, LinesMovesAreIgnoredWhileAChooserIsOpen)
+{
+    OrderWindowServices services;
+    TfrmCadastroPedidos* window = nullptr;
+    std::optional<bool> kitDuringSearch;
+    auto* grid = static_cast<QTableView*>(nullptr);
+    auto* kit = static_cast<QPushButton*>(nullptr);
+    services.productSearch = [&](TfrmCadastroPedidos&) {
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        kitDuringSearch = kit->isEnabled();
+    };
+    TfrmCadastroPedidos w(f.db, services);
+    window = &w;
+    show(w);
+    grid = child<QTableView>(&w, "dbgItensPedido");
+    kit = child<QPushButton>(&w, "btEstruturaKit");
+    type(child<QLineEdit>(&w, "edCodCliente"), "12");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+    addProduct(w, "D100", "1", "0");
+    addProduct(w, "B100", "1", "0");
+    ASSERT_EQ(w.LineCount(), 2) << messages.texts().join(" | ").toStdString();
+    ASSERT_TRUE(child<QLineEdit>(&w, "edCodigo")->text().isEmpty());
+
+    grid->selectionModel()->clearCurrentIndex();
+    EXPECT_FALSE(kit->isEnabled());
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    EXPECT_TRUE(kit->isEnabled());
+
+    // The record picker of the customer box.
+    grid->selectionModel()->clearCurrentIndex();
+    ASSERT_FALSE(kit->isEnabled());
+    std::optional<bool> kitDuringPicker;
+    testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        kitDuringPicker = kit->isEnabled();
+        picker->close();
+    });
+    QTest::mouseClick(child<QPushButton>(&w, "btBuscaCliente"), Qt::LeftButton);
+    ASSERT_TRUE(kitDuringPicker.has_value());
+    EXPECT_FALSE(*kitDuringPicker);
+    EXPECT_TRUE(kit->isEnabled());
+
+    // The in-order product search (F5 in the code box).
+    grid->selectionModel()->clearCurrentIndex();
+    ASSERT_FALSE(kit->isEnabled());
+    QTest::keyClick(child<QLineEdit>(window, "edCodigo"), Qt::Key_F5);
+    ASSERT_TRUE(kitDuringSearch.has_value()) << messages.texts().join(" | ").toStdString();
+    EXPECT_FALSE(*kitDuringSearch);
+    EXPECT_TRUE(kit->isEnabled());
 }
 
 } // namespace
