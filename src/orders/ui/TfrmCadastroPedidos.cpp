@@ -2006,8 +2006,20 @@ void TfrmCadastroPedidos::btEstruturaKitClick()
     const QModelIndex current = dbgItensPedido->currentIndex();
     if (typed.isEmpty() && !current.isValid())
         return;
-    const ChooserOpen open(*this);
-    m_services.kit(this, typed.isEmpty() ? m_lines->row(current.row()).productCode : typed);
+    {
+        const ChooserOpen open(*this);
+        m_services.kit(this, typed.isEmpty() ? m_lines->row(current.row()).productCode : typed);
+    }
+    // Back to where the typing goes on: the quantity of the product loaded, the code typed, or
+    // the lines.
+    const ColumnValues* product = currentProduct();
+    if (!typed.isEmpty() && product &&
+        product->text("CODIGO").trimmed().compare(typed, Qt::CaseInsensitive) == 0)
+        edQuantidade->setFocus();
+    else if (!typed.isEmpty())
+        edCodigo->setFocus();
+    else
+        dbgItensPedido->setFocus();
 }
 
 void TfrmCadastroPedidos::linhaAtualMudou()

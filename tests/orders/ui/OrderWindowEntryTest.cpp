@@ -1,5 +1,6 @@
 #include "OrderWindowFixture.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "catalogue/ui/TfrmComponentesKits.h"
 
 #include <QTableView>
 
@@ -130,6 +131,61 @@ TEST_F(OrderWindow, LinesMovesAreIgnoredWhileAChooserIsOpen)
     ASSERT_TRUE(kitDuringSearch.has_value()) << messages.texts().join(" | ").toStdString();
     EXPECT_FALSE(*kitDuringSearch);
     EXPECT_TRUE(kit->isEnabled());
+}
+
+// After the kit's components the focus goes back to where the typing goes on.
+TEST_F(OrderWindow, KitStructureGivesTheFocusBack)
+{
+    f.insert("TB_COMPONENTES", {{"CODIGO_KIT", "A100"}, {"CODIGO_COMPONENTE", "D100"}, {"QTDE", 2.0}});
+    QStringList kits;
+    OrderWindowServices services;
+    services.kit = [&](QWidget* window, const QString& product) {
+        kits << product;
+        TfrmComponentesKits::Mostra(f.db, product, window);
+    };
+    TfrmCadastroPedidos w(f.db, services);
+    show(w);
+    type(child<QLineEdit>(&w, "edCodCliente"), "12");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+    addProduct(w, "D100", "1", "0");
+    ASSERT_EQ(w.LineCount(), 1) << messages.texts().join(" | ").toStdString();
+    auto* code = child<QLineEdit>(&w, "edCodigo");
+    auto* grid = child<QTableView>(&w, "dbgItensPedido");
+    auto* kit = child<QPushButton>(&w, "btEstruturaKit");
+
+    // A product loaded: its quantity, once its components were looked at.
+    type(code, "A100");
+    QTest::keyClick(code, Qt::Key_Enter);
+    bool shown = false;
+    testsupport::WhenShown<TfrmComponentesKits>([&](TfrmComponentesKits* components) {
+        shown = components->count() == 1;
+        QTest::keyClick(components, Qt::Key_Escape);
+    });
+    QTest::mouseClick(kit, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(kits.value(0), "A100");
+    EXPECT_EQ(w.focusWidget(), child<QLineEdit>(&w, "edQuantidade"));
+
+    // A code typed but not loaded: the code box.
+    type(code, "ZZ");
+    messages.clear();
+    QTest::mouseClick(kit, Qt::LeftButton);
+    EXPECT_EQ(kits.value(1), "ZZ");
+    EXPECT_EQ(messages.texts(), QStringList{"Nenhum componente encontrato"});
+    EXPECT_EQ(w.focusWidget(), code);
+
+    // No code: the selected line's product, then the lines.
+    type(code, "");
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::mouseClick(kit, Qt::LeftButton);
+    EXPECT_EQ(kits.value(2), "D100");
+    EXPECT_EQ(w.focusWidget(), grid);
+
+    // Neither a code nor a line: nothing opens.
+    grid->selectionModel()->clearCurrentIndex();
+    kit->setEnabled(true);
+    QTest::mouseClick(kit, Qt::LeftButton);
+    EXPECT_EQ(kits.size(), 3);
 }
 
 } // namespace
