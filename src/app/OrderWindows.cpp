@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmCadastroPedidosConsulta.h"
 #include "orders/ui/TfrmConsultaProPedido.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "orders/ui/TfrmProdutosPedidoSimilar.h"
@@ -13,38 +14,10 @@
 #include "queries/ui/TfrmConsultaPedidos.h"
 #include "queries/ui/TfrmConsultaPedidosMes.h"
 
-#include <QEventLoop>
-#include <QPointer>
-#include <memory>
-
 namespace {
 
 const char* const kOrderWindow = "TfrmCadastroPedidos";
 const char* const kOrderButton = "btIncPed";
-
-// The order window for one stored order, modal over the list that opened it, until it closes. It
-// closes by itself once the order was cancelled or deleted: it was opened for that order only.
-void OpenOrderOver(store::Database& db, const OrderWindowServices& services, QWidget* over, qint64 orderId)
-{
-    auto opened = std::make_shared<QPointer<TfrmCadastroPedidos>>();
-    OrderWindowServices own = services;
-    own.openOrdersChanged = [report = services.openOrdersChanged, opened] {
-        if (report)
-            report();
-        if (TfrmCadastroPedidos* window = *opened; window && window->NumeroPedido() <= 0)
-            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-    };
-    auto* window = new TfrmCadastroPedidos(db, own, over->window(), orderId);
-    *opened = window;
-    window->setWindowFlags(Qt::Dialog);
-    window->setWindowModality(Qt::ApplicationModal);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setGeometry(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()));
-    QEventLoop loop;
-    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->show();
-    loop.exec();
-}
 
 } // namespace
 
@@ -77,7 +50,7 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
 
     OrderListServices lists;
     lists.open = [&db, services](QWidget* over, qint64 orderId) {
-        OpenOrderOver(db, services, over, orderId);
+        TfrmCadastroPedidosConsulta::Abre(db, services, orderId, {}, over);
     };
     lists.transmit = services.transmit;
     // The lists start the same open-orders report as the order window, once it is set above.

@@ -20,10 +20,16 @@ void TfrmCadastroPedidosConsulta::Abre(store::Database& db, OrderWindowServices 
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowFlag(Qt::Window);
     window->setWindowModality(Qt::ApplicationModal);
-    if (parent)
-        window->setGeometry(QRect(parent->window()->mapToGlobal(QPoint(0, 0)), parent->window()->size()));
-    else
+    // Over the window that opened it, at its top-left corner. Set again once the first show has
+    // settled: it lays the window out with every part visible, wider than it is once the order's
+    // settings hid some.
+    if (parent) {
+        const QRect over(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+        window->setGeometry(over);
+        QTimer::singleShot(0, window, [window, over] { window->setGeometry(over); });
+    } else {
         window->resize(1200, 720);
+    }
     QEventLoop loop;
     connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();

@@ -14,8 +14,8 @@ public:
     TfrmCadastroPedidosConsulta(store::Database& db, OrderWindowServices services, qint64 numeroPedido,
                                 QWidget* parent = nullptr);
 
-    // Opens the window modally over `parent` and waits until it closes. With `incluir` the lines
-    // are included as soon as the order is on screen (IncluiItensAutomatico).
+    // Opens the window modally over `parent` (its corner and size) and waits until it closes. With `incluir`
+    // the lines are included as soon as the order is on screen (IncluiItensAutomatico).
     static void Abre(store::Database& db, OrderWindowServices services, qint64 numeroPedido,
                      QList<catalogue::AcceptedLine> incluir = {}, QWidget* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "common/ui/MessageBox.h"
 #include "orders/OrderDocument.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmCadastroPedidosConsulta.h"
 #include "orders/ui/TfrmEnvioEmail.h"
 #include "queries/OrderHistory.h"
 #include "queries/ui/TfrmConsultaPedidos.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -464,31 +466,70 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     QTest::keyClick(number, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), list->findChild<QComboBox*>("cbStatus"));
     list->findChild<QPushButton*>("btPesquisar")->click();
-    list->SelectOrder(2);
+    list->SelectOrder(1);
     KeepScreenshot(&main, "principal-consulta.png");
+    auto* grid = list->findChild<QTableView*>("dbgBuscaPedido");
+    // The order comes up in its own window, modal over the list and as large as it.
     qint64 shownOrder = 0;
-    testsupport::WhenShown<TfrmCadastroPedidos>([&](TfrmCadastroPedidos* order) {
+    QString shownCustomer;
+    int shownLines = -1;
+    QRect shownAt;
+    bool modal = false;
+    testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* order) {
         shownOrder = order->NumeroPedido();
+        shownCustomer = order->findChild<QLineEdit*>("edCodCliente")->text();
+        shownLines = order->LineCount();
+        shownAt = order->geometry();
+        modal = order->windowModality() == Qt::ApplicationModal;
         KeepScreenshot(order, "pedido-da-consulta.png");
         order->findChild<QPushButton*>("btFechar")->click();
     });
-    QTest::keyClick(list->findChild<QTableView*>("dbgBuscaPedido"), Qt::Key_Return);
-    EXPECT_EQ(shownOrder, 2);
-    EXPECT_EQ(list->CurrentOrder(), 2);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(shownOrder, 1);
+    EXPECT_EQ(shownCustomer, "12");
+    EXPECT_EQ(shownLines, 2);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(shownAt, QRect(list->mapToGlobal(QPoint(0, 0)), list->size()));
+    EXPECT_EQ(list->CurrentOrder(), 1);
+    EXPECT_EQ(main.focusWidget(), grid); // the main window's focus, once it is active again
 
-    // An order cancelled on its own window closes that window and leaves the list.
-    bool closedByItself = true;
-    testsupport::WhenShown<TfrmCadastroPedidos>([&](TfrmCadastroPedidos* order) {
-        QTimer::singleShot(5000, order, [&closedByItself, order] {
-            closedByItself = false;
-            order->close();
+    // An order cancelled or deleted on its own window closes that window, starts the open-orders
+    // report and leaves the list.
+    const QByteArray online = qgetenv("REP_ONLINE");
+    qputenv("REP_ONLINE", "1");
+    main.SetServer(&server);
+    struct Case
+    {
+        qint64 id;
+        const char* button;
+        const char* status; // afterwards; empty when the order is gone
+    };
+    for (const Case& c : {Case{2, "btCancelarPedido", "Cancelado"}, Case{1, "btExcluir", ""}}) {
+        list->SelectOrder(c.id);
+        ASSERT_EQ(list->CurrentOrder(), c.id) << c.button;
+        QSignalSpy reported(&main, &TfrmPrincipal::openOrdersReportFinished);
+        ASSERT_FALSE(App().OpenOrdersUpdateRunning);
+        bool closedByItself = true;
+        bool reportStarted = false;
+        testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* order) {
+            QTimer::singleShot(5000, order, [&closedByItself, order] {
+                closedByItself = false;
+                order->close();
+            });
+            order->findChild<QPushButton*>(c.button)->click();
+            reportStarted = App().OpenOrdersUpdateRunning;
         });
-        order->findChild<QPushButton*>("btCancelarPedido")->click();
-    });
-    QTest::keyClick(list->findChild<QTableView*>("dbgBuscaPedido"), Qt::Key_Return);
-    EXPECT_TRUE(closedByItself);
-    EXPECT_EQ(status(2), "Cancelado");
-    EXPECT_FALSE(list->Row(0).IDPEDIDO == 2 || list->Row(1).IDPEDIDO == 2);
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_TRUE(closedByItself) << c.button;
+        EXPECT_TRUE(reportStarted) << c.button;
+        EXPECT_TRUE(reported.wait(30000) || reported.size() == 1) << c.button;
+        EXPECT_EQ(status(c.id), c.status) << c.button;
+        EXPECT_FALSE(listed(*list).contains(c.id)) << c.button;
+    }
+    EXPECT_EQ(f.orderRows(1), 0);
+    EXPECT_EQ(listed(*list), QList<qint64>{5});
+    main.SetServer(nullptr);
+    qputenv("REP_ONLINE", online);
 
     // "&Fechar" leaves the work area to the window before.
     list->findChild<QPushButton*>("btFechar")->click();
