@@ -456,6 +456,11 @@ void TfrmPrincipal::btSairClick()
         close();
 }
 
+ServerJobSettings TfrmPrincipal::serverJobSettings() const
+{
+    return {m_db->path(), m_server->endpoints(), m_server->limits(), App()};
+}
+
 void TfrmPrincipal::ExecutaAtualizaImagens(bool todos)
 {
     AppContext& app = App();
@@ -474,12 +479,7 @@ void TfrmPrincipal::ExecutaAtualizaImagens(bool todos)
     }
     app.ImagesUpdateRunning = true;
     showBackgroundProgress();
-    TAtualizaImagensSistema::Settings settings;
-    settings.databasePath = m_db->path();
-    settings.endpoints = m_server->endpoints();
-    settings.limits = m_server->limits();
-    settings.app = app;
-    settings.todos = todos;
+    TAtualizaImagensSistema::Settings settings{serverJobSettings(), todos};
     TAtualizaImagensSistema::Callbacks callbacks;
     callbacks.progress = [this](int done, int total) { setBackgroundProgress(done, total); };
     callbacks.finished = [this](const TAtualizaImagensSistema::Result& result) {
@@ -512,11 +512,7 @@ void TfrmPrincipal::ExecutaPedidosAberto()
     }
     app.OpenOrdersUpdateRunning = true;
     showBackgroundProgress();
-    TAtualizaPedidosAberto::Settings settings;
-    settings.databasePath = m_db->path();
-    settings.endpoints = m_server->endpoints();
-    settings.limits = m_server->limits();
-    settings.app = app;
+    TAtualizaPedidosAberto::Settings settings = serverJobSettings();
     TAtualizaPedidosAberto::Callbacks callbacks;
     callbacks.progress = [this](int done, int total) { setBackgroundProgress(done, total); };
     callbacks.finished = [this](const TAtualizaPedidosAberto::Result& result) {

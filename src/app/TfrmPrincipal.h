@@ -12,6 +12,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+struct ServerJobSettings;
 class TClientModule;
 namespace store {
 class Database;
@@ -96,6 +97,8 @@ private:
     void embeddedWindowClosed(QWidget* window);
     void runFirstActivation();
     void showUnreadReleaseNotes();
+    // The database, server and context a background job of this window works with.
+    ServerJobSettings serverJobSettings() const;
     void showBackgroundProgress();
     void setBackgroundProgress(int done, int total);
     void hideBackgroundProgress();

@@ -1,7 +1,6 @@
 #include "sync/TAtualizaImagensSistema.h"
 
 #include "common/BackgroundTask.h"
-#include "store/LocalDatabase.h"
 #include "sync/BackgroundUpdates.h"
 
 BackgroundTask* TAtualizaImagensSistema::Start(QObject* owner, Settings settings, Callbacks callbacks)
@@ -9,16 +8,10 @@ BackgroundTask* TAtualizaImagensSistema::Start(QObject* owner, Settings settings
     return StartBackgroundTask(
         owner,
         [settings = std::move(settings), progress = callbacks.progress](TaskControl& control) mutable {
-            store::Database db = store::Database::open(settings.databasePath);
-            db.setBusyTimeout(store::kBusyTimeoutMs);
-            TClientModule module(settings.endpoints, settings.limits);
-            const auto post = [&control, &progress](int done, int total) {
-                if (progress)
-                    control.post([progress, done, total] { progress(done, total); });
-            };
+            ServerJob job(control, settings, progress);
             Result result;
             result.ResultadoAtualizacaoImagens =
-                datasync::AtualizaImagens(db, module, settings.app, settings.todos, post, {},
+                datasync::AtualizaImagens(job.db, job.server, settings.app, settings.todos, job.progress, {},
                                           [&control] { return control.cancelled(); });
             result.preferredServer = settings.app.PreferredServer;
             return result;

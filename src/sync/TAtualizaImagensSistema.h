@@ -1,7 +1,6 @@
 #pragma once
 
-#include "common/AppContext.h"
-#include "server/TClientModule.h"
+#include "sync/ServerJob.h"
 
 #include <functional>
 
@@ -15,12 +14,8 @@ class QObject;
 class TAtualizaImagensSistema
 {
 public:
-    struct Settings
+    struct Settings : ServerJobSettings
     {
-        QString databasePath;
-        ServerEndpoints endpoints = ServerEndpoints::BuiltIn();
-        ConnectionLimits limits;
-        AppContext app;     // a copy of the program's context
         bool todos = false; // every archive again, not only the new ones
     };
 

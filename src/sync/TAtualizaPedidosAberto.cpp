@@ -1,7 +1,6 @@
 #include "sync/TAtualizaPedidosAberto.h"
 
 #include "common/BackgroundTask.h"
-#include "store/LocalDatabase.h"
 #include "sync/BackgroundUpdates.h"
 
 #include <QLoggingCategory>
@@ -13,15 +12,9 @@ BackgroundTask* TAtualizaPedidosAberto::Start(QObject* owner, Settings settings,
     return StartBackgroundTask(
         owner,
         [settings = std::move(settings), progress = callbacks.progress](TaskControl& control) mutable {
-            store::Database db = store::Database::open(settings.databasePath);
-            db.setBusyTimeout(store::kBusyTimeoutMs);
-            TClientModule module(settings.endpoints, settings.limits);
-            const auto post = [&control, &progress](int done, int total) {
-                if (progress)
-                    control.post([progress, done, total] { progress(done, total); });
-            };
+            ServerJob job(control, settings, progress);
             Result result;
-            result.reported = datasync::ReportOpenOrders(db, module, settings.app, post);
+            result.reported = datasync::ReportOpenOrders(job.db, job.server, settings.app, job.progress);
             if (result.reported)
                 result.preferredServer = settings.app.PreferredServer;
             return result;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "common/AppContext.h"
-#include "server/TClientModule.h"
+#include "sync/ServerJob.h"
 
 #include <functional>
 
@@ -15,13 +14,7 @@ class QObject;
 class TAtualizaPedidosAberto
 {
 public:
-    struct Settings
-    {
-        QString databasePath;
-        ServerEndpoints endpoints = ServerEndpoints::BuiltIn();
-        ConnectionLimits limits;
-        AppContext app; // a copy of the program's context
-    };
+    using Settings = ServerJobSettings;
 
     struct Result
     {
