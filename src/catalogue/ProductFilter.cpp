@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 #include "common/SqlText.h"
 #include "common/Text.h"
+#include "store/SqlCondition.h"
 
 #include <QStringList>
 
@@ -11,19 +12,11 @@ namespace catalogue {
 
 namespace {
 
-// The condition terms and their parameters, named :F1, :F2, ... in the order they are added.
-class ConditionBuilder
+// The product condition: its parameters are named :F1, :F2, ...
+class ConditionBuilder : public store::SqlCondition
 {
 public:
-    void add(const QString& term) { m_terms << term; }
-
-    // A new parameter holding value; returns its name.
-    QString param(const QVariant& value)
-    {
-        const QString name = QStringLiteral(":F%1").arg(m_params.size() + 1);
-        m_params.append({name, value});
-        return name;
-    }
+    ConditionBuilder() : store::SqlCondition(u'F') {}
 
     // "expression LIKE :Fn ESCAPE '\'" matching text anywhere, '%' and '_' taken literally.
     QString contains(const QString& expression, const QString& text)
@@ -42,8 +35,8 @@ public:
     ProductCondition take()
     {
         ProductCondition result;
-        result.sql = m_terms.join(QStringLiteral(" AND "));
-        result.params = m_params;
+        result.sql = sql();
+        result.params = params();
         return result;
     }
 
@@ -58,9 +51,6 @@ private:
         }
         return escaped;
     }
-
-    QStringList m_terms;
-    store::Params m_params;
 };
 
 QString inSubquery(const QString& select)
@@ -193,7 +183,7 @@ ProductCondition BuildProductCondition(const ProductFilter& f, WordsSource words
 
     const QString grupo = f.grupo.trimmed();
     if (!grupo.isEmpty())
-        b.add(QStringLiteral("(TB_PRODUTO.GRUPO = %1)").arg(b.param(grupo)));
+        b.addEquals(QStringLiteral("TB_PRODUTO.GRUPO"), grupo);
 
     const QString montadora = f.montadora.trimmed();
     if (!montadora.isEmpty())
@@ -222,14 +212,8 @@ ProductCondition BuildProductCondition(const ProductFilter& f, WordsSource words
         b.add(QStringLiteral("(TB_PRODUTO.NEGOCIADO = 'S')"));
 
     // One date alone is a one-sided bound.
-    if (!inicio.isEmpty() && !fim.isEmpty())
-        b.add(QStringLiteral("(TB_PRODUTO.DATA_LANCAMENTO_BUSCA BETWEEN %1 AND %2)")
-                  .arg(b.param(searchableDate(inicio)), b.param(searchableDate(fim))));
-    else if (!inicio.isEmpty())
-        b.add(
-            QStringLiteral("(TB_PRODUTO.DATA_LANCAMENTO_BUSCA >= %1)").arg(b.param(searchableDate(inicio))));
-    else if (!fim.isEmpty())
-        b.add(QStringLiteral("(TB_PRODUTO.DATA_LANCAMENTO_BUSCA <= %1)").arg(b.param(searchableDate(fim))));
+    b.addRange(QStringLiteral("TB_PRODUTO.DATA_LANCAMENTO_BUSCA"), searchableDate(inicio),
+               searchableDate(fim));
 
     ProductCondition result = b.take();
     result.dataInicio = inicio;

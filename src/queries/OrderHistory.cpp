@@ -4,6 +4,7 @@
 #include "orders/OrderTransmission.h"
 #include "reports/ReportTable.h"
 #include "store/CustomerQueries.h"
+#include "store/SqlCondition.h"
 
 #include <QDate>
 
@@ -26,35 +27,23 @@ QDate ReadDate(const QString& normalised)
     return QDate::fromString(normalised, kDateFormat);
 }
 
-// The condition terms of one search and their bound parameters.
-class Condition
+// The typed dates (normalised "dd/mm/yyyy") as keys of the column's format; an empty date stays
+// empty: no bound on that side.
+void AddDateRange(store::SqlCondition& where, const QString& expression, const CheckedDates& dates,
+                  const QString& keyFormat)
 {
-public:
-    void add(const QString& term) { m_terms << term; }
-    QString param(const QVariant& value)
-    {
-        const QString name = QStringLiteral(":P%1").arg(m_params.size() + 1);
-        m_params.append({name, value});
-        return name;
-    }
-    // `expression` within the dates given (one date alone bounds one side), written in keyFormat.
-    void addRange(const QString& expression, const CheckedDates& dates, const QString& keyFormat)
-    {
-        const auto key = [&](const QString& date) { return param(ReadDate(date).toString(keyFormat)); };
-        if (!dates.start.isEmpty() && !dates.end.isEmpty())
-            add(QStringLiteral("(%1 BETWEEN %2 AND %3)").arg(expression, key(dates.start), key(dates.end)));
-        else if (!dates.start.isEmpty())
-            add(QStringLiteral("(%1 >= %2)").arg(expression, key(dates.start)));
-        else if (!dates.end.isEmpty())
-            add(QStringLiteral("(%1 <= %2)").arg(expression, key(dates.end)));
-    }
-    QString sql() const { return m_terms.join(QStringLiteral(" AND ")); }
-    const store::Params& params() const { return m_params; }
+    const auto key = [&](const QString& date) {
+        return date.isEmpty() ? QString() : ReadDate(date).toString(keyFormat);
+    };
+    where.addRange(expression, key(dates.start), key(dates.end));
+}
 
-private:
-    QStringList m_terms;
-    store::Params m_params;
-};
+// The customer code typed, when there is one, as the customer table writes it.
+void AddCustomer(store::SqlCondition& where, const QString& column, const QString& typed)
+{
+    if (const QString code = typed.trimmed(); !code.isEmpty())
+        where.addEquals(column, store::CustomerCodeText(code));
+}
 
 // DATA_HISTORICO ("dd/mm/yyyy") as an SQL date, so that it is compared and ordered by the calendar.
 const QString kHistoryDate = QStringLiteral("DATE(SUBSTR(TB_HISTORICO_PEDIDOS.DATA_HISTORICO,7,4)||'-'||"
@@ -141,15 +130,12 @@ LocalOrderSearch SearchLocalOrders(store::Database& db, const LocalOrderFilter& 
         return result;
 
     orders::ApplyPendingTransmissions(db);
-    Condition condition;
-    condition.add(
-        QStringLiteral("(TB_PEDIDO.STATUS_PEDIDO = %1)").arg(condition.param(filter.status.trimmed())));
+    store::SqlCondition condition;
+    condition.addEquals(QStringLiteral("TB_PEDIDO.STATUS_PEDIDO"), filter.status.trimmed());
     if (const QString number = filter.orderNumber.trimmed(); !number.isEmpty())
-        condition.add(QStringLiteral("(TB_PEDIDO.IDPEDIDO = %1)").arg(condition.param(number.toLongLong())));
-    if (const QString code = filter.customerCode.trimmed(); !code.isEmpty())
-        condition.add(QStringLiteral("(TB_PEDIDO.CODIGOCLIENTE = %1)")
-                          .arg(condition.param(store::CustomerCodeText(code))));
-    condition.addRange(QStringLiteral("TB_PEDIDO.DATABUSCA"), dates, QStringLiteral("yyyyMMdd"));
+        condition.addEquals(QStringLiteral("TB_PEDIDO.IDPEDIDO"), number.toLongLong());
+    AddCustomer(condition, QStringLiteral("TB_PEDIDO.CODIGOCLIENTE"), filter.customerCode);
+    AddDateRange(condition, QStringLiteral("TB_PEDIDO.DATABUSCA"), dates, QStringLiteral("yyyyMMdd"));
 
     // Every column is named with its table: the customer table has columns of the same names.
     store::Statement query = db.prepare(
@@ -220,16 +206,13 @@ HistorySearch SearchOrderHistory(store::Database& db, const HistoryFilter& filte
     if (dates.invalid != InvalidDate::None)
         return result;
 
-    Condition condition;
+    store::SqlCondition condition;
     if (const QString seller = filter.seller.trimmed(); !seller.isEmpty())
-        condition.add(
-            QStringLiteral("(TB_HISTORICO_PEDIDOS.VENDEDOR = %1)").arg(condition.param(filter.seller)));
+        condition.addEquals(QStringLiteral("TB_HISTORICO_PEDIDOS.VENDEDOR"), filter.seller);
     else
         condition.add(QStringLiteral("(TB_HISTORICO_PEDIDOS.NUMERO IS NOT NULL)"));
-    if (const QString code = filter.customerCode.trimmed(); !code.isEmpty())
-        condition.add(QStringLiteral("(TB_HISTORICO_PEDIDOS.CODIGOCLIENTE = %1)")
-                          .arg(condition.param(store::CustomerCodeText(code))));
-    condition.addRange(kHistoryDate, dates, QStringLiteral("yyyy-MM-dd"));
+    AddCustomer(condition, QStringLiteral("TB_HISTORICO_PEDIDOS.CODIGOCLIENTE"), filter.customerCode);
+    AddDateRange(condition, kHistoryDate, dates, QStringLiteral("yyyy-MM-dd"));
 
     // Ordered by the calendar date (the stored text starts with the day).
     store::Statement query = db.prepare(
