@@ -1,5 +1,6 @@
 #include "TEnviaEmail.h"
 
+#include "common/BackgroundTask.h"
 #include "common/CurlEasy.h"
 #include "common/IniFile.h"
 #include "common/TCriptografa.h"
@@ -312,14 +313,20 @@ EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message)
     return result;
 }
 
-TEnviaEmail::TEnviaEmail(SmtpSettings settings, EmailMessage message, QObject* parent)
-    : QThread(parent), m_settings(std::move(settings)), m_message(std::move(message))
+BackgroundTask* TEnviaEmail::Start(QObject* owner, SmtpSettings settings, EmailMessage message,
+                                   std::function<void(const EmailResult& result)> finished)
 {
-    qRegisterMetaType<EmailResult>();
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-}
-
-void TEnviaEmail::run()
-{
-    emit sent(SendEmail(m_settings, m_message));
+    return StartBackgroundTask(
+        owner,
+        [settings = std::move(settings), message = std::move(message)](TaskControl&) {
+            return SendEmail(settings, message);
+        },
+        [finished = std::move(finished)](TaskOutcome<EmailResult> outcome) {
+            // SendEmail does not throw; anything else that ends the job is told as a failed send.
+            EmailResult result = outcome.value.value_or(EmailResult());
+            if (!outcome.value)
+                result.error = outcome.error;
+            if (finished)
+                finished(result);
+        });
 }

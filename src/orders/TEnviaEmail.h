@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <functional>
 
+class BackgroundTask;
+class QObject;
 namespace store {
 class Database;
 }
@@ -74,24 +76,11 @@ struct EmailResult
 //  - A message whose attachment cannot be read is not sent.
 EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message);
 
-// The sending worker: runs SendEmail on its own thread and hands the result back through
-// `finished` (queued to the receiver's thread). Deletes itself when done.
-class TEnviaEmail : public QThread
+// The sending worker: SendEmail on a background task (common/BackgroundTask.h). `finished` runs
+// on the owner's thread with the result; never once the owner is gone.
+class TEnviaEmail
 {
-    Q_OBJECT
-
 public:
-    TEnviaEmail(SmtpSettings settings, EmailMessage message, QObject* parent = nullptr);
-
-signals:
-    void sent(const EmailResult& result);
-
-protected:
-    void run() override;
-
-private:
-    SmtpSettings m_settings;
-    EmailMessage m_message;
+    static BackgroundTask* Start(QObject* owner, SmtpSettings settings, EmailMessage message,
+                                 std::function<void(const EmailResult& result)> finished);
 };
-
-Q_DECLARE_METATYPE(EmailResult)

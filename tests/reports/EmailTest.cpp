@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -214,17 +215,15 @@ TEST_F(EmailTest, WorkerHandsTheResultBackToTheCallersThread)
 {
     SmtpPeer peer;
     ASSERT_TRUE(peer.start());
-    auto* worker = new TEnviaEmail(settingsFor(peer, true), message());
     QEventLoop loop;
     EmailResult result;
     Qt::HANDLE receivedOn = nullptr;
     QObject context;
-    QObject::connect(worker, &TEnviaEmail::sent, &context, [&](const EmailResult& r) {
+    TEnviaEmail::Start(&context, settingsFor(peer, true), message(), [&](const EmailResult& r) {
         result = r;
         receivedOn = QThread::currentThreadId();
         loop.quit();
     });
-    worker->start();
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(result.sent) << result.error.toStdString();

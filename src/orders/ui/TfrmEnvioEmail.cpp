@@ -142,9 +142,8 @@ void TfrmEnvioEmail::btEnviarClick()
                     this);
         return;
     }
-    auto* worker = new TEnviaEmail(settings, EmailMessage{Assunto, Mensagem, recipients, attachmentPath});
-    connect(worker, &TEnviaEmail::sent, this, &TfrmEnvioEmail::FinalizaEnvioEmail);
-    worker->start();
+    TEnviaEmail::Start(this, std::move(settings), EmailMessage{Assunto, Mensagem, recipients, attachmentPath},
+                       [this](const EmailResult& result) { FinalizaEnvioEmail(result); });
 }
 
 void TfrmEnvioEmail::FinalizaEnvioEmail(const EmailResult& result)
