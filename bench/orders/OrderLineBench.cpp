@@ -3,16 +3,15 @@
 // Usage: order_line_bench CATALOGUE_DB [--lines 500] [--adds 200] [--loads 50]
 // CATALOGUE_DB is a file made by "product_query_bench --make-db" (products P000001...); it is
 // copied, so the file itself is not changed.
+#include "BenchTiming.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -23,64 +22,6 @@ using namespace orders;
 QString productCode(int i)
 {
     return QString("P%1").arg(i, 6, 10, QChar('0'));
-}
-
-// Wall time and the process's CPU time of one operation, in milliseconds: on a busy machine the
-// wall time includes waiting for the processor and the disk.
-class Stopwatch
-{
-public:
-    Stopwatch()
-    {
-        m_wall.start();
-        m_cpu = cpuNow();
-    }
-    double wallMs() const { return double(m_wall.nsecsElapsed()) / 1e6; }
-    double cpuMs() const { return (cpuNow() - m_cpu) * 1e3; }
-
-private:
-    static double cpuNow()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    }
-    QElapsedTimer m_wall;
-    double m_cpu;
-};
-
-struct Times
-{
-    std::vector<double> wall, cpu;
-    void add(const Stopwatch& w)
-    {
-        wall.push_back(w.wallMs());
-        cpu.push_back(w.cpuMs());
-    }
-};
-
-struct Stats
-{
-    double median = 0, p90 = 0, max = 0;
-};
-
-Stats stats(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    Stats s;
-    s.median = ms[ms.size() / 2];
-    s.p90 = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
-    s.max = ms.back();
-    return s;
-}
-
-void print(const char* what, const Times& times)
-{
-    const Stats w = stats(times.wall);
-    const Stats c = stats(times.cpu);
-    std::printf("%s (%zu runs)\n  wall: median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n"
-                "  cpu:  median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n",
-                what, times.wall.size(), w.median, w.p90, w.max, c.median, c.p90, c.max);
 }
 
 // One line as the order window adds it: find the product, price it for the order, store it,
@@ -176,12 +117,13 @@ int main(int argc, char** argv)
     }
 
     std::printf("catalogue: %d products; order %lld: %zu lines at the end\n", products, order.id, lines);
-    print("add a line, lines 1..500 (lookup, price, write, reload)", fill);
-    print(qPrintable(
-              QString("add a line to an order of %1..%2 lines").arg(lineCount).arg(lineCount + adds - 1)),
-          add);
-    print(qPrintable(QString("load the order of %1 lines (header, customer, lines)").arg(lines)), load);
-    print("typed code, contained match over the catalogue", typed);
+    PrintTimes("add a line, lines 1..500 (lookup, price, write, reload)", fill);
+    PrintTimes(
+        qPrintable(
+            QString("add a line to an order of %1..%2 lines").arg(lineCount).arg(lineCount + adds - 1)),
+        add);
+    PrintTimes(qPrintable(QString("load the order of %1 lines (header, customer, lines)").arg(lines)), load);
+    PrintTimes("typed code, contained match over the catalogue", typed);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %ld kB\n", usage.ru_maxrss);

@@ -6,6 +6,7 @@
 // Usage: order_transmission_bench --app-dir DIR --order ID [--runs 15]
 // DIR is a synchronised program folder (DADOS.FRM, Servidor.ini); run-transmission-bench.sh
 // makes one.
+#include "BenchTiming.h"
 #include "common/AppContext.h"
 #include "common/Platform.h"
 #include "orders/OrderStore.h"
@@ -17,63 +18,12 @@
 #include "store/Settings.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-// Wall and process CPU time of one operation, in milliseconds (the server's work is in the wall
-// time only: it is another process).
-class Stopwatch
-{
-public:
-    Stopwatch()
-    {
-        m_wall.start();
-        m_cpu = cpuNow();
-    }
-    double wallMs() const { return double(m_wall.nsecsElapsed()) / 1e6; }
-    double cpuMs() const { return (cpuNow() - m_cpu) * 1e3; }
-
-private:
-    static double cpuNow()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    }
-    QElapsedTimer m_wall;
-    double m_cpu;
-};
-
-struct Times
-{
-    std::vector<double> wall, cpu;
-    void add(const Stopwatch& w)
-    {
-        wall.push_back(w.wallMs());
-        cpu.push_back(w.cpuMs());
-    }
-};
-
-double percentile(std::vector<double> ms, int percent)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, ms.size() * size_t(percent) / 100)];
-}
-
-void print(const char* what, const Times& times)
-{
-    std::printf("%s (%zu runs)\n  wall: median %8.2f ms  p90 %8.2f ms  min %8.2f ms\n"
-                "  cpu:  median %8.2f ms  p90 %8.2f ms\n",
-                what, times.wall.size(), percentile(times.wall, 50), percentile(times.wall, 90),
-                *std::min_element(times.wall.begin(), times.wall.end()), percentile(times.cpu, 50),
-                percentile(times.cpu, 90));
-}
 
 QString option(const QStringList& args, const QString& name, const QString& fallback = {})
 {
@@ -162,9 +112,10 @@ int main(int argc, char** argv)
     std::printf("request of RecebePedidoJSON: body %lld bytes (%.1f kB, %.0f bytes a line), URL %lld bytes\n",
                 qint64(request.body.size()), double(request.body.size()) / 1024.0,
                 double(request.body.size()) / std::max(lines, 1), qint64(request.url.size()));
-    print("packing: BuildOrderContainer (header and lines read, container built)", packing);
-    print("the call alone: RecebePedidoJSON on loopback (request encoded, sent, stored, answered)", call);
-    print("the whole worker run: TransmitePedido (check, currency, repricing, send, mark, log)", whole);
+    PrintTimes("packing: BuildOrderContainer (header and lines read, container built)", packing);
+    PrintTimes("the call alone: RecebePedidoJSON on loopback (request encoded, sent, stored, answered)",
+               call);
+    PrintTimes("the whole worker run: TransmitePedido (check, currency, repricing, send, mark, log)", whole);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory of the client: %ld kB\n", usage.ru_maxrss);
