@@ -12,43 +12,15 @@ BUILD_DIR=${1:-$(dirname "$0")/../../build}
 SCALE=${2:-50}
 RUNS=${3:-5}
 BENCH="$BUILD_DIR/bench/app/startup_bench"
-REPCLI="$BUILD_DIR/tools/repcli/repcli"
-SERVER="$BUILD_DIR/salesserver/salesserver"
-for tool in "$BENCH" "$REPCLI" "$SERVER" sqlite3 python3; do
-  command -v "$tool" >/dev/null || { echo "falta: $tool" >&2; exit 1; }
-done
+command -v "$BENCH" >/dev/null || { echo "falta: $BENCH" >&2; exit 1; }
+source "$(dirname "$0")/../common/sync-server.sh"
+bench_init "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 
-WORK=$(mktemp -d)
-SERVER_PID=
-cleanup() {
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  [ "${KEEP:-0}" = 1 ] && echo "pasta mantida: $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-new_app() { # folder with a database and the demo user
-  mkdir -p "$1"
-  "$REPCLI" db create "$1/DADOS.FRM" >/dev/null 2>&1
-  sqlite3 "$1/DADOS.FRM" "INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO) \
-    VALUES (1, 'DEMO', '$("$REPCLI" cipher encrypt 1234)', '')"
-}
-
-new_app "$WORK/vazio"
-
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-echo "== salesserver --seed demo --scale $SCALE e repcli sync --full"
-"$SERVER" --db "$WORK/server.db" --port "$PORT" --bind 127.0.0.1 --seed demo --scale "$SCALE" \
-  >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 1 1200); do
-  grep -q "ouvindo" "$WORK/server.log" 2>/dev/null && break
-  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$WORK/server.log"; exit 1; }
-  sleep 0.5
-done
-new_app "$WORK/escala"
-"$REPCLI" config server --app-dir "$WORK/escala" --host1 127.0.0.1 --host2 127.0.0.1 --port "$PORT" \
-  --user rest --password rest >/dev/null
+bench_make_db "$WORK/vazio"
+bench_start_server "$SCALE"
+echo "== repcli sync --full"
+bench_make_app "$WORK/escala"
 REP_ONLINE=1 REP_ECHO_URLS= "$REPCLI" sync --app-dir "$WORK/escala" --full | tail -1
 kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; SERVER_PID=
 echo "produtos: $(sqlite3 "$WORK/escala/DADOS.FRM" 'SELECT COUNT(*) FROM TB_PRODUTO'), arquivo: $(( $(stat -c %s "$WORK/escala/DADOS.FRM") / 1048576 )) MiB"

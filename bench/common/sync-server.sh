@@ -3,7 +3,8 @@
 #
 #   bench_init BUILD_DIR          # REPCLI, SERVER, a WORK folder removed at exit (KEEP=1 keeps it)
 #   bench_start_server SCALE      # salesserver seeded at SCALE on 127.0.0.1: SERVER_PID, PORT
-#   bench_make_app DIR            # an empty local database with user DEMO pointed at the server
+#   bench_make_db DIR             # an empty local database with user DEMO
+#   bench_make_app DIR            # the same, pointed at the server
 #
 # Everything runs on 127.0.0.1.
 
@@ -41,12 +42,17 @@ bench_start_server() {
   grep -q "ouvindo" "$WORK/server.log" || { echo "o servidor não respondeu" >&2; exit 1; }
 }
 
-bench_make_app() {
+bench_make_db() {
   local app=$1
   mkdir -p "$app"
   "$REPCLI" db create "$app/DADOS.FRM" >/dev/null 2>&1
   sqlite3 "$app/DADOS.FRM" "INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO) \
     VALUES (1, 'DEMO', '$("$REPCLI" cipher encrypt 1234)', '')"
+}
+
+bench_make_app() {
+  local app=$1
+  bench_make_db "$app"
   "$REPCLI" config server --app-dir "$app" --host1 127.0.0.1 --host2 127.0.0.1 --port "$PORT" \
     --user rest --password rest >/dev/null
 }

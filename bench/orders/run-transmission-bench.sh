@@ -14,40 +14,14 @@ BUILD_DIR=${1:-${REP_BUILD_DIR:-$(dirname "$0")/../../build}}
 LINES=${2:-500}
 RUNS=${3:-15}
 SCALE=${4:-1}
-REPCLI="$BUILD_DIR/tools/repcli/repcli"
-SERVER="$BUILD_DIR/salesserver/salesserver"
 BENCH="$BUILD_DIR/bench/orders/order_transmission_bench"
-for tool in "$REPCLI" "$SERVER" "$BENCH" sqlite3 python3; do
-  command -v "$tool" >/dev/null || { echo "falta: $tool" >&2; exit 1; }
-done
-
-WORK=$(mktemp -d)
-SERVER_PID=
-cleanup() {
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  [ "${KEEP:-0}" = 1 ] && echo "pasta mantida: $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-echo "== salesserver --seed demo --scale $SCALE (porta $PORT)"
-"$SERVER" --db "$WORK/server.db" --port "$PORT" --bind 127.0.0.1 --seed demo --scale "$SCALE" \
-  >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 1 1200); do
-  grep -q "ouvindo" "$WORK/server.log" 2>/dev/null && break
-  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$WORK/server.log"; exit 1; }
-  sleep 0.5
-done
-grep -q "ouvindo" "$WORK/server.log" || { echo "o servidor não respondeu" >&2; exit 1; }
+command -v "$BENCH" >/dev/null || { echo "falta: $BENCH" >&2; exit 1; }
+source "$(dirname "$0")/../common/sync-server.sh"
+bench_init "$BUILD_DIR"
+bench_start_server "$SCALE"
 
 APP="$WORK/app"
-mkdir -p "$APP"
-"$REPCLI" db create "$APP/DADOS.FRM" >/dev/null 2>&1
-sqlite3 "$APP/DADOS.FRM" "INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO) \
-  VALUES (1, 'DEMO', '$("$REPCLI" cipher encrypt 1234)', '')"
-"$REPCLI" config server --app-dir "$APP" --host1 127.0.0.1 --host2 127.0.0.1 --port "$PORT" \
-  --user rest --password rest >/dev/null
+bench_make_app "$APP"
 export REP_ONLINE=1 REP_ECHO_URLS=
 
 echo "== sincronização completa"
