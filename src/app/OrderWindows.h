@@ -10,8 +10,8 @@ class Database;
 }
 
 // Order entry joins the main window's side bar (" Inclusão"); it transmits through `server`. The
-// order lists (" Consulta" and " Pedidos do Mês") join it too; an order opened from the list gets
-// its own order window, modal.
+// order lists (" Consulta" and " Pedidos do Mês") join it too; an order opened from the list comes
+// up in the order consultation window, modal over the list.
 void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server);
 
 // The order window of the main window, opened by the order-inclusion action when none is open.

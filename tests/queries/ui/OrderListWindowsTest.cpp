@@ -7,6 +7,7 @@
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmCadastroPedidosConsulta.h"
 #include "orders/ui/TfrmEnvioEmail.h"
+#include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "queries/OrderHistory.h"
 #include "queries/ui/TfrmConsultaPedidos.h"
 #include "queries/ui/TfrmConsultaPedidosMes.h"
@@ -492,6 +493,20 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     EXPECT_EQ(shownAt, QRect(list->mapToGlobal(QPoint(0, 0)), list->size()));
     EXPECT_EQ(list->CurrentOrder(), 1);
     EXPECT_EQ(main.focusWidget(), grid); // the main window's focus, once it is active again
+
+    // Its import is the consultation's.
+    list->SelectOrder(2);
+    QString importOrigin;
+    testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* order) {
+        testsupport::WhenShown<TfrmImportacaoProdutosPed>([&](TfrmImportacaoProdutosPed* import) {
+            importOrigin = import->Origem();
+            import->reject();
+        });
+        QTest::mouseClick(order->findChild<QPushButton*>("btImp"), Qt::LeftButton);
+        order->findChild<QPushButton*>("btFechar")->click();
+    });
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(importOrigin, "Consulta");
 
     // An order cancelled or deleted on its own window closes that window, starts the open-orders
     // report and leaves the list.
