@@ -9,8 +9,7 @@ ServerQueryResult RunServerQuery(TClientModule& server, const QString& databaseP
 {
     ServerQueryResult result;
     try {
-        store::Database db = store::Database::open(databasePath);
-        db.setBusyTimeout(store::kBusyTimeoutMs);
+        store::Database db = store::OpenConnection(databasePath);
         QStringList log;
         result.ConectouServidor = server.VerificaServidor(db, app, &log);
         result.ServerVersion = app.ServerVersion;

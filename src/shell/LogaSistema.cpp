@@ -84,8 +84,7 @@ void LogaSistema(const QString& databasePath, TClientModule& server, AppContext&
         return;
     }
     try {
-        store::Database db = store::Database::open(databasePath);
-        db.setBusyTimeout(store::kBusyTimeoutMs);
+        store::Database db = store::OpenConnection(databasePath);
 
         const store::UserRow local = store::ReadUserRow(db);
         if (local.exists && local.login == usuario && local.passwordCipher == EncryptText(senha)) {

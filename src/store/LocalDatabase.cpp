@@ -84,6 +84,13 @@ void compactWhenDue(Database& db, const QString& appDir, const QDate& today)
 
 } // namespace
 
+Database OpenConnection(const QString& path)
+{
+    Database db = Database::open(path);
+    db.setBusyTimeout(kBusyTimeoutMs);
+    return db;
+}
+
 LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs, const QDate& today)
 {
     const QString path = QDir(appDir).filePath(QString::fromLatin1(kDatabaseFileName));

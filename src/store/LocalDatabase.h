@@ -27,6 +27,9 @@ struct LocalDatabaseResult
 // Busy timeout of the program's connections, so a worker's short write does not fail a read.
 inline constexpr int kBusyTimeoutMs = 5000;
 
+// One more connection to the program's database (a worker's, a tool's), with the busy timeout.
+Database OpenConnection(const QString& path);
+
 // The start sequence of the local database: checks that AppDir/DADOS.FRM exists, connects, finds
 // damage (quick_check and the file's header), compacts the file when it is due (NeedsCompaction;
 // the day of the last compaction is kept in the settings file) and upgrades the schema in one

@@ -8,7 +8,8 @@
 
 class TaskControl;
 
-// What the main window hands to one of its background jobs that talk to the server.
+// What a window hands to a background job that talks to the server (the main window's picture
+// update and open-orders report, the synchronisation).
 struct ServerJobSettings
 {
     QString databasePath;

@@ -1,7 +1,6 @@
 #include "sync/TVerificaProcessoThread.h"
 
 #include "common/BackgroundTask.h"
-#include "store/LocalDatabase.h"
 
 namespace {
 
@@ -40,10 +39,8 @@ BackgroundTask* TVerificaProcessoThread::Start(QObject* owner, Settings settings
         [settings = std::move(settings), callbacks = std::move(callbacks)](TaskControl& control) {
             PostingObserver observer(control, callbacks);
             try {
-                store::Database db = store::Database::open(settings.databasePath);
-                db.setBusyTimeout(store::kBusyTimeoutMs);
-                TClientModule module(settings.endpoints, settings.limits);
-                datasync::SyncRun run(db, settings.app, module, observer, settings.repricer,
+                ServerJob job(control, settings, {}); // progress goes through the observer
+                datasync::SyncRun run(job.db, settings.app, job.server, observer, settings.repricer,
                                       settings.options);
                 return run.Execute();
             } catch (const std::exception& error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/ServerEndpoints.h"
+#include "sync/ServerJob.h"
 #include "sync/SyncRun.h"
 
 #include <functional>
@@ -16,13 +16,10 @@ class QObject;
 class TVerificaProcessoThread
 {
 public:
-    struct Settings
+    // `app` is what the run reads.
+    struct Settings : ServerJobSettings
     {
-        QString databasePath;
-        ServerEndpoints endpoints = ServerEndpoints::BuiltIn();
-        ConnectionLimits limits;
         datasync::SyncOptions options;
-        AppContext app; // what the run reads: a copy of the program's context
         datasync::IOpenOrderRepricer* repricer = nullptr;
     };
 

@@ -25,8 +25,7 @@ std::optional<store::Database> OpenAppDatabase(const Options& options, const QSt
               << Qt::endl;
         return std::nullopt;
     }
-    store::Database db = store::Database::open(context.DatabasePath());
-    db.setBusyTimeout(store::kBusyTimeoutMs);
+    store::Database db = store::OpenConnection(context.DatabasePath());
     if (db.userVersion() != store::kCurrentSchemaVersion) {
         err() << QStringLiteral("A base de dados está na versão %1; atualize-a com repcli db upgrade.")
                      .arg(db.userVersion())

@@ -26,8 +26,7 @@ int runImages(const QStringList& args)
         return 1;
     }
     try {
-        store::Database db = store::Database::open(app.DatabasePath());
-        db.setBusyTimeout(store::kBusyTimeoutMs);
+        store::Database db = store::OpenConnection(app.DatabasePath());
         app.SellerCode = store::ReadUserRow(db).code;
         TClientModule server(LoadServerEndpoints(app.AppDir));
         const QString result = datasync::AtualizaImagens(db, server, app, options.has(QStringLiteral("all")));

@@ -46,8 +46,7 @@ int runOrderSend(const QStringList& args)
     if (!IsInternetConnected())
         return fail(QStringLiteral("Necessário conexão com a internet para transmissão do pedido."));
     try {
-        store::Database db = store::Database::open(app.DatabasePath());
-        db.setBusyTimeout(store::kBusyTimeoutMs);
+        store::Database db = store::OpenConnection(app.DatabasePath());
         if (!LoadSender(db, app))
             return fail(QStringLiteral(
                 "Nenhum usuário na base de dados: entre no sistema uma vez antes de transmitir."));

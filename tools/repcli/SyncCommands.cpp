@@ -67,8 +67,7 @@ int runSync(const QStringList& args)
         return 1;
     }
     try {
-        store::Database db = store::Database::open(app.DatabasePath());
-        db.setBusyTimeout(store::kBusyTimeoutMs);
+        store::Database db = store::OpenConnection(app.DatabasePath());
         // The header check is enough here: the run reads the tables and a damaged page fails it.
         if (const QString damage = store::FindFileDamage(db.path()); !damage.isEmpty()) {
             repcli::err() << "A base de dados está danificada: " << damage << Qt::endl;

@@ -66,8 +66,7 @@ void TfrmTransmissaoPedido::startTransmission()
     m_task = StartBackgroundTask(
         this,
         [path = m_db.path(), server = &m_server, app = App(), id = Pedido](TaskControl&) mutable {
-            store::Database db = store::Database::open(path);
-            db.setBusyTimeout(store::kBusyTimeoutMs);
+            store::Database db = store::OpenConnection(path);
             return orders::TransmitePedido(db, *server, app, id, QDate::currentDate());
         },
         [this](TaskOutcome<orders::TransmissionOutcome> outcome) {
