@@ -123,7 +123,29 @@ TfrmCadastroPedidos::TfrmCadastroPedidos(store::Database& db, OrderWindowService
     layout->addLayout(buttons);
     connectHeaderChanges();
     setFocusOrder();
+    hideUnusedControls();
     setEditing(false);
+}
+
+void TfrmCadastroPedidos::hideUnusedControls()
+{
+    // Hidden before the first show: the window is laid out for what it shows, never wider than
+    // the main window's panel because of controls it hides.
+    // Hidden in this version: carrier, freight type, billing code and the unused flags.
+    for (QWidget* w : std::initializer_list<QWidget*>{lbFrete, cbTipoFrete, lbCodFat, edCodFat, cbMiff,
+                                                      cbManga, cbComplemento, cbRetira, cbPicado})
+        w->hide();
+    btPagamento->setVisible(!m_settings.prazoLivre);
+    for (QLineEdit* day : edParcela) {
+        day->setReadOnly(!m_settings.prazoLivre);
+        day->hide(); // the installments of the order show them
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{lbAdicionalUF, edAdicionalUF, cbAdicionalUF})
+        w->setVisible(m_settings.usaAdicionalEstado);
+    // The freight shows when the order has one; the cash-payment term when "A vista?" is ticked.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbUsarFrete, lbValorFrete, lbPrazo, cbDescontoAvista,
+                                                      lbPercentualAvista})
+        w->hide();
 }
 
 void TfrmCadastroPedidos::setFocusOrder()
@@ -473,6 +495,11 @@ void TfrmCadastroPedidos::buildGrid()
     dbgItensPedido->verticalHeader()->hide();
     dbgItensPedido->verticalHeader()->setDefaultSectionSize(20);
     dbgItensPedido->setTabKeyNavigation(false);
+    // Every column at least as wide as its title.
+    for (int column = 0; column < m_lines->columnCount(); ++column)
+        dbgItensPedido->setColumnWidth(column,
+                                       std::max(dbgItensPedido->columnWidth(column),
+                                                dbgItensPedido->horizontalHeader()->sectionSizeHint(column)));
     dbgItensPedido->setColumnWidth(2, 260);
     dbgItensPedido->setColumnWidth(13, 126);
     dbgItensPedido->installEventFilter(this);
@@ -639,15 +666,6 @@ void TfrmCadastroPedidos::showEvent(QShowEvent* event)
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    // Hidden in this version: carrier, freight type, billing code and the unused flags.
-    for (QWidget* w : std::initializer_list<QWidget*>{lbFrete, cbTipoFrete, lbCodFat, edCodFat, cbMiff,
-                                                      cbManga, cbComplemento, cbRetira, cbPicado})
-        w->hide();
-    btPagamento->setVisible(!App().PrazoLivreFlag);
-    for (QLineEdit* day : edParcela)
-        day->setReadOnly(!App().PrazoLivreFlag);
-    for (QWidget* w : std::initializer_list<QWidget*>{lbAdicionalUF, edAdicionalUF, cbAdicionalUF})
-        w->setVisible(m_settings.usaAdicionalEstado);
     if (m_requestedOrder > 0)
         CarregaPedido(m_requestedOrder);
     else

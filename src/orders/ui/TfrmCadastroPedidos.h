@@ -130,6 +130,7 @@ private:
     void buildButtons();
     void connectHeaderChanges();
     void setFocusOrder();
+    void hideUnusedControls();
 
     // Header <-> order.
     void showHeader();
