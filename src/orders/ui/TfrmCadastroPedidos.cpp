@@ -646,6 +646,8 @@ void TfrmCadastroPedidos::connectHeaderChanges()
             markEdited();
         });
 
+    for (QWidget* w : std::initializer_list<QWidget*>{cbDescontoAvista, cbSimilar, edObservacoes})
+        w->installEventFilter(this);
     edCodigo->installEventFilter(this);
     edQuantidade->installEventFilter(this);
     for (QLineEdit* d : edDesconto)
@@ -1606,13 +1608,17 @@ void TfrmCadastroPedidos::AtivaDesativaDescontoMaximo()
 
 void TfrmCadastroPedidos::btSalvarClick()
 {
-    if (GravaPedido()) {
+    const qint64 before = m_order.id;
+    const bool saved = GravaPedido();
+    const bool orderGone = before > 0 && !m_order.isStored(); // refused and reset to a new order
+    if (saved) {
         setEditing(false);
         startPdf();
         if (m_services.openOrdersChanged)
             m_services.openOrdersChanged();
         btPagamentoClick();
-    } else if (m_order.id != 0 || !edCodCliente->text().isEmpty()) {
+    } else if (!orderGone) {
+        // After the reason, what could not be saved; an order taken away meanwhile only resets.
         ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o pedido."), DialogButton::Ok,
                     this);
     }
@@ -2085,6 +2091,9 @@ bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Page Down only moves in the lines: a choice or the notes do not take it.
+    if (key->key() == Qt::Key_PageDown && watched != dbgItensPedido)
+        return true;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool ctrlD = key->key() == Qt::Key_D && key->modifiers().testFlag(Qt::ControlModifier);
     if (watched == dbgItensPedido) {

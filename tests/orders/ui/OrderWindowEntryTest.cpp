@@ -2,6 +2,10 @@
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmComponentesKits.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 
 namespace {
@@ -186,6 +190,72 @@ TEST_F(OrderWindow, KitStructureGivesTheFocusBack)
     kit->setEnabled(true);
     QTest::mouseClick(kit, Qt::LeftButton);
     EXPECT_EQ(kits.size(), 3);
+}
+
+// "&Salvar Pedido" refused: the reason, then what could not be saved, and the focus on the lines.
+TEST_F(OrderWindow, RefusedSaveIsFollowedByWhatCouldNotBeSaved)
+{
+    TfrmCadastroPedidos w(f.db);
+    show(w);
+    child<QCheckBox>(&w, "cbCotacao")->setChecked(true); // something to save, no customer
+    ASSERT_TRUE(child<QPushButton>(&w, "btSalvar")->isEnabled());
+    messages.clear();
+    QTest::mouseClick(child<QPushButton>(&w, "btSalvar"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList({"Necessário informar cliente corretamente.",
+                                             "Não foi possível gravar o pedido."}));
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 0);
+    EXPECT_EQ(w.focusWidget(), child<QTableView>(&w, "dbgItensPedido"));
+
+    // A stored order taken away meanwhile: its reason only, and a new order on screen.
+    type(child<QLineEdit>(&w, "edCodCliente"), "12");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+    addProduct(w, "D100", "1", "0");
+    ASSERT_GT(w.NumeroPedido(), 0) << messages.texts().join(" | ").toStdString();
+    ASSERT_TRUE(w.PedidoEmDigitacao());
+    f.db.exec("UPDATE TB_PEDIDO SET STATUS_PEDIDO = 'Cancelado'");
+    messages.clear();
+    QTest::mouseClick(child<QPushButton>(&w, "btSalvar"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Pedido não está mais em aberto. Novo Status: Cancelado"});
+    EXPECT_EQ(w.NumeroPedido(), 0);
+}
+
+// Escape in any field closes the window unless lines are unsaved; Page Down moves only in the
+// lines, never a choice or the notes.
+TEST_F(OrderWindow, EscapeClosesAndPageDownIsLeftToTheLines)
+{
+    {
+        auto* w = new TfrmCadastroPedidos(f.db);
+        QPointer<TfrmCadastroPedidos> alive(w);
+        show(*w);
+        QTest::keyClick(child<QLineEdit>(w, "edCodCliente"), Qt::Key_Escape);
+        EXPECT_FALSE(alive && alive->isVisible());
+        delete alive.data();
+    }
+
+    TfrmCadastroPedidos w(f.db);
+    show(w);
+    type(child<QLineEdit>(&w, "edCodCliente"), "12");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+    addProduct(w, "D100", "1", "0");
+    ASSERT_EQ(w.LineCount(), 1) << messages.texts().join(" | ").toStdString();
+    auto* notes = child<QPlainTextEdit>(&w, "edObservacoes");
+    notes->setFocus();
+    notes->setPlainText("ENTREGAR\nPELA\nMANHA");
+    notes->moveCursor(QTextCursor::Start);
+    messages.clear();
+    QTest::keyClick(notes, Qt::Key_PageDown);
+    EXPECT_EQ(notes->textCursor().position(), 0);
+    QTest::keyClick(notes, Qt::Key_Escape);
+    EXPECT_EQ(messages.texts(), QStringList{"Necessário gravar ou desistir das alterações efetuadas."});
+    EXPECT_TRUE(w.isVisible());
+
+    child<QCheckBox>(&w, "cbAvista")->setChecked(true);
+    auto* cash = child<QComboBox>(&w, "cbDescontoAvista");
+    ASSERT_GT(cash->count(), 1);
+    ASSERT_EQ(cash->currentIndex(), 0);
+    cash->setFocus();
+    QTest::keyClick(cash, Qt::Key_PageDown);
+    EXPECT_EQ(cash->currentIndex(), 0);
 }
 
 } // namespace
