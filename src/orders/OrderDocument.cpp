@@ -191,9 +191,95 @@ QString OrderDocumentTitle(const OrderReportData& data)
            number;
 }
 
+namespace {
+
+// One column of the lines: its head and what it prints of a line.
+struct OrderColumn
+{
+    TableColumn head;
+    QString (*cell)(const OrderReportLine& line);
+};
+
+QString code(const OrderReportLine& l)
+{
+    return l.codigoProduto;
+}
+QString description(const OrderReportLine& l)
+{
+    return l.descricaoProduto;
+}
+QString unitWithTaxes(const OrderReportLine& l)
+{
+    return unit(l.valorUnitItem());
+}
+QString lineQuantity(const OrderReportLine& l)
+{
+    return quantity(l.quantidade);
+}
+QString totalWithTaxes(const OrderReportLine& l)
+{
+    return money(l.valorItem());
+}
+QString unitWithoutTaxes(const OrderReportLine& l)
+{
+    return unit(l.valorLiquido);
+}
+QString totalWithoutTaxes(const OrderReportLine& l)
+{
+    return money(l.valorItemSemImposto());
+}
+QString customerCode(const OrderReportLine& l)
+{
+    return l.codigoCliente();
+}
+
+// What sets the two layouts apart; the document is otherwise drawn the same.
+struct OrderLayout
+{
+    QList<OrderColumn> columns;
+    double headSize = 8;           // points of the column heads
+    bool shadedApproval = true;    // the approval notice on a tinted box, else under a rule
+    bool carrierInSummary = true;  // "Transportadora:" and "Frete:" in the summary
+    int summaryRowsAboveNotes = 5; // rows the summary keeps above the notes
+};
+
+// Layout 0: unit and total values with taxes, the carrier in the summary.
+OrderLayout withTaxesLayout()
+{
+    OrderLayout layout;
+    layout.columns = {{{QStringLiteral("Cód. Norvex"), 1.35}, code},
+                      {{QStringLiteral("Descrição Produto"), 4.4, Qt::AlignLeft, true}, description},
+                      {{QStringLiteral("Vlr Unitário"), 1.15, Qt::AlignRight}, unitWithTaxes},
+                      {{QStringLiteral("Qtde"), 0.7, Qt::AlignRight}, lineQuantity},
+                      {{QStringLiteral("Vlr Total"), 1.15, Qt::AlignRight}, totalWithTaxes},
+                      {{QStringLiteral("Código Produto Cliente"), 1.5, Qt::AlignCenter}, customerCode}};
+    return layout;
+}
+
+// Layout 1: three more value columns (narrower description, smaller heads), no carrier.
+OrderLayout withAndWithoutTaxesLayout()
+{
+    OrderLayout layout;
+    layout.columns = {{{QStringLiteral("Cód. Norvex"), 1.35}, code},
+                      {{QStringLiteral("Descrição Produto"), 2.4, Qt::AlignLeft, true}, description},
+                      {{QStringLiteral("Vlr Unit C/Imposto"), 1.4, Qt::AlignRight}, unitWithTaxes},
+                      {{QStringLiteral("Qtde"), 0.7, Qt::AlignRight}, lineQuantity},
+                      {{QStringLiteral("Vlr Tot C/Imposto"), 1.4, Qt::AlignRight}, totalWithTaxes},
+                      {{QStringLiteral("Vlr Unit S/Imposto"), 1.4, Qt::AlignRight}, unitWithoutTaxes},
+                      {{QStringLiteral("Vlr Tot S/Imposto"), 1.4, Qt::AlignRight}, totalWithoutTaxes},
+                      {{QStringLiteral("Cód. Prod.  Cliente"), 1.5, Qt::AlignCenter}, customerCode}};
+    layout.headSize = 7;
+    layout.shadedApproval = false;
+    layout.carrierInSummary = false;
+    layout.summaryRowsAboveNotes = 4;
+    return layout;
+}
+
+} // namespace
+
 ReportDocument TfrmRelPedidoVenda::Build(const OrderReportData& d) const
 {
-    const bool paisagem = withoutTaxColumns();
+    const OrderLayout layout = withoutTaxColumns() ? withAndWithoutTaxesLayout() : withTaxesLayout();
     const QString title = OrderDocumentTitle(d);
     PageSetup setup(QPageLayout::Landscape, title);
     setup.frame = true;
@@ -223,9 +309,8 @@ ReportDocument TfrmRelPedidoVenda::Build(const OrderReportData& d) const
         band.text(QRectF(0, 14, band.width(), 11), company.contactLine, centred);
     });
 
-    // Customer data, first page only.
-    const double approvalHeight = 16;
-    builder.addBand(paisagem ? 34 + approvalHeight : 34, [&](Band& band) {
+    // Customer data and the approval notice, first page only.
+    builder.addBand(50, [&](Band& band) {
         const double w = band.width();
         const double col = w / 4;
         field(band, 0, 3, col, QStringLiteral("Cidade:"), d.cidade);
@@ -236,66 +321,50 @@ ReportDocument TfrmRelPedidoVenda::Build(const OrderReportData& d) const
         field(band, col, 17, col, QStringLiteral("Frete:"), d.tipoFrete);
         field(band, 2 * col, 17, col, QStringLiteral("Status:"), d.statusPedido);
         field(band, 3 * col, 17, col, QStringLiteral("Pedido Cliente:"), d.pedidoCliente);
-        if (paisagem) {
+        const QRectF notice(0, 35, w, 13);
+        if (layout.shadedApproval)
+            band.box(notice, QColor(0xfb, 0xf3, 0xdc));
+        else
             band.line(QPointF(0, 33), QPointF(w, 33), Qt::black, 0.5);
-            band.text(QRectF(0, 35, w, 13), QStringLiteral("Valores e Condições Sujeitos a Aprovação"),
-                      LabelStyle(9).withAlign(Qt::AlignCenter));
-        }
+        band.text(notice, QStringLiteral("Valores e Condições Sujeitos a Aprovação"),
+                  LabelStyle(9).withAlign(Qt::AlignCenter));
     });
-    if (!paisagem)
-        builder.addBand(approvalHeight, [](Band& band) {
-            band.box(QRectF(0, 1, band.width(), band.height() - 3), QColor(0xfb, 0xf3, 0xdc));
-            band.text(QRectF(0, 1, band.width(), band.height() - 3),
-                      QStringLiteral("Valores e Condições Sujeitos a Aprovação"),
-                      LabelStyle(9).withAlign(Qt::AlignCenter));
-        });
     builder.addBand(4, [](Band&) {});
 
     TableStyle style;
     style.cell = ValueStyle(8);
-    style.head = LabelStyle(8);
+    style.head = LabelStyle(layout.headSize);
     style.headFill = QColor(0xc8, 0xc8, 0xc8);
     style.padding = 2.5;
-    // Layout 1 has three more value columns: narrower description, smaller heads.
-    if (paisagem)
-        style.head = LabelStyle(7);
-    const double value = paisagem ? 1.4 : 1.15;
-    QList<TableColumn> columns = {
-        {QStringLiteral("Cód. Norvex"), 1.35},
-        {QStringLiteral("Descrição Produto"), paisagem ? 2.4 : 4.4, Qt::AlignLeft, true},
-        {paisagem ? QStringLiteral("Vlr Unit C/Imposto") : QStringLiteral("Vlr Unitário"), value,
-         Qt::AlignRight},
-        {QStringLiteral("Qtde"), 0.7, Qt::AlignRight},
-        {paisagem ? QStringLiteral("Vlr Tot C/Imposto") : QStringLiteral("Vlr Total"), value,
-         Qt::AlignRight}};
-    if (paisagem)
-        columns << TableColumn{QStringLiteral("Vlr Unit S/Imposto"), value, Qt::AlignRight}
-                << TableColumn{QStringLiteral("Vlr Tot S/Imposto"), value, Qt::AlignRight};
-    columns << TableColumn{paisagem ? QStringLiteral("Cód. Prod.  Cliente")
-                                    : QStringLiteral("Código Produto Cliente"),
-                           1.5, Qt::AlignCenter};
-    ReportTable table(builder, columns, style);
+    QList<TableColumn> heads;
+    for (const OrderColumn& column : layout.columns)
+        heads << column.head;
+    ReportTable table(builder, heads, style);
     int count = 0;
     for (const OrderReportLine& l : d.lines) {
-        QStringList cells = {l.codigoProduto, l.descricaoProduto, unit(l.valorUnitItem()),
-                             quantity(l.quantidade), money(l.valorItem())};
-        if (paisagem)
-            cells << unit(l.valorLiquido) << money(l.valorItemSemImposto());
-        cells << l.codigoCliente();
+        QStringList cells;
+        for (const OrderColumn& column : layout.columns)
+            cells << column.cell(l);
         table.addRow(cells, count % 2 == 0 ? QColor(Qt::transparent) : kShade);
         ++count;
     }
     table.end();
 
     // Summary: totals on the right, counts and conditions on the left.
+    QList<QPair<QString, QString>> conditions;
+    if (layout.carrierInSummary)
+        conditions << qMakePair(QStringLiteral("Transportadora:"),
+                                QString::number(d.codigoTransportadora).rightJustified(6, u'0') + u'-' +
+                                    d.nomeTransp)
+                   << qMakePair(QStringLiteral("Frete:"), d.tipoFrete);
+    conditions << qMakePair(QStringLiteral("Condição Pagamento:"), d.condicaoPagamentoNF)
+               << qMakePair(QStringLiteral("Última atualização de preços:"), d.atualizacao);
     const TextStyle notes = ValueStyle(8);
     const double leftWidth = builder.bandWidth() * 0.62;
     const QStringList noteLines = WrapText(d.observacoes, notes, leftWidth - 70);
     const double leftHeight =
-        (paisagem ? 4 : 5) * 14 + std::max<qsizetype>(1, noteLines.size()) * LineHeight(notes);
+        layout.summaryRowsAboveNotes * 14 + std::max<qsizetype>(1, noteLines.size()) * LineHeight(notes);
     const double height = std::max(6 * 14.0 + 10, leftHeight + 10);
-    const QString transport =
-        QString::number(d.codigoTransportadora).rightJustified(6, u'0') + u'-' + d.nomeTransp;
     builder.addBand(height, [&](Band& band) {
         const double w = band.width();
         band.line(QPointF(0, 2), QPointF(w, 2), Qt::black, 0.8);
@@ -307,16 +376,10 @@ ReportDocument TfrmRelPedidoVenda::Build(const OrderReportData& d) const
                       .arg(QString::number(d.lines.size()), quantity(d.somaQuantidade()), unit(d.somaPeso())),
                   ValueStyle(8.5));
         y += 14;
-        if (!paisagem) {
-            field(band, 0, y, leftWidth, QStringLiteral("Transportadora:"), transport, 8.5);
-            y += 14;
-            field(band, 0, y, leftWidth, QStringLiteral("Frete:"), d.tipoFrete, 8.5);
+        for (const auto& [caption, value] : conditions) {
+            field(band, 0, y, leftWidth, caption, value, 8.5);
             y += 14;
         }
-        field(band, 0, y, leftWidth, QStringLiteral("Condição Pagamento:"), d.condicaoPagamentoNF, 8.5);
-        y += 14;
-        field(band, 0, y, leftWidth, QStringLiteral("Última atualização de preços:"), d.atualizacao, 8.5);
-        y += 14;
         band.text(QRectF(0, y, 70, 12), QStringLiteral("Observações:"), label);
         for (int i = 0; i < noteLines.size(); ++i)
             band.text(QRectF(70, y + i * LineHeight(notes), leftWidth - 70, LineHeight(notes)), noteLines[i],
