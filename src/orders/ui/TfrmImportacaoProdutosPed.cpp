@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 using namespace catalogue;
@@ -352,6 +353,16 @@ void TfrmImportacaoProdutosPed::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void TfrmImportacaoProdutosPed::showEvent(QShowEvent* event)
+{
+    // Placed as it shows: its final size and the window system's frame around it are known then.
+    if (posicao && !m_posicionado) {
+        m_posicionado = true;
+        move(posicao(frameGeometry().size()));
+    }
+    QDialog::showEvent(event);
+}
+
 void TfrmImportacaoProdutosPed::done(int result)
 {
     if (!m_qualBotaoClick.isEmpty())
@@ -360,6 +371,24 @@ void TfrmImportacaoProdutosPed::done(int result)
     settings.chave = cbChave->currentIndex();
     settings.write(m_settingsFile);
     QDialog::done(result);
+}
+
+QPoint PosicaoImportacao(const TfrmCadastroPedidos& order, QSize frame)
+{
+    QPoint at;
+    if (order.objectName() == QLatin1String("TfrmCadastroPedidosConsulta")) {
+        at = order.frameGeometry().topLeft() + QPoint(400, 64);
+    } else {
+        // The action bar's last row holds "&Fechar", which is never hidden.
+        const auto* fechar = order.findChild<const QWidget*>(QStringLiteral("btFechar"));
+        const int barBottom = fechar ? fechar->mapToGlobal(QPoint(0, fechar->height())).y()
+                                     : order.mapToGlobal(QPoint(0, order.height())).y();
+        at = QPoint(order.window()->frameGeometry().left() + 570, barBottom - frame.height());
+    }
+    // The title bar stays on the screen, where the window can be taken and moved.
+    if (const QScreen* screen = order.screen())
+        at.setY(std::max(at.y(), screen->availableGeometry().top()));
+    return at;
 }
 
 void AbreImportacaoItens(store::Database& db, TfrmCadastroPedidos& order)
@@ -374,9 +403,6 @@ void AbreImportacaoItens(store::Database& db, TfrmCadastroPedidos& order)
                                   const std::function<void(int)>& progress) {
         return order.ImportaItens(lines, progress);
     };
-    // Over the lower right of the order window, where its action bar is.
-    const QPoint corner = order.mapToGlobal(QPoint(0, 0));
-    dialog.move(corner.x() + std::max(0, order.width() - dialog.width() - 20),
-                corner.y() + std::max(0, order.height() - dialog.height() - 60));
+    dialog.posicao = [&order](QSize frame) { return PosicaoImportacao(order, frame); };
     dialog.exec();
 }

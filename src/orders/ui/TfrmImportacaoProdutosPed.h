@@ -36,6 +36,8 @@ public:
         onConfirmar;
     // Promotion mode: the accepted lines, ordered by file line.
     std::function<void(const QList<catalogue::AcceptedLine>& lines)> onPromocao;
+    // Where the window's frame goes when it first shows, given the frame's size.
+    std::function<QPoint(QSize frame)> posicao;
 
     // Reads and checks a file (the file button after its dialog); false when it was empty or
     // unreadable (a message was shown).
@@ -52,6 +54,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
@@ -68,6 +71,7 @@ private:
     QString m_settingsFile;
     QString m_qualBotaoClick; // the action running, empty when none
     bool m_jaImportado = false;
+    bool m_posicionado = false;
     catalogue::ImportReading m_reading;
 
     QLineEdit* edCaminho;
@@ -82,6 +86,12 @@ private:
     QLabel* lbStatus;
     QPushButton *btConfirmar, *btImprimir, *btFechar;
 };
+
+// Where the import window goes (its frame's top-left corner) for a window of `frame` size: over
+// the order consultation window 400 px right of and 64 px below its corner; over the order entry
+// window 570 px right of the main window's left edge, its bottom on the bottom of the order
+// window's action bar.
+QPoint PosicaoImportacao(const TfrmCadastroPedidos& order, QSize frame);
 
 // "&Imp" of an order window: the import window over it, whose confirmation saves the header and
 // includes the accepted lines (TfrmCadastroPedidos::ImportaItens).

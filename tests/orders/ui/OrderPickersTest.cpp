@@ -1,4 +1,5 @@
 #include "OrderFixture.h"
+#include "app/TfrmPrincipal.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -164,6 +166,55 @@ TEST_F(OrderPickers, ImportOfEveryLineSavedSaysSoAndNumbersLinesWithoutOne)
     EXPECT_EQ(messages.texts(), QStringList{"Importado com Sucesso."});
     EXPECT_EQ(storedLines(window->NumeroPedido()),
               (QMap<QString, QString>{{"B110", "1 x3"}, {"A500", "9 x1.5"}}));
+}
+
+// The import window comes up 570 px right of the main window's left edge, its bottom on the
+// bottom of the order window's action bar: for an order window of its own and for one embedded
+// in the main window, whose left edge is not the order window's.
+TEST_F(OrderPickers, ImportWindowOpensBesideTheOrderWindowsActionBar)
+{
+    f.db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
+    TfrmPrincipal main(&f.db);
+    QPointer<TfrmCadastroPedidos> embedded;
+    main.RegisterWindow("TfrmCadastroPedidos", [&](QWidget* parent) {
+        embedded = new TfrmCadastroPedidos(f.db, services, parent);
+        return embedded.data();
+    });
+    main.resize(1400, 900);
+    main.move(30, 20);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }));
+    QTest::mouseClick(main.Button("btIncPed"), Qt::LeftButton);
+    ASSERT_TRUE(embedded);
+    auto* code = child<QLineEdit>(embedded, "edCodCliente");
+    code->setFocus();
+    QTest::keyClicks(code, "12");
+    QTest::keyClick(code, Qt::Key_Enter);
+    const QPoint orderCorner = embedded->mapToGlobal(QPoint(0, 0));
+    ASSERT_NE(orderCorner.x(), main.frameGeometry().left()); // the two left edges differ
+
+    auto own = orderWindow();
+    own->move(60, 40);
+    struct Case
+    {
+        TfrmCadastroPedidos* order;
+        QWidget* main;
+    };
+    for (const Case& c : {Case{embedded, &main}, Case{own.get(), own.get()}}) {
+        QRect shownAt;
+        int barBottom = 0;
+        testsupport::WhenShown<TfrmImportacaoProdutosPed>([&](TfrmImportacaoProdutosPed* dialog) {
+            shownAt = dialog->frameGeometry();
+            auto* fechar = child<QPushButton>(c.order, "btFechar");
+            barBottom = fechar->mapToGlobal(QPoint(0, fechar->height())).y();
+            dialog->reject();
+        });
+        QTest::mouseClick(child<QPushButton>(c.order, "btImp"), Qt::LeftButton);
+        ASSERT_FALSE(shownAt.isNull()) << c.order->parent();
+        EXPECT_EQ(shownAt.left(), c.main->frameGeometry().left() + 570);
+        EXPECT_EQ(shownAt.top() + shownAt.height(), barBottom);
+    }
+    embedded->close();
 }
 
 TEST_F(OrderPickers, SupplierTotalsEqualTheLinesSummedBySupplier)

@@ -497,9 +497,12 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     // Its import is the consultation's.
     list->SelectOrder(2);
     QString importOrigin;
+    QPoint importAt, consultationCorner;
     testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* order) {
         testsupport::WhenShown<TfrmImportacaoProdutosPed>([&](TfrmImportacaoProdutosPed* import) {
             importOrigin = import->Origem();
+            importAt = import->frameGeometry().topLeft();
+            consultationCorner = order->frameGeometry().topLeft();
             import->reject();
         });
         QTest::mouseClick(order->findChild<QPushButton*>("btImp"), Qt::LeftButton);
@@ -507,6 +510,9 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     });
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(importOrigin, "Consulta");
+    // 400 px right of and 64 px below the consultation window's corner.
+    EXPECT_EQ(importAt, consultationCorner + QPoint(400, 64));
+    EXPECT_NE(consultationCorner, QPoint(0, 0));
 
     // An order cancelled or deleted on its own window closes that window, starts the open-orders
     // report and leaves the list.
