@@ -218,7 +218,8 @@ QString ImportIntoOrderResult::summary() const
 ImportIntoOrderResult IncludeLines(store::Database& db, orders::Order& order,
                                    const orders::OrderSettings& settings,
                                    const orders::CustomerProfile& customer,
-                                   const orders::LinePricingContext& ctx, const QList<AcceptedLine>& lines,
+                                   const orders::LinePricingContext& ctx, bool descontoMaximo,
+                                   const QList<AcceptedLine>& lines,
                                    const std::function<void(int done)>& progress)
 {
     ImportIntoOrderResult result;
@@ -234,18 +235,17 @@ ImportIntoOrderResult IncludeLines(store::Database& db, orders::Order& order,
         if (products.size() == 0) {
             result.failures << failure;
         } else {
-            // Each line starts with the product's own discounts, as a code typed in the order does;
-            // discounts beyond the product's maxima are left out rather than refusing the line.
+            // Each line takes the discounts the order proposes for a code typed there (the maxima in
+            // maximum-discount mode) and is checked as a typed line is: discounts beyond the
+            // product's maxima refuse the line with the reason, the others go on.
             const store::TypedRowView product(products, 0);
             orders::LineRequest request;
             request.quantity = line.saldo;
             request.itemNumber = line.itemPedido;
             request.discounts =
-                orders::DefaultLineDiscounts(product, false,
+                orders::DefaultLineDiscounts(product, descontoMaximo,
                                              orders::CustomerPriceOf(product).promotion != 0 &&
                                                  !settings.descontoPromocao && order.applyPromotion);
-            if (!orders::WithinMaximum(request.discounts, product))
-                request.discounts = {};
             const orders::LineSaveResult saved =
                 orders::SaveOrderLine(db, order, settings, QDate::currentDate(), product, ctx, request);
             if (saved.refusal)
@@ -276,7 +276,7 @@ ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const
     }
     const orders::CustomerProfile customer = orders::LoadOrderCustomer(db, *order, settings);
     const orders::LinePricingContext ctx = orders::PricingContextFor(db, *order, customer, settings);
-    return IncludeLines(db, *order, settings, customer, ctx, lines, progress);
+    return IncludeLines(db, *order, settings, customer, ctx, false, lines, progress);
 }
 
 } // namespace catalogue

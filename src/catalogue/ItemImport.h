@@ -79,10 +79,12 @@ struct ImportIntoOrderResult
 };
 // The same for an order held by a window, with the header and pricing it has on screen: each line
 // is found by its whole code and saved with the header (a new order is created by the first).
+// descontoMaximo: the window's maximum-discount mode (the product's maxima are proposed).
 ImportIntoOrderResult IncludeLines(store::Database& db, orders::Order& order,
                                    const orders::OrderSettings& settings,
                                    const orders::CustomerProfile& customer,
-                                   const orders::LinePricingContext& ctx, const QList<AcceptedLine>& lines,
+                                   const orders::LinePricingContext& ctx, bool descontoMaximo,
+                                   const QList<AcceptedLine>& lines,
                                    const std::function<void(int done)>& progress = {});
 ImportIntoOrderResult ImportIntoOrder(store::Database& db, qint64 orderId, const QList<AcceptedLine>& lines,
                                       const std::function<void(int done)>& progress = {});

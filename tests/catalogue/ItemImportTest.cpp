@@ -118,6 +118,8 @@ TEST_F(ItemImport, SettingsChooseTheCleaningAndTheKey)
 
 TEST_F(ItemImport, RepcliImportAddsTheAcceptedLinesToTheOrder)
 {
+    // XAB12's own discounts (10 % and 5 %) within its maxima.
+    db.run("UPDATE TB_PRODUTO SET DESCONTOMX01 = 10, DESCONTOMX02 = 5 WHERE CODIGO = 'XAB12'");
     db.close();
     const auto created =
         testsupport::RunRepcli({"order", "new", "--app-dir", dir.path(), "--customer", "12"});
@@ -147,8 +149,24 @@ TEST_F(ItemImport, RepcliImportAddsTheAcceptedLinesToTheOrder)
     EXPECT_EQ(lines.text(1, "CODIGOPRODUTO"), "P200");
     EXPECT_EQ(lines.number(1, "NUMEROITEM"), 5);
 
-    // An order that is no longer open takes nothing.
+    // A line whose own discounts pass the product's maxima is refused with the reason, the
+    // others go in.
+    check.run("UPDATE TB_PRODUTO SET DESCONTOMX02 = 4 WHERE CODIGO = 'XAB12'");
     check.close();
+    out.setFileName(dir.filePath("outros.txt"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("XAB12;10\nP200;2\n");
+    out.close();
+    const auto partly =
+        testsupport::RunRepcli({"order", "import", id, out.fileName(), "--app-dir", dir.path()});
+    EXPECT_EQ(partly.exitCode, 1);
+    EXPECT_TRUE(partly.err.contains(
+        "Não foi possível gravar o item XAB12 no pedido. Desconto máximo maior que o permitido."))
+        << partly.err.toStdString();
+    EXPECT_TRUE(partly.out.endsWith("1 itens importados, 1 não gravados.\n"))
+        << partly.out.toStdString() << partly.err.toStdString();
+
+    // An order that is no longer open takes nothing.
     ASSERT_EQ(testsupport::RunRepcli({"order", "cancel", id, "--app-dir", dir.path()}).exitCode, 0);
     const auto refused = testsupport::RunRepcli({"order", "import", id, file, "--app-dir", dir.path()});
     EXPECT_EQ(refused.exitCode, 1);

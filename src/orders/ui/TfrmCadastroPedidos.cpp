@@ -1816,12 +1816,13 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
         if (auto refused = CheckOrderOpen(m_db, m_order.id))
             result.refusal = refused->message;
     if (result.refusal.isEmpty())
-        result = catalogue::IncludeLines(m_db, m_order, m_settings, profile, ctx, linhas, [&](int done) {
-            pbAtualizando->setValue(done);
-            if (progress)
-                progress(done);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        result = catalogue::IncludeLines(m_db, m_order, m_settings, profile, ctx, m_descontoMaximo, linhas,
+                                         [&](int done) {
+                                             pbAtualizando->setValue(done);
+                                             if (progress)
+                                                 progress(done);
+                                             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                         });
 
     if (m_order.isStored()) {
         lbNumeroPedido->setText(FormatOrderNumber(m_order.id));

@@ -217,6 +217,52 @@ TEST_F(OrderPickers, ImportWindowOpensBesideTheOrderWindowsActionBar)
     embedded->close();
 }
 
+// An imported line takes the discounts the order proposes and is checked as a typed line is:
+// B100's own discount (12 %) passes its maximum (10 %), so it is refused with the reason; in
+// maximum-discount mode the maxima are proposed and it goes in with them.
+TEST_F(OrderPickers, ImportedLineWhoseDiscountsPassTheMaximaIsRefusedWithTheReason)
+{
+    f.db.run("UPDATE TB_PRODUTO SET DESCONTO01 = 12, DESCONTOMX01 = 10 WHERE CODIGO = 'B100'");
+    struct Case
+    {
+        bool maximumMode;
+        QMap<QString, QString> stored; // DESCONTO01 and DESCONTO02 of each line
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {false,
+         {{"A100", "10 5"}, {"D100", "0 0"}},
+         {"Não foi possível gravar o item B100 no pedido. Desconto máximo maior que o permitido.",
+          "2 itens importados, 1 não gravados."}},
+        {true, {{"A100", "10 5"}, {"B100", "10 0"}, {"D100", "0 0"}}, {"Importado com Sucesso."}},
+    };
+    for (const Case& c : cases) {
+        const QString path = file("A100;12;1\nB100;1;2\nD100;1;3\n");
+        auto window = orderWindow();
+        if (c.maximumMode)
+            window->AtivaDesativaDescontoMaximo();
+        messages.clear();
+        testsupport::WhenShown<TfrmImportacaoProdutosPed>([&](TfrmImportacaoProdutosPed* dialog) {
+            ASSERT_TRUE(dialog->CarregaArquivo(path));
+            EXPECT_EQ(dialog->Aceitos().size(), 3);
+            dialog->btConfirmarClick();
+        });
+        QTest::mouseClick(child<QPushButton>(window.get(), "btImp"), Qt::LeftButton);
+        QMap<QString, QString> stored;
+        const store::Rows rows = f.db.select(
+            "SELECT CODIGOPRODUTO, DESCONTO01, DESCONTO02 FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID",
+            {{":ID", window->NumeroPedido()}});
+        for (int i = 0; i < rows.size(); ++i)
+            stored.insert(
+                rows.text(i, "CODIGOPRODUTO"),
+                QString("%1 %2").arg(rows.number(i, "DESCONTO01")).arg(rows.number(i, "DESCONTO02")));
+        EXPECT_EQ(stored, c.stored) << c.maximumMode;
+        for (const QString& text : c.messages)
+            EXPECT_TRUE(messages.texts().contains(text))
+                << c.maximumMode << ' ' << messages.texts().join(" | ").toStdString();
+    }
+}
+
 TEST_F(OrderPickers, SupplierTotalsEqualTheLinesSummedBySupplier)
 {
     auto window = orderWindow();
