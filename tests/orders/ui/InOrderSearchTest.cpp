@@ -15,6 +15,8 @@
 #include "orders/ui/TfrmProdutosPedidoSimilar.h"
 #include "support/WindowHelpers.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +217,70 @@ TEST_F(InOrderSearch, SimilarPickerAddsIpiOnlyWhenTheCustomerPaysIt)
     }
 }
 
+// The similar picker prices as the product search does. A200 is promoted (45, its own discount
+// 5 %); D100 (100) has no stock and opens the picker. With the state's 4 % and the cash 3 %
+// ticked in the order, worked by hand at two decimals a step:
+//   no discounts on promotions: A200 45 -> 43,20 -> 41,904 = 41,90; D100 100 -> 96 -> 93,12;
+//   discounts on promotions: A200 45 -> 42,75 -> 41,04 -> 39,8088 = 39,81.
+TEST_F(InOrderSearch, SimilarPickerKeepsTheStateAndCashDiscountsOnPromotedProducts)
+{
+    f.db.run("UPDATE TB_PRODUTO SET SIMILAR = 'G2' WHERE CODIGO IN ('A200', 'D100')");
+    f.db.run("UPDATE TB_PRODUTO SET ESTOQUE = 0 WHERE CODIGO = 'D100'");
+    f.db.run("UPDATE TB_ESTADO SET DESCONTO = 4 WHERE SIGLA = 'SP'");
+    f.insert("TB_CLIENTE", {{"CODIGO", "000015"},
+                            {"RAZAO", "CLIENTE 000015"},
+                            {"ESTADO", "SP"},
+                            {"FISICAJURIDICA", "J"},
+                            {"CLASSE", "ATACADO"},
+                            {"REGIME", "NORMAL"},
+                            {"CALCULAST", "N"},
+                            {"CALCULA_IMPOSTO", "N"},
+                            {"NUMERO_TABELA", 1},
+                            {"CODFAT", "10000"}});
+    struct Case
+    {
+        const char* descontoPromocao;
+        bool stateAndCash;
+        QStringList withTaxes; // "Com imposto" of A200 and D100
+    };
+    const Case cases[] = {
+        {"N", true, {"41,9000", "93,1200"}},
+        {"S", true, {"39,8100", "93,1200"}},
+        {"N", false, {"45,0000", "100,0000"}},
+    };
+    for (const Case& c : cases) {
+        f.db.run(QString("UPDATE TB_EMPRESA SET DESCONTOPROMOCAO = '%1'").arg(c.descontoPromocao));
+        OrderWindowServices services;
+        services.similarProducts = [this](QWidget* window, const SimilarProductsOffer& offer) {
+            return EscolheSimilar(f.db, window, offer);
+        };
+        auto order = std::make_unique<TfrmCadastroPedidos>(f.db, services);
+        order->resize(1200, 700);
+        show(*order);
+        auto* customer = child<QLineEdit>(order.get(), "edCodCliente");
+        customer->setFocus();
+        QTest::keyClicks(customer, "15");
+        QTest::keyClick(customer, Qt::Key_Enter);
+        if (c.stateAndCash) {
+            child<QCheckBox>(order.get(), "cbAdicionalUF")->setChecked(true);
+            child<QCheckBox>(order.get(), "cbAvista")->setChecked(true);
+            child<QComboBox>(order.get(), "cbDescontoAvista")->setCurrentIndex(1);
+        }
+        QStringList shown;
+        testsupport::WhenShown<TfrmProdutosPedidoSimilar>([&](TfrmProdutosPedidoSimilar* picker) {
+            auto* grid = child<QTableView>(picker, "dbgSimilares");
+            EXPECT_EQ(column(grid, 0), (QStringList{"A200", "D100"}));
+            shown = column(grid, 6);
+            picker->reject();
+        });
+        auto* code = child<QLineEdit>(order.get(), "edCodigo");
+        code->setFocus();
+        QTest::keyClicks(code, "D100");
+        QTest::keyClick(code, Qt::Key_Enter);
+        EXPECT_EQ(shown, c.withTaxes) << c.descontoPromocao << c.stateAndCash;
+    }
+}
+
 TEST_F(InOrderSearch, ProductHandedFromTheSearchLoadsIntoTheOrderWithTheCustomersPrice)
 {
     TfrmPrincipal main(&f.db);
@@ -295,6 +361,39 @@ TEST_F(InOrderSearch, PhotoListOfTheResultGoesByEmailAsListaPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     search->close();
+}
+
+// In the consultation window every text box but the product code and the customer's order
+// reference takes only what the decimal key filter lets through; a box added later without the
+// filter shows up here.
+TEST_F(InOrderSearch, ConsultationWindowTextBoxesTakeNumbersButTheCodeAndTheCustomersReference)
+{
+    TfrmCadastroPedidosConsulta w(f.db, {}, 0);
+    w.resize(1200, 700);
+    show(w);
+    QStringList free, filtered;
+    for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+        if (box->isReadOnly())
+            continue;
+        box->clear();
+        QTest::keyClicks(box, "a1b");
+        if (box->text() == "a1b")
+            free << box->objectName();
+        else if (box->text() == "1")
+            filtered << box->objectName();
+        else
+            ADD_FAILURE() << box->objectName().toStdString() << ": " << box->text().toStdString();
+        // A number box turns a point into the decimal comma (the code boxes take digits only).
+        if (box->objectName() == "edQuantidade") {
+            QTest::keyClicks(box, ".5");
+            EXPECT_EQ(box->text(), "1,5");
+        }
+    }
+    free.sort();
+    EXPECT_EQ(free, (QStringList{"edCodigo", "edPedidoCliente"}));
+    for (const char* name : {"edCodCliente", "edCodFat", "edParcelas", "edParcela01", "edQuantidade",
+                             "edDesconto01", "edDesconto07"})
+        EXPECT_TRUE(filtered.contains(name)) << name;
 }
 
 TEST_F(InOrderSearch, ConsultationWindowIncludesAListAndClosesWhenTheOrderIsCancelled)
