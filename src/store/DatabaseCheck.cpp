@@ -110,11 +110,27 @@ QString FindDatabaseDamage(Database& db)
     return {};
 }
 
-bool NeedsCompaction(qint64 freePages, qint64 pageCount, const QDate& lastCompaction, const QDate& today)
+bool NeedsCompaction(qint64 freePages, qint64 pageCount)
 {
-    if (pageCount > 0 && freePages * 4 > pageCount)
+    return pageCount > 0 && freePages * 4 > pageCount;
+}
+
+bool CompactWhenDue(Database& db)
+{
+    const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    if (!NeedsCompaction(freePages, pages))
+        return false;
+    try {
+        db.exec(QStringLiteral("VACUUM"));
+        qCInfo(lcStore) << "database compacted:" << freePages << "free pages of" << pages;
         return true;
-    return !lastCompaction.isValid() || lastCompaction.daysTo(today) >= 7 || lastCompaction > today;
+    } catch (const DbError& e) {
+        if (e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB)
+            throw;
+        qCWarning(lcStore) << "VACUUM failed, the file keeps its free pages:" << e.what();
+        return false;
+    }
 }
 
 } // namespace store

@@ -2,7 +2,6 @@
 
 #include "store/Database.h"
 
-#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -30,8 +29,14 @@ QString FindFileDamage(const QString& path);
 // (a busy or unreadable file) throw DbError.
 QString FindDatabaseDamage(Database& db);
 
-// Whether the start-up compacts the file: when the free pages are more than a quarter of the
-// file, or when it was not compacted in the last 7 days (or never, as far as is known).
-bool NeedsCompaction(qint64 freePages, qint64 pageCount, const QDate& lastCompaction, const QDate& today);
+// Whether the file is worth compacting: when its free pages are more than a quarter of it. The
+// damage check does not need a compaction (quick_check reads every page), so a file that holds
+// little free space is left alone however long ago it was last compacted.
+bool NeedsCompaction(qint64 freePages, qint64 pageCount);
+
+// Compacts the file when NeedsCompaction says so; true when it did. A damaged file throws DbError;
+// any other failure (a locked file, a full disk, a read-only folder) is logged and leaves the file
+// as it was.
+bool CompactWhenDue(Database& db);
 
 } // namespace store

@@ -1,7 +1,6 @@
 #include "store/LocalDatabase.h"
 
 #include "common/AppContext.h"
-#include "common/IniFile.h"
 #include "store/DatabaseCheck.h"
 #include "store/Schema.h"
 
@@ -18,11 +17,6 @@ const char* const kMissingMessage =
 const char* const kUpgradeFailedMessage =
     "Ocorreu o seguinte erro ao tentar comunicar com o banco de dados: ";
 const char* const kCorruptMessage = "A base de dados está danificada e precisa ser reparada: ";
-
-// Where the date of the last compaction is kept: the program's settings file.
-const QString kCompactionSection = QStringLiteral("BASE DE DADOS");
-const QString kCompactionKey = QStringLiteral("COMPACTACAO");
-const QString kCompactionDateFormat = QStringLiteral("yyyy-MM-dd");
 
 bool isDamaged(const DbError& e)
 {
@@ -43,55 +37,34 @@ LocalDatabaseResult corrupt(const QString& damage)
     return failure(LocalDatabaseResult::Kind::Corrupt, QString::fromUtf8(kCorruptMessage) + damage);
 }
 
-QDate lastCompaction(const QString& appDir)
-{
-    IniFile ini(QDir(appDir).filePath(QString::fromLatin1(kSettingsFileName)));
-    if (!ini.load())
-        return {};
-    return QDate::fromString(ini.value(kCompactionSection, kCompactionKey), kCompactionDateFormat);
-}
+} // namespace
 
-void recordCompaction(const QString& appDir, const QDate& day)
+void UseWriteAheadLog(Database& db)
 {
-    IniFile ini(QDir(appDir).filePath(QString::fromLatin1(kSettingsFileName)));
-    QString error;
-    if (ini.load(&error)) {
-        ini.setValue(kCompactionSection, kCompactionKey, day.toString(kCompactionDateFormat));
-        if (ini.save(&error))
-            return;
-    }
-    qCWarning(lcStore).noquote() << "compaction date not recorded:" << error;
-}
-
-// Compacts the file when it has many free pages or has not been compacted for a week. A damaged
-// file throws DbError; any other failure (a locked file, a full disk, a read-only folder) is
-// logged and the start goes on without compaction.
-void compactWhenDue(Database& db, const QString& appDir, const QDate& today)
-{
-    const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
-    const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
-    if (!NeedsCompaction(freePages, pages, lastCompaction(appDir), today))
-        return;
     try {
-        db.exec(QStringLiteral("VACUUM"));
-        recordCompaction(appDir, today);
+        const QString mode = db.scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString();
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            qCWarning(lcStore).noquote() << "database keeps journal mode" << mode;
+        // A large transaction (a full catalogue) grows the log; it is cut back once copied home.
+        db.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(kLogSizeLimitBytes));
     } catch (const DbError& e) {
         if (isDamaged(e))
             throw;
-        qCWarning(lcStore) << "VACUUM failed, start goes on without compaction:" << e.what();
+        // Another connection in the middle of a transaction: the file keeps its journal for now.
+        qCWarning(lcStore) << "write-ahead log not set:" << e.what();
     }
 }
-
-} // namespace
 
 Database OpenConnection(const QString& path)
 {
     Database db = Database::open(path);
     db.setBusyTimeout(kBusyTimeoutMs);
+    // A connection's own setting: the file's journal mode is left as the program's start set it.
+    db.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(kLogSizeLimitBytes));
     return db;
 }
 
-LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs, const QDate& today)
+LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs)
 {
     const QString path = QDir(appDir).filePath(QString::fromLatin1(kDatabaseFileName));
     if (!QFile::exists(path))
@@ -103,7 +76,7 @@ LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs, 
         result.db.setBusyTimeout(busyTimeoutMs);
         if (const QString damage = FindDatabaseDamage(result.db); !damage.isEmpty())
             return corrupt(damage);
-        compactWhenDue(result.db, appDir, today);
+        CompactWhenDue(result.db);
     } catch (const DbError& e) {
         if (isDamaged(e))
             return corrupt(e.message());
@@ -116,6 +89,7 @@ LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs, 
             result.db = Database::open(path);
             result.db.setBusyTimeout(busyTimeoutMs);
         }
+        UseWriteAheadLog(result.db);
         const UpgradeResult upgrade = UpgradeSchema(result.db);
         result.fromVersion = upgrade.fromVersion;
         result.toVersion = upgrade.toVersion;

@@ -5,6 +5,7 @@
 #include "server/ConnectionLog.h"
 #include "server/LocalDataSet.h"
 #include "server/ServerError.h"
+#include "store/DatabaseCheck.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
 #include "sync/SyncSteps.h"
@@ -313,6 +314,21 @@ void SyncRun::runSteps()
         AtualizaPedidosEmAberto();
     if (!m_failed)
         RecordSuccessfulRun();
+    if (!m_failed)
+        compactWhenDue();
+}
+
+// A run replaces whole tables, which is what leaves free pages in the file: the compaction is done
+// here, where the user already waits, rather than at a later start. Its failure leaves the run's
+// data as they are.
+void SyncRun::compactWhenDue()
+{
+    try {
+        if (store::CompactWhenDue(m_db))
+            log(QStringLiteral("Base de dados compactada"));
+    } catch (const std::exception& error) {
+        log(QStringLiteral("Base de dados não compactada: ") + ErrorMessage(error));
+    }
 }
 
 // Tables no step fills, and the products left without any price.

@@ -117,6 +117,7 @@ private:
     void runStep(const QString& name);
     void runAlwaysDeletes();
     void refreshProductSearchIndex();
+    void compactWhenDue();
     void fail(const QString& line);
     void log(const QString& line);
     void progress(const QString& step, qint64 done, qint64 total);

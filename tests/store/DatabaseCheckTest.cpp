@@ -1,7 +1,6 @@
 #include "store/DatabaseCheck.h"
 
 #include "common/AppContext.h"
-#include "common/IniFile.h"
 #include "store/LocalDatabase.h"
 #include "store/Schema.h"
 #include "support/TestSupport.h"
@@ -155,35 +154,29 @@ TEST(DatabaseCheck, SoundFileHasNoDamageAndItsHeaderIsRead)
 
 TEST(DatabaseCheck, CompactionRule)
 {
-    const QDate today(2026, 12, 13);
     struct Case
     {
         qint64 freePages, pages;
-        QDate last;
         bool expected;
     } cases[] = {
-        {0, 1000, today, false},               // compacted today, nothing free
-        {250, 1000, today.addDays(-6), false}, // a quarter free, six days ago
-        {251, 1000, today, true},              // more than a quarter free
-        {0, 1000, today.addDays(-7), true},    // a week ago
-        {0, 1000, QDate(), true},              // never compacted (or not recorded)
-        {0, 1000, today.addDays(3), true},     // a date in the future: the clock moved back
-        {0, 0, today, false},                  // an empty file
+        {0, 1000, false},   // nothing free
+        {250, 1000, false}, // a quarter free
+        {251, 1000, true},  // more than a quarter free
+        {0, 0, false},      // an empty file
     };
     for (const Case& c : cases)
-        EXPECT_EQ(store::NeedsCompaction(c.freePages, c.pages, c.last, today), c.expected)
-            << c.freePages << "/" << c.pages << " " << c.last.toString().toStdString();
+        EXPECT_EQ(store::NeedsCompaction(c.freePages, c.pages), c.expected) << c.freePages << "/" << c.pages;
 }
 
-// The start compacts only when due, and keeps the day of the compaction in the settings file.
-TEST(DatabaseCheck, StartCompactsOnlyWhenDue)
+// The start compacts only a file with more than a quarter of free pages: a file that was never
+// compacted (a fresh synchronisation) is left as it is, and no date is kept in the settings file.
+TEST(DatabaseCheck, StartCompactsOnlyWhenAQuarterIsFree)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("DADOS.FRM");
     CreateFilledDatabase(path);
-    const QDate today(2026, 12, 13);
-    const auto open = [&](const QDate& day) {
-        store::LocalDatabaseResult result = store::OpenLocalDatabase(dir.path(), store::kBusyTimeoutMs, day);
+    const auto open = [&] {
+        store::LocalDatabaseResult result = store::OpenLocalDatabase(dir.path());
         ASSERT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
     };
     const auto freeSomePages = [&](int percent) {
@@ -194,19 +187,18 @@ TEST(DatabaseCheck, StartCompactsOnlyWhenDue)
         return QFileInfo(path).size();
     };
 
-    open(today); // never compacted before
-    IniFile ini(dir.filePath(kSettingsFileName));
-    ASSERT_TRUE(ini.load());
-    EXPECT_EQ(ini.value("BASE DE DADOS", "COMPACTACAO"), "2026-12-13");
+    qint64 size = QFileInfo(path).size();
+    open();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(kSettingsFileName)));
 
-    qint64 size = freeSomePages(10);
-    open(today.addDays(1));
-    EXPECT_EQ(QFileInfo(path).size(), size); // few free pages, compacted yesterday: left alone
-
-    open(today.addDays(7));
-    EXPECT_LT(QFileInfo(path).size(), size); // a week later
+    size = freeSomePages(10);
+    open();
+    EXPECT_EQ(QFileInfo(path).size(), size); // few free pages: left alone
 
     size = freeSomePages(60);
-    open(today.addDays(8));
+    open();
     EXPECT_LT(QFileInfo(path).size(), size * 3 / 4); // more than a quarter free
+    Database db = Database::open(path);
+    EXPECT_EQ(db.scalar("PRAGMA freelist_count").toLongLong(), 0);
 }

@@ -94,7 +94,7 @@ TEST_F(BackgroundUpdates, AnArchiveWithAnEntryOutsideTheFolderIsRefusedAndNotRec
     QDir().mkpath(server.filesPath());
     WriteHostileArchive(QDir(server.filesPath()).filePath("hostil.zip"));
     {
-        store::Database serverDb = store::Database::open(server.databasePath());
+        store::Database serverDb = OpenServerDatabase(server, store::Database::OpenMode::ReadWrite);
         serverDb.run("INSERT INTO ARQUIVO_IMAGEM (NOME_ARQUIVO, PR_ID_INICIAL, PR_ID_FINAL) VALUES "
                      "('hostil.zip', 0, 0)");
     }

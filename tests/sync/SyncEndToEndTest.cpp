@@ -38,7 +38,7 @@ protected:
         folder->pointAt(server);
     }
 
-    store::Database ServerDb() { return store::Database::open(server.databasePath()); }
+    store::Database ServerDb() { return OpenServerDatabase(server, store::Database::OpenMode::ReadWrite); }
 
     int LocalCount(const QString& sql)
     {

@@ -113,9 +113,13 @@ bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& 
     return answer->status == 200;
 }
 
-store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server)
+// The running server writes its file from other threads and, closing the last of its connections,
+// holds it exclusively while it moves its log into it: a connection of the test waits for that
+// like any second connection, never failing at once with "database is locked".
+store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server,
+                                   store::Database::OpenMode mode)
 {
-    store::Database db = store::Database::open(server.databasePath(), store::Database::OpenMode::ReadOnly);
+    store::Database db = store::Database::open(server.databasePath(), mode);
     db.setBusyTimeout(5000);
     return db;
 }

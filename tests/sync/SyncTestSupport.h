@@ -49,8 +49,9 @@ RunResult RunSync(const AppFolder& folder, bool fullProductLoad = false,
 bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,
                   const QJsonObject& body = {}, QString* error = nullptr);
 
-// A read-only look at the server's own database.
-store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server);
+// A look at the server's own database (read-only unless asked), with a busy timeout.
+store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server,
+                                   store::Database::OpenMode mode = store::Database::OpenMode::ReadOnly);
 
 // One value of a query.
 QVariant Scalar(store::Database& db, const QString& sql);

@@ -78,6 +78,7 @@ int runSync(const QStringList& args)
                           << "; atualize-a com repcli db upgrade." << Qt::endl;
             return 1;
         }
+        store::UseWriteAheadLog(db); // as the program's start does
         const store::UserRow user = store::ReadUserRow(db);
         if (!user.exists) {
             repcli::err() << "Nenhum usuário na base de dados: entre no sistema uma vez antes de sincronizar."

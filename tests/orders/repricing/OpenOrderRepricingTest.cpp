@@ -111,6 +111,7 @@ TEST_F(OpenOrderRepricing, ASynchronisationRepricesOpenOrdersOnly)
     changePrice(0, 80);
     {
         store::Database serverDb = store::Database::open(server.databasePath());
+        serverDb.setBusyTimeout(5000); // the server may hold its file while closing a connection
         serverDb.run("INSERT INTO NEGOCIADO (CODCLI, CODPRO, PCONEG, PCONEG2) VALUES (7, :P, 33, 30)",
                      {{":P", codes[1]}});
     }
