@@ -23,6 +23,9 @@ const QString kMessagesStep = QStringLiteral("AtualizaComunicacaoJSON");
 const QString kAnswersStep = QStringLiteral("AtualizaRespostasJSON");
 const QString kRepricingStep = QStringLiteral("AtualizaPedidosEmAberto");
 
+// Page cache of the connection while a run lasts (the engine's default is 2 MiB).
+constexpr int kRunCacheKiB = 16 * 1024;
+
 // The message of an error as the program shows it.
 QString ErrorMessage(const std::exception& error)
 {
@@ -204,6 +207,10 @@ SyncOutcome SyncRun::Execute()
     m_company.reset();
     m_publicAddress.reset();
 
+    // The steps write whole tables in large transactions: a larger page cache for the run spares
+    // the engine from writing pages out and reading them back in the middle of a step.
+    const QVariant cacheBefore = m_db.scalar(QStringLiteral("PRAGMA cache_size"));
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kRunCacheKiB));
     QStringList checkLog;
     const bool verified = m_server.VerificaServidor(m_db, m_app, &checkLog);
     for (const QString& line : std::as_const(checkLog))
@@ -222,6 +229,7 @@ SyncOutcome SyncRun::Execute()
             fail(ErrorMessage(error));
         }
     }
+    m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheBefore.toLongLong()));
     TrimWorkingSet();
 
     SyncOutcome outcome;

@@ -83,9 +83,20 @@ TEST_F(LocalDatabaseTest, FailedUpgradeKeepsTheOldVersion)
     EXPECT_EQ(Database::open(path()).userVersion(), 1);
 }
 
-TEST_F(LocalDatabaseTest, LockedFileSkipsCompaction)
+// Another program reading the file holds off the compaction and the switch to the write-ahead log:
+// both wait for a later start, and this one goes on.
+TEST_F(LocalDatabaseTest, LockedFileSkipsCompactionAndTheLogSwitch)
 {
     store::CreateDatabase(path(), 83);
+    {
+        Database db = Database::open(path());
+        db.exec("CREATE TABLE LIXO (X BLOB)");
+        db.exec("INSERT INTO LIXO SELECT randomblob(4000) FROM TB_PRODUTO UNION ALL "
+                "SELECT randomblob(4000) FROM (WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
+                "FROM N WHERE I < 500) SELECT I FROM N)");
+        db.exec("DROP TABLE LIXO"); // most of the file is free: a compaction is due
+    }
+    const qint64 sizeBefore = QFileInfo(path()).size();
     Database reader = Database::open(path());
     reader.StartTransaction();
     reader.scalar("SELECT COUNT(*) FROM TB_PRODUTO"); // holds a shared lock: VACUUM cannot finish
@@ -94,4 +105,25 @@ TEST_F(LocalDatabaseTest, LockedFileSkipsCompaction)
     EXPECT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
     EXPECT_EQ(result.toVersion, 83);
     reader.RollbackTransaction();
+    EXPECT_EQ(QFileInfo(path()).size(), sizeBefore);
+    EXPECT_EQ(reader.scalar("PRAGMA journal_mode").toString(), "delete");
+}
+
+// After the start the file keeps a write-ahead log: a second connection (a worker's) reads the last
+// committed rows while the first one is inside a write transaction, instead of "database is locked".
+TEST_F(LocalDatabaseTest, StartSwitchesToTheWriteAheadLog)
+{
+    store::CreateDatabase(path(), store::kCurrentSchemaVersion);
+    LocalDatabaseResult result = store::OpenLocalDatabase(dir.path());
+    ASSERT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
+    EXPECT_EQ(result.db.scalar("PRAGMA journal_mode").toString(), "wal");
+
+    result.db.exec("INSERT INTO TB_MARCAS (FORNECEDOR) VALUES ('ANTES')");
+    result.db.StartTransaction();
+    result.db.exec("INSERT INTO TB_MARCAS (FORNECEDOR) VALUES ('DEPOIS')");
+    Database reader = Database::open(path());
+    EXPECT_EQ(reader.scalar("SELECT GROUP_CONCAT(FORNECEDOR) FROM TB_MARCAS").toString(), "ANTES");
+    EXPECT_EQ(reader.scalar("PRAGMA journal_mode").toString(), "wal"); // kept in the file
+    result.db.CommitTransaction();
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM TB_MARCAS").toInt(), 2);
 }

@@ -611,6 +611,32 @@ TEST_F(ServerSync, OfferItemsKeepTheQuantitiesAlreadyBought)
               0);
 }
 
+// A run compacts the file only when more than a quarter of it is free, so that the next start does
+// not have to: a first run into a fresh file leaves it alone.
+TEST_F(ServerSync, RunCompactsTheFileOnlyWhenAQuarterIsFree)
+{
+    const RunResult first = RunSync(*folder);
+    ASSERT_FALSE(first.outcome.failed) << first.lines.join('\n').toStdString();
+    EXPECT_FALSE(first.lines.contains("Base de dados compactada"));
+    store::Database db = folder->open();
+    const auto freePages = [&] { return db.scalar("PRAGMA freelist_count").toLongLong(); };
+    const auto pages = [&] { return db.scalar("PRAGMA page_count").toLongLong(); };
+    EXPECT_LE(freePages() * 4, pages());
+
+    db.exec("CREATE TABLE SOBRA (X BLOB)");
+    db.run("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < :ROWS) "
+           "INSERT INTO SOBRA SELECT randomblob(4000) FROM N",
+           {{":ROWS", pages() * 2}});
+    db.exec("DROP TABLE SOBRA");
+    ASSERT_GT(freePages() * 4, pages());
+
+    const RunResult second = RunSync(*folder);
+    ASSERT_FALSE(second.outcome.failed) << second.lines.join('\n').toStdString();
+    EXPECT_EQ(second.lines.last(), "Base de dados compactada");
+    EXPECT_EQ(freePages(), 0);
+    EXPECT_GT(LocalCount("SELECT COUNT(*) FROM TB_PRODUTO"), 0);
+}
+
 TEST_F(ServerSync, PromotionThatEndedLeavesEveryPriceTable)
 {
     Baseline();
