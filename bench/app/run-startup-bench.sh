@@ -2,8 +2,10 @@
 # Start to login window, on an empty database and on one synchronised from the reference server
 # seeded at SCALE (50: about 100 000 products). Each folder is started RUNS times with the splash
 # pause of 1500 ms and RUNS times without it: "além da pausa" is the start's own time, and the CPU
-# difference between the two is what the pause itself costs. The baseline of the same run is what
-# every start paid before the compaction became occasional: a VACUUM of the whole file.
+# difference between the two is what the pause itself costs. The start compacts the file only when
+# more than a quarter of it is free (a synchronisation does it at its end when so), so a freshly
+# synchronised file is not compacted by its first start. The baseline of the same run is what a start
+# paid when it compacted: a VACUUM of the whole file.
 #
 #   bench/app/run-startup-bench.sh [BUILD_DIR] [SCALE] [RUNS]
 set -euo pipefail
@@ -23,10 +25,10 @@ echo "== repcli sync --full"
 bench_make_app "$WORK/escala"
 REP_ONLINE=1 REP_ECHO_URLS= "$REPCLI" sync --app-dir "$WORK/escala" --full | tail -1
 kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; SERVER_PID=
-echo "produtos: $(sqlite3 "$WORK/escala/DADOS.FRM" 'SELECT COUNT(*) FROM TB_PRODUTO'), arquivo: $(( $(stat -c %s "$WORK/escala/DADOS.FRM") / 1048576 )) MiB"
+echo "produtos: $(sqlite3 "$WORK/escala/DADOS.FRM" 'SELECT COUNT(*) FROM TB_PRODUTO'), arquivo: $(( $(stat -c %s "$WORK/escala/DADOS.FRM") / 1048576 )) MiB, páginas livres: $(sqlite3 "$WORK/escala/DADOS.FRM" 'PRAGMA freelist_count') de $(sqlite3 "$WORK/escala/DADOS.FRM" 'PRAGMA page_count')"
 
 for folder in vazio escala; do
-  echo "== $folder: a primeira partida compacta (nunca compactado), as seguintes não"
+  echo "== $folder: a primeira partida depois da atualização"
   "$BENCH" "$WORK/$folder" 1 1500 | tail -1
   echo "-- $RUNS partidas com a pausa de 1500 ms"
   "$BENCH" "$WORK/$folder" "$RUNS" 1500 | tail -1
@@ -35,7 +37,7 @@ for folder in vazio escala; do
   cp "$WORK/$folder/DADOS.FRM" "$WORK/copia.frm"
   start=$(date +%s.%N)
   sqlite3 "$WORK/copia.frm" VACUUM
-  echo "-- referência: VACUUM do arquivo inteiro (o que cada partida fazia antes): $(echo "$(date +%s.%N) - $start" | bc) s"
+  echo "-- referência: VACUUM do arquivo inteiro (o que uma partida que compacta paga): $(echo "$(date +%s.%N) - $start" | bc) s"
   start=$(date +%s.%N)
   sqlite3 "$WORK/copia.frm" "PRAGMA quick_check" >/dev/null
   echo "-- PRAGMA quick_check (feito durante a pausa, fora da linha da interface): $(echo "$(date +%s.%N) - $start" | bc) s"
