@@ -1,14 +1,11 @@
 #pragma once
 
+#include "ProductChoiceDialog.h"
 #include "store/ProductFields.h"
-
-#include <QDialog>
-
-class QTableView;
 
 // "S E L E C I O N E    U M    P R O D U T O": the products matching a code typed in the order.
 // However it closes, the order goes on with the row that is current then.
-class TfrmProdutosPedido : public QDialog
+class TfrmProdutosPedido : public ProductChoiceDialog
 {
     Q_OBJECT
 
@@ -19,10 +16,4 @@ public:
     int Escolha() const;
     // Opens the window modally; the row current when it closed.
     static int Escolhe(const store::ProductRows& rows, const QString& typed, QWidget* parent);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QTableView* dbgProdutos;
 };

@@ -5,15 +5,10 @@
 #include "common/Numbers.h"
 #include "common/ui/RowTableModel.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QVBoxLayout>
+#include <numeric>
 
 using namespace catalogue;
 
@@ -68,16 +63,11 @@ public:
 } // namespace
 
 TfrmProdutosPedidoSimilar::TfrmProdutosPedidoSimilar(SearchRows rows, const QString& codigo, QWidget* parent)
-    : QDialog(parent), m_rows(std::move(rows))
+    : ProductChoiceDialog(QStringLiteral("S E L E C I O N E    U M    P R O D U T O    S I M I L A R"),
+                          QStringLiteral("frmProdutosPedidoSimilar"), QStringLiteral("dbgSimilares"), parent),
+      m_rows(std::move(rows))
 {
-    setObjectName("frmProdutosPedidoSimilar");
-    setWindowTitle(QStringLiteral("S E L E C I O N E    U M    P R O D U T O    S I M I L A R"));
     resize(900, 320);
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setStyleSheet("font-weight: bold;");
-    layout->addWidget(title);
-
     const SearchRows& r = m_rows;
     auto field = [&r](const char* name) {
         return [&r, name](const int& row) -> QVariant { return r.value(row, QString::fromLatin1(name)); };
@@ -105,59 +95,27 @@ TfrmProdutosPedidoSimilar::TfrmProdutosPedidoSimilar(SearchRows rows, const QStr
     std::iota(indexes.begin(), indexes.end(), 0);
     model->setRows(indexes);
 
-    dbgSimilares = new QTableView(this);
-    dbgSimilares->setObjectName("dbgSimilares");
+    QTableView* dbgSimilares = grid();
     dbgSimilares->setModel(model);
     dbgSimilares->setItemDelegate(new StockDelegate(m_rows, dbgSimilares));
-    dbgSimilares->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgSimilares->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgSimilares->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgSimilares->verticalHeader()->hide();
     dbgSimilares->setColumnWidth(0, 100);
     dbgSimilares->setColumnWidth(2, 260);
     dbgSimilares->setColumnWidth(kStockColumn, 110);
-    dbgSimilares->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows.value(i, "CODIGO").toString().trimmed() == codigo.trimmed())
             dbgSimilares->setCurrentIndex(model->index(i, 0));
     if (!dbgSimilares->currentIndex().isValid() && m_rows.size() > 0)
         dbgSimilares->setCurrentIndex(model->index(0, 0));
-    connect(dbgSimilares, &QTableView::doubleClicked, this, &QDialog::accept);
-    layout->addWidget(dbgSimilares, 1);
-
-    auto* buttons = new QHBoxLayout;
-    auto* confirm = new QPushButton(QStringLiteral("&Confirmar Produto"), this);
-    confirm->setObjectName("btConfirmar");
-    auto* back = new QPushButton(QStringLiteral("&Voltar"), this);
-    back->setObjectName("btVoltar");
-    for (QPushButton* b : {confirm, back}) {
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, &QDialog::accept);
-    }
-    buttons->addStretch();
-    buttons->addWidget(confirm);
-    buttons->addWidget(back);
-    layout->addLayout(buttons);
-    dbgSimilares->setFocus();
 }
 
 TfrmProdutosPedidoSimilar::~TfrmProdutosPedidoSimilar() = default;
 
 QString TfrmProdutosPedidoSimilar::Escolha() const
 {
-    const QModelIndex current = dbgSimilares->currentIndex();
+    const QModelIndex current = grid()->currentIndex();
     return current.isValid()
                ? m_rows.value(current.data(Qt::UserRole + 1).toInt(), "CODIGO").toString().trimmed()
                : QString();
-}
-
-void TfrmProdutosPedidoSimilar::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 SearchRows SimilarGroup(store::Database& db, const SimilarProductsOffer& offer)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "ProductChoiceDialog.h"
 #include "catalogue/ProductSearch.h"
 
-#include <QDialog>
 #include <optional>
 
-class QTableView;
 struct SimilarProductsOffer;
 
 // "S E L E C I O N E    U M    P R O D U T O    S I M I L A R": the products of a similar group
 // priced for the order (the price with taxes adds IPI only when the customer pays it).
-class TfrmProdutosPedidoSimilar : public QDialog
+class TfrmProdutosPedidoSimilar : public ProductChoiceDialog
 {
     Q_OBJECT
 
@@ -22,12 +21,8 @@ public:
     // CODIGO of the current row (empty without one).
     QString Escolha() const;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     catalogue::SearchRows m_rows;
-    QTableView* dbgSimilares;
 };
 
 // The products of the offer's similar group (the product without stock among them), released

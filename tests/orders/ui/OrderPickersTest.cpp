@@ -5,10 +5,12 @@
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
+#include "orders/ui/TfrmProdutosPedido.h"
 #include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"
 #include "support/WindowHelpers.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -260,6 +262,45 @@ TEST_F(OrderPickers, ImportedLineWhoseDiscountsPassTheMaximaIsRefusedWithTheReas
         for (const QString& text : c.messages)
             EXPECT_TRUE(messages.texts().contains(text))
                 << c.maximumMode << ' ' << messages.texts().join(" | ").toStdString();
+    }
+}
+
+// Part of a code that matches several products opens the list of them; the row chosen there is
+// the product the order window loads, and Escape keeps the row that is current.
+TEST_F(OrderPickers, CodeMatchingSeveralProductsOpensTheListAndLoadsTheRowChosen)
+{
+    auto window = orderWindow();
+    auto* code = child<QLineEdit>(window.get(), "edCodigo");
+    struct Case
+    {
+        Qt::Key key;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{Qt::Key_Enter, "D100"}, Case{Qt::Key_Escape, "B100"}}) {
+        QStringList listed;
+        QString title;
+        testsupport::WhenShown<TfrmProdutosPedido>([&](TfrmProdutosPedido* list) {
+            title = list->windowTitle();
+            auto* grid = child<QTableView>(list, "dbgProdutos");
+            for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                listed << grid->model()->index(r, 0).data().toString();
+                if (listed.last() == c.chosen)
+                    grid->setCurrentIndex(grid->model()->index(r, 1));
+            }
+            QTest::keyClick(grid, c.key);
+        });
+        code->clear();
+        code->setFocus();
+        QTest::keyClicks(code, "100");
+        QTest::keyClick(code, Qt::Key_Enter);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"A100", "B100", "D100"}));
+        EXPECT_EQ(title, "S E L E C I O N E    U M    P R O D U T O");
+        EXPECT_EQ(code->text(), c.chosen);
+        EXPECT_TRUE(child<QLabel>(window.get(), "lbDescricao")
+                        ->text()
+                        .startsWith(c.key == Qt::Key_Enter ? "BOMBA DAGUA" : "SENSOR DE ROTACAO"))
+            << child<QLabel>(window.get(), "lbDescricao")->text().toStdString();
     }
 }
 
