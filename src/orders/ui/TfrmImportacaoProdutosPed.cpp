@@ -61,7 +61,7 @@ TfrmImportacaoProdutosPed::TfrmImportacaoProdutosPed(store::Database& db, Import
     const bool promotion = mode == ImportMode::ItemPromocao;
     setWindowTitle(promotion ? QStringLiteral("Importação itens promoção")
                              : QStringLiteral("TABELA DE IMPORTAÇÃO DE PRODUTOS NO  PEDIDO"));
-    resize(820, 560);
+    resize(790, 600);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(windowTitle(), this);
     title->setObjectName("lbTitulo");
@@ -139,24 +139,16 @@ TfrmImportacaoProdutosPed::TfrmImportacaoProdutosPed(store::Database& db, Import
          {.title = "Arquivo", .field = [](const RejectedLine& l) -> QVariant { return l.arquivo; }}},
         this);
     dbgImportacao = makeGrid("dbgImportacao", m_accepted, this);
-    dbgImportacao->setColumnWidth(0, 45);
-    dbgImportacao->setColumnWidth(1, 120);
-    dbgImportacao->setColumnWidth(2, 80);
     dbgImportacao->setColumnHidden(2, promotion);
     dbgImportacao->setColumnHidden(3, promotion);
+    dbgImportacao->horizontalHeader()->setStretchLastSection(false);
     dbgErros = makeGrid("dbgErros", m_rejected, this);
-    dbgErros->setColumnWidth(0, 50);
-    dbgErros->setColumnWidth(1, 460);
-    auto* grids = new QHBoxLayout;
-    auto* acceptedBox = new QVBoxLayout;
-    acceptedBox->addWidget(new QLabel(QStringLiteral("Linhas aceitas"), this));
-    acceptedBox->addWidget(dbgImportacao);
-    auto* rejectedBox = new QVBoxLayout;
-    rejectedBox->addWidget(new QLabel(QStringLiteral("Linhas recusadas"), this));
-    rejectedBox->addWidget(dbgErros);
-    grids->addLayout(acceptedBox, 1);
-    grids->addLayout(rejectedBox, 1);
-    layout->addLayout(grids, 1);
+    fitColumns();
+    // One above the other, each as wide as the window: a refusal's reason is read whole.
+    layout->addWidget(new QLabel(QStringLiteral("Linhas aceitas"), this));
+    layout->addWidget(dbgImportacao, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Linhas recusadas"), this));
+    layout->addWidget(dbgErros, 1);
 
     lbStatus = new QLabel(this);
     lbStatus->setObjectName("lbStatus");
@@ -197,6 +189,14 @@ const QList<AcceptedLine>& TfrmImportacaoProdutosPed::Aceitos() const
 const QList<RejectedLine>& TfrmImportacaoProdutosPed::Rejeitados() const
 {
     return m_reading.rejected;
+}
+
+void TfrmImportacaoProdutosPed::fitColumns()
+{
+    // Every column as wide as its title and the texts shown, the file's path last.
+    for (QTableView* grid : {dbgImportacao, dbgErros})
+        for (int column = 0; column + 1 < grid->model()->columnCount(); ++column)
+            grid->resizeColumnToContents(column);
 }
 
 void TfrmImportacaoProdutosPed::saveCharacterSettings()
@@ -284,6 +284,7 @@ bool TfrmImportacaoProdutosPed::CarregaArquivo(const QString& path)
     QApplication::restoreOverrideCursor();
     m_accepted->setRows(std::vector<AcceptedLine>(m_reading.accepted.begin(), m_reading.accepted.end()));
     m_rejected->setRows(std::vector<RejectedLine>(m_reading.rejected.begin(), m_reading.rejected.end()));
+    fitColumns();
     if (m_accepted->rowCount() > 0)
         dbgImportacao->setCurrentIndex(m_accepted->index(0, 0));
     pbProgresso->setValue(0);

@@ -60,6 +60,7 @@ protected:
 private:
     void btArquivoClick();
     void btImprimirClick();
+    void fitColumns();
     void saveCharacterSettings();
     void updateButtons();
     void setStatus(const QString& text);

@@ -67,7 +67,7 @@ TfrmProdutosPedidoSimilar::TfrmProdutosPedidoSimilar(SearchRows rows, const QStr
                           QStringLiteral("frmProdutosPedidoSimilar"), QStringLiteral("dbgSimilares"), parent),
       m_rows(std::move(rows))
 {
-    resize(900, 320);
+    resize(960, 320);
     const SearchRows& r = m_rows;
     auto field = [&r](const char* name) {
         return [&r, name](const int& row) -> QVariant { return r.value(row, QString::fromLatin1(name)); };
@@ -100,6 +100,8 @@ TfrmProdutosPedidoSimilar::TfrmProdutosPedidoSimilar(SearchRows rows, const QStr
     dbgSimilares->setItemDelegate(new StockDelegate(m_rows, dbgSimilares));
     dbgSimilares->setColumnWidth(0, 100);
     dbgSimilares->setColumnWidth(2, 260);
+    dbgSimilares->setColumnWidth(3, 60);
+    dbgSimilares->setColumnWidth(4, 85);
     dbgSimilares->setColumnWidth(kStockColumn, 110);
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows.value(i, "CODIGO").toString().trimmed() == codigo.trimmed())

@@ -58,6 +58,13 @@ protected:
         QTest::keyClick(child(window, name), Qt::Key_Return);
     }
 
+    // Kept in REP_SCREENSHOT_DIR when it is set, to look at the window as it was drawn.
+    static void screenshot(QWidget* window, const QString& name)
+    {
+        if (const QString folder = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !folder.isEmpty())
+            window->grab().save(folder + "/" + name + ".png");
+    }
+
     MessageRecorder messages;
 };
 
@@ -97,6 +104,7 @@ TEST_F(ProductWindow, SearchShowsPricedRowsCountsAndClearsTheCodeBox)
 TEST_F(ProductWindow, CustomerPricesSortingAndSemSt)
 {
     TfrmConsultaProdutos window(db, nullptr);
+    window.resize(1280, 760);
     window.show();
     type(&window, "edCodCliente", "12");
     pressEnter(&window, "edCodCliente");
@@ -108,6 +116,7 @@ TEST_F(ProductWindow, CustomerPricesSortingAndSemSt)
     ASSERT_GE(row, 0);
     EXPECT_EQ(grid->model()->index(row, 4).data().toString(), "67,0300");
     EXPECT_EQ(grid->model()->index(row, 6).data().toString(), "84,2701");
+    screenshot(&window, "TfrmConsultaProdutos");
 
     // A click on "Estoque" sorts by the stock.
     grid->horizontalHeader()->sectionClicked(8);

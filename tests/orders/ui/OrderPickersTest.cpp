@@ -10,6 +10,7 @@
 #include "support/WindowHelpers.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -119,6 +120,14 @@ TEST_F(OrderPickers, ImportWindowShowsAcceptedAndRefusedLinesAndAddsTheAcceptedO
             refused << errors->model()->index(r, 0).data().toString() + ' ' +
                            errors->model()->index(r, 1).data().toString();
         EXPECT_EQ(errors->model()->index(0, 2).data().toString(), path);
+        // Every title and every text is shown whole (the file's path may run on past the edge).
+        for (QTableView* shown : {grid, errors})
+            for (int c = 0; c + 1 < shown->model()->columnCount(); ++c) {
+                EXPECT_GE(shown->columnWidth(c), shown->horizontalHeader()->sectionSizeHint(c)) << c;
+                EXPECT_GE(shown->columnWidth(c), static_cast<QAbstractItemView*>(shown)->sizeHintForColumn(c))
+                    << c;
+            }
+        EXPECT_LE(errors->columnViewportPosition(2), errors->viewport()->width());
         EXPECT_TRUE(child<QPushButton>(dialog, "btImprimir")->isEnabled());
         const QStringList printed = dialog->ListaDeErros().allTexts();
         EXPECT_TRUE(printed.contains("Lista de Erros da Importação"));
