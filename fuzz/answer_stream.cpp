@@ -40,11 +40,11 @@ public:
     {
         events << QStringLiteral("B%1 %2").arg(index).arg(Columns(set));
     }
-    void row(int index, const DataSet& set) override
+    void row(int index, const DataSet& set, qsizetype row) override
     {
-        if (set.rowCount() != 1)
+        if (row < 0 || row >= set.rowCount())
             std::abort();
-        events << QStringLiteral("R%1 %2").arg(index).arg(Describe(set, 0));
+        events << QStringLiteral("R%1 %2").arg(index).arg(Describe(set, row));
     }
     void end(int index, qsizetype rows) override { events << QStringLiteral("E%1 %2").arg(index).arg(rows); }
 };

@@ -356,7 +356,7 @@ bool Reader::end()
     case Role::Original:
         ++m_rowsRead;
         if (m_sink) {
-            m_sink->row(dataSetIndex(), *m_set);
+            m_sink->row(dataSetIndex(), *m_set, 0);
             m_set->clearRows();
         }
         break;

@@ -24,8 +24,9 @@ public:
     virtual ~RowSink() = default;
     // Dataset `index` of the container begins: its columns are known, no row yet.
     virtual void begin(int index, const DataSet& set) = 0;
-    // The next row: row 0 of `set`, its only row, emptied after the call.
-    virtual void row(int index, const DataSet& set) = 0;
+    // The next row: row `row` of `set` (a dataset with the columns given to begin), valid until
+    // the call returns.
+    virtual void row(int index, const DataSet& set, qsizetype row) = 0;
     // Dataset `index` ended after `rows` rows.
     virtual void end(int index, qsizetype rows) = 0;
 };

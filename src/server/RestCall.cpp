@@ -7,8 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <atomic>
+#include <condition_variable>
 #include <curl/curl.h>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcServer, "rep.server")
 
@@ -309,10 +315,20 @@ public:
         if (m_given)
             m_transfer.body.resize(0); // read by now; the storage is kept for the next piece
         m_given = true;
-        while (m_transfer.body.isEmpty() && !m_done)
+        while (m_transfer.body.isEmpty() && !m_done) {
+            if (m_abandoned && m_abandoned->load())
+                throw Abandoned();
             pump();
+        }
         return m_transfer.body;
     }
+
+    // The reader of the body gave up (its rows could not be written): the transfer stops at the
+    // next wait instead of running to its end.
+    struct Abandoned
+    {
+    };
+    void stopWhen(const std::atomic<bool>* abandoned) { m_abandoned = abandoned; }
 
 private:
     void pump()
@@ -353,6 +369,212 @@ private:
     const char* m_method;
     bool m_done = false;
     bool m_given = false;
+    const std::atomic<bool>* m_abandoned = nullptr;
+};
+
+// Reads a streamed answer on a thread of its own while the caller's thread hands the rows already
+// read to its sink (which writes them to the database): the transfer, the parser and the engine
+// work at the same time. Rows travel in batches through a queue of at most kBatches batches, so
+// the memory stays bounded by a few batches whatever the answer's size. The sink sees the same
+// calls in the same order as when it is fed directly, all on the caller's thread. A failure on
+// either side ends both: the rows delivered before a broken or malformed answer reach the sink,
+// then the reading's error is thrown; a sink that throws stops the reading at once.
+class RowPipe
+{
+public:
+    static constexpr qsizetype kBatchRows = 256;
+    static constexpr size_t kBatches = 4;
+
+    std::optional<std::vector<JsonItem>> run(HttpBody& body, RowSink& sink)
+    {
+        body.stopWhen(&m_abandoned);
+        std::optional<std::vector<JsonItem>> items;
+        std::exception_ptr readError;
+        Producer producer(*this);
+        std::thread reader([&] {
+            try {
+                items = ReadJsonArrayMember(body, "result", &producer);
+            } catch (...) {
+                readError = std::current_exception();
+            }
+            finish();
+        });
+        try {
+            consume(sink);
+        } catch (...) {
+            abandon();
+            reader.join();
+            throw;
+        }
+        reader.join();
+        if (readError)
+            std::rethrow_exception(readError);
+        return items;
+    }
+
+private:
+    struct Event
+    {
+        enum Kind
+        {
+            Begin,
+            Rows,
+            End
+        } kind;
+        int index = 0;
+        DataSet* set = nullptr; // Begin: the columns; Rows: a batch
+        qsizetype rows = 0;     // End: the dataset's row count
+    };
+
+    // The sink of the reading thread: copies each row into the batch being filled.
+    class Producer : public RowSink
+    {
+    public:
+        explicit Producer(RowPipe& pipe) : m_pipe(pipe) {}
+        void begin(int index, const DataSet& set) override
+        {
+            m_pipe.startDataSet(index, set);
+            m_batch = nullptr;
+        }
+        void row(int index, const DataSet& set, qsizetype row) override
+        {
+            if (!m_batch)
+                m_batch = m_pipe.freeBatch();
+            m_batch->appendRowFrom(set, row);
+            if (m_batch->rowCount() >= kBatchRows)
+                flush(index);
+        }
+        void end(int index, qsizetype rows) override
+        {
+            flush(index);
+            m_pipe.push({Event::End, index, nullptr, rows});
+        }
+
+    private:
+        void flush(int index)
+        {
+            if (m_batch)
+                m_pipe.push({Event::Rows, index, m_batch, 0});
+            m_batch = nullptr;
+        }
+        RowPipe& m_pipe;
+        DataSet* m_batch = nullptr;
+    };
+
+    // A dataset's columns and its batches, owned here until the pipe ends (the sink may keep a
+    // reference to the columns it was given at begin).
+    void startDataSet(int index, const DataSet& set)
+    {
+        auto columns = std::make_unique<DataSet>(set.name());
+        for (const Column& column : set.columns())
+            columns->addColumn(column.name, column.type, column.size);
+        DataSet* begun = columns.get();
+        {
+            std::lock_guard lock(m_mutex);
+            // Batches of the previous dataset are not used again (they have its columns).
+            m_free.clear();
+            m_columns.push_back(std::move(columns));
+            m_batchesMade = 0;
+        }
+        push({Event::Begin, index, begun, 0});
+    }
+
+    DataSet* freeBatch()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_free.empty() && m_batchesMade < kBatches) {
+            const DataSet& columns = *m_columns.back();
+            auto batch = std::make_unique<DataSet>(columns.name());
+            for (const Column& column : columns.columns())
+                batch->addColumn(column.name, column.type, column.size);
+            batch->reserveRows(kBatchRows);
+            m_dataSetOf[batch.get()] = m_columns.size();
+            m_free.push_back(batch.get());
+            m_batches.push_back(std::move(batch));
+            ++m_batchesMade;
+        }
+        m_space.wait(lock, [&] { return m_abandoned.load() || !m_free.empty(); });
+        if (m_abandoned)
+            throw HttpBody::Abandoned();
+        DataSet* batch = m_free.back();
+        m_free.pop_back();
+        return batch;
+    }
+
+    void push(const Event& event)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_abandoned)
+                throw HttpBody::Abandoned();
+            m_queue.push_back(event);
+        }
+        m_ready.notify_one();
+    }
+
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_ready.notify_one();
+    }
+
+    void abandon()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_abandoned = true;
+        }
+        m_space.notify_all();
+    }
+
+    void consume(RowSink& sink)
+    {
+        for (;;) {
+            Event event;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_finished || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return; // the reading ended
+                event = m_queue.front();
+                m_queue.pop_front();
+            }
+            switch (event.kind) {
+            case Event::Begin:
+                sink.begin(event.index, *event.set);
+                break;
+            case Event::Rows:
+                for (qsizetype row = 0; row < event.set->rowCount(); ++row)
+                    sink.row(event.index, *event.set, row);
+                event.set->clearRows();
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (m_dataSetOf[event.set] == m_columns.size())
+                        m_free.push_back(event.set);
+                }
+                m_space.notify_one();
+                break;
+            case Event::End:
+                sink.end(event.index, event.rows);
+                break;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // an event or the end of the reading
+    std::condition_variable m_space; // a free batch, an empty queue, or abandoned
+    std::deque<Event> m_queue;
+    std::vector<std::unique_ptr<DataSet>> m_columns;
+    std::vector<std::unique_ptr<DataSet>> m_batches;
+    std::vector<DataSet*> m_free;                 // batches of the current dataset ready to fill
+    std::map<const DataSet*, size_t> m_dataSetOf; // batch -> its dataset (count of m_columns)
+    size_t m_batchesMade = 0;
+    bool m_finished = false;
+    std::atomic<bool> m_abandoned = false;
 };
 
 } // namespace
@@ -410,7 +632,8 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
         throw RestError(int(status), failureMessage(status, transfer));
     }
 
-    std::optional<std::vector<JsonItem>> items = ReadJsonArrayMember(body, "result", sink);
+    std::optional<std::vector<JsonItem>> items =
+        sink ? RowPipe().run(body, *sink) : ReadJsonArrayMember(body, "result", nullptr);
     if (!items)
         throw ServerError(QStringLiteral("Resposta inválida do servidor para %1: \"result\" ausente")
                               .arg(QString::fromLatin1(method.name)));

@@ -396,7 +396,7 @@ QString DateYmdText(QDate date)
 
 MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set,
                          const ExtraCondition& extra)
-    : m_set(set)
+    : m_set(&set)
 {
     for (const ColumnMap& map : write.columns)
         if (addBound(map))
@@ -442,13 +442,13 @@ bool MappedWrite::addBound(const ColumnMap& map)
     int first = -1;
     int second = -1;
     if (ReadsField(map.conv) && !map.field.isEmpty()) {
-        first = m_set.findColumn(map.field);
+        first = m_set->findColumn(map.field);
         if (first < 0 && map.optional)
             return false;
-        first = m_set.columnIndex(map.field); // throws naming the missing field
+        first = m_set->columnIndex(map.field); // throws naming the missing field
     }
     if (!map.field2.isEmpty())
-        second = m_set.columnIndex(map.field2);
+        second = m_set->columnIndex(map.field2);
     m_bound.push_back({&map, first, second});
     return true;
 }
@@ -457,7 +457,7 @@ void MappedWrite::bindValue(int parameter, size_t index, qsizetype row, const Im
 {
     const Bound& bound = m_bound[index];
     const Converted value =
-        Convert(*bound.map, m_set, row, bound.first, bound.second, context, m_scratch[index]);
+        Convert(*bound.map, *m_set, row, bound.first, bound.second, context, m_scratch[index]);
     switch (value.kind) {
     case Converted::Kind::Null:
         return m_statement.bindNull(parameter);
@@ -483,6 +483,13 @@ void MappedWrite::write(qsizetype row, const ImportContext& context)
         if (m_bound[i].map->conv != Conv::Constant)
             bindValue(int(i) + 1, i, row, context);
     m_statement.execute();
+}
+
+void MappedWrite::write(const DataSet& set, qsizetype row, const ImportContext& context)
+{
+    Q_ASSERT(set.columnCount() == m_set->columnCount());
+    m_set = &set;
+    write(row, context);
 }
 
 qsizetype LoadRows(store::Database& db, const TableWrite& write, const DataSet& set, ImportContext context,

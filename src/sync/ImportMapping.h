@@ -116,6 +116,9 @@ public:
     MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set,
                 const ExtraCondition& extra = {});
     void write(qsizetype row, const ImportContext& context);
+    // The same from another dataset with the columns of the one the write was built for (a batch
+    // of the same answer); later writes read that dataset.
+    void write(const DataSet& set, qsizetype row, const ImportContext& context);
     const QStringList& columns() const { return m_columns; }
 
 private:
@@ -129,7 +132,7 @@ private:
     void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
 
     store::Statement m_statement;
-    const DataSet& m_set;
+    const DataSet* m_set;
     std::vector<Bound> m_bound;
     std::vector<QByteArray> m_scratch; // converted texts of the row being written, one per parameter
     QStringList m_columns;

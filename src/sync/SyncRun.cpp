@@ -6,6 +6,7 @@
 #include "server/LocalDataSet.h"
 #include "server/ServerError.h"
 #include "store/DatabaseCheck.h"
+#include "store/LogCheckpointer.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
 #include "sync/SyncSteps.h"
@@ -25,6 +26,36 @@ const QString kRepricingStep = QStringLiteral("AtualizaPedidosEmAberto");
 
 // Page cache of the connection while a run lasts (the engine's default is 2 MiB).
 constexpr int kRunCacheKiB = 16 * 1024;
+
+// The disk-sync level of a connection ("PRAGMA synchronous"), set for a while and then put back.
+// The level cannot change inside a transaction: a scope is opened before its step's transaction.
+class SyncLevel
+{
+public:
+    SyncLevel(store::Database& db, int level)
+        : m_db(db), m_before(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt())
+    {
+        set(level);
+    }
+    ~SyncLevel()
+    {
+        try {
+            set(m_before);
+        } catch (const std::exception& error) {
+            qCWarning(lcSync) << "synchronous level not restored:" << error.what();
+        }
+    }
+    SyncLevel(const SyncLevel&) = delete;
+    SyncLevel& operator=(const SyncLevel&) = delete;
+
+    static constexpr int kNormal = 1;
+    static constexpr int kFull = 2;
+
+private:
+    void set(int level) { m_db.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level)); }
+    store::Database& m_db;
+    int m_before;
+};
 
 // The message of an error as the program shows it.
 QString ErrorMessage(const std::exception& error)
@@ -211,6 +242,16 @@ SyncOutcome SyncRun::Execute()
     // the engine from writing pages out and reading them back in the middle of a step.
     const QVariant cacheBefore = m_db.scalar(QStringLiteral("PRAGMA cache_size"));
     m_db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kRunCacheKiB));
+    // The pages each step commits are copied from the log into the file beside the steps that follow.
+    const store::LogCheckpointer checkpointer(m_db);
+    // With the write-ahead log, a step's commit does not wait for the disk. Each commit stays atomic,
+    // and the log is replayed in order after a power loss, so the file then holds the run as it was
+    // after some step: what a run that failed at the next step leaves, and the next run repairs.
+    // Where the run must not be undone (after the server took the run's messages, and the record of
+    // a successful run) the commit waits for the disk, which also makes every commit before it safe.
+    std::optional<SyncLevel> relaxed;
+    if (m_db.scalar(QStringLiteral("PRAGMA journal_mode")).toString() == QLatin1String("wal"))
+        relaxed.emplace(m_db, SyncLevel::kNormal);
     QStringList checkLog;
     const bool verified = m_server.VerificaServidor(m_db, m_app, &checkLog);
     for (const QString& line : std::as_const(checkLog))
@@ -560,6 +601,7 @@ void SyncRun::InsereAvisoComprasJSON()
 
 void SyncRun::AtualizaComunicacaoJSON()
 {
+    const SyncLevel durable(m_db, SyncLevel::kFull); // the server keeps what it received
     try {
         DataSetContainer container;
         container.add(
@@ -587,6 +629,7 @@ void SyncRun::AtualizaComunicacaoJSON()
 
 void SyncRun::AtualizaRespostasJSON()
 {
+    const SyncLevel durable(m_db, SyncLevel::kFull); // the server keeps what it delivered
     try {
         DataSetContainer container;
         container.add(LocalDataSet(
@@ -669,6 +712,7 @@ void SyncRun::AtualizaPedidosEmAberto()
 
 void SyncRun::RecordSuccessfulRun()
 {
+    const SyncLevel durable(m_db, SyncLevel::kFull); // the whole run is on disk once recorded
     try {
         store::Transaction transaction(m_db);
         m_db.run(

@@ -412,16 +412,16 @@ void TableLoader::begin(int index, const DataSet& set)
     m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
 }
 
-void TableLoader::row(int, const DataSet& set)
+void TableLoader::row(int, const DataSet& set, qsizetype row)
 {
     if (m_rows == 0) {
-        m_first.appendRowFrom(set, 0);
+        m_first.appendRowFrom(set, row);
         if (m_step.strategy == Strategy::C)
             DeleteStepRows(m_db, m_step);
     }
     m_context.rowNumber = ++m_rows;
-    if (!m_step.accept || m_step.accept(set, 0, m_context))
-        m_write->write(0, m_context);
+    if (!m_step.accept || m_step.accept(set, row, m_context))
+        m_write->write(set, row, m_context);
     if (m_progress)
         m_progress(m_rows);
 }
@@ -455,17 +455,18 @@ void ProductLoader::begin(int index, const DataSet& set)
                          ExtraCondition{QStringLiteral("IDPRODUTO <= ?"), m_lastIdBefore});
 }
 
-void ProductLoader::row(int, const DataSet& set)
+void ProductLoader::row(int, const DataSet& set, qsizetype row)
 {
     ImportContext context;
     context.rowNumber = ++m_rows;
     if (m_delete)
-        m_delete->write(0, context);
-    const bool deletion = IsTextType(set.column(m_description).type)
-                              ? TrimmedUtf8(set.textUtf8(0, m_description)) == "EXCLUIR"
-                              : set.field(0, m_description).asString().trimmed() == QLatin1String("EXCLUIR");
+        m_delete->write(set, row, context);
+    const bool deletion =
+        IsTextType(set.column(m_description).type)
+            ? TrimmedUtf8(set.textUtf8(row, m_description)) == "EXCLUIR"
+            : set.field(row, m_description).asString().trimmed() == QLatin1String("EXCLUIR");
     if (!deletion)
-        m_insert->write(0, context);
+        m_insert->write(set, row, context);
     if (m_progress)
         m_progress(m_rows);
 }

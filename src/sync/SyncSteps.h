@@ -94,7 +94,7 @@ public:
     TableLoader(store::Database& db, const TableStep& step, ImportContext context, RowProgress progress);
 
     void begin(int index, const DataSet& set) override;
-    void row(int index, const DataSet& set) override;
+    void row(int index, const DataSet& set, qsizetype row) override;
     void end(int index, qsizetype rows) override;
 
     // After the call: throws as an answer without its dataset does.
@@ -123,7 +123,7 @@ public:
     ProductLoader(store::Database& db, bool incremental, RowProgress progress);
 
     void begin(int index, const DataSet& set) override;
-    void row(int index, const DataSet& set) override;
+    void row(int index, const DataSet& set, qsizetype row) override;
     void end(int index, qsizetype rows) override;
 
     void finish() const;

@@ -1,5 +1,6 @@
 #include "store/LocalDatabase.h"
 
+#include "store/LogCheckpointer.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -126,4 +127,25 @@ TEST_F(LocalDatabaseTest, StartSwitchesToTheWriteAheadLog)
     EXPECT_EQ(reader.scalar("PRAGMA journal_mode").toString(), "wal"); // kept in the file
     result.db.CommitTransaction();
     EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM TB_MARCAS").toInt(), 2);
+}
+
+// While a checkpointer lives, the pages a commit leaves in the log are copied into the file by its
+// own thread (the writer no longer copies them after its commits); a copy still due when it ends is
+// made before it goes, with the writer's connection still open.
+TEST_F(LocalDatabaseTest, CheckpointerCopiesTheLogIntoTheFile)
+{
+    store::CreateDatabase(path(), store::kCurrentSchemaVersion);
+    Database writer = Database::open(path());
+    store::UseWriteAheadLog(writer);
+    const qint64 before = QFileInfo(path()).size();
+    {
+        const store::LogCheckpointer checkpointer(writer);
+        writer.exec("CREATE TABLE LIXO (X BLOB)");
+        writer.exec("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 1500) "
+                    "INSERT INTO LIXO SELECT randomblob(4000) FROM N");
+    }
+    EXPECT_GT(QFileInfo(path()).size(), before + 1500 * 4000);
+    writer.exec("INSERT INTO LIXO VALUES (1)");
+    Database reader = Database::open(path());
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM LIXO").toInt(), 1501);
 }

@@ -105,6 +105,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Falha na comunicação com o servidor"}),
     [](const ::testing::TestParamInfo<BrokenAnswer>& info) { return std::string(info.param.name); });
 
+// The rows are written while the rest of the answer is still being read: when a row cannot be
+// written, the reading stops at once and the run fails with the database's message. Here the answer
+// stalls after the refused row (the server breaks it off 30 s later): a reading that went on would
+// end the step with the communication failure instead, half a minute later.
+TEST_F(StreamedSync, ARowThatCannotBeWrittenStopsTheReadingOfAStalledAnswer)
+{
+    const RunResult first = RunSync(*folder);
+    ASSERT_FALSE(first.outcome.failed) << first.lines.join('\n').toStdString();
+    store::Database db = folder->open();
+    const QList<QVariantList> before = ProductRows(db);
+    ASSERT_GE(before.size(), 50);
+    db.exec("CREATE TRIGGER RECUSA_PRODUTO BEFORE INSERT ON TB_PRODUTO "
+            "WHEN (SELECT COUNT(*) FROM TB_PRODUTO) >= 5 BEGIN SELECT RAISE(ABORT, 'produto recusado'); END");
+
+    RestartServer({"--seed", "demo", "--scale", "1", "--stall",
+                   QStringLiteral("AtualizaProdutoJSON=%1").arg(before.size() / 2)});
+    const RunResult run = RunSync(*folder, true);
+    const std::string log = run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.outcome.failed) << log;
+    EXPECT_EQ(run.lineStartingWith("Falha na atualização dos produtos"),
+              "Falha na atualização dos produtos, tente novamente. produto recusado")
+        << log;
+    EXPECT_TRUE(ProductRows(db) == before);
+}
+
 TEST_F(StreamedSync, FullAndIncrementalLoadsOfTheSameCatalogueGiveTheSameTable)
 {
     const RunResult first = RunSync(*folder);
