@@ -6,6 +6,7 @@
 #include "BenchTiming.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
+#include "store/LocalDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     QFile::copy(args[1], path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     store::Database db = store::Database::open(path);
+    store::UseWriteAheadLog(db); // as the program's start sets the file
     // The catalogue's customer 12 with its negotiated prices, under the key orders use.
     db.run(
         "INSERT INTO TB_CLIENTE (CODIGO, RAZAO, ESTADO, FISICAJURIDICA, CLASSE, CALCULAST, CALCULA_IMPOSTO, "
