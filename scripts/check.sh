@@ -6,8 +6,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CHECK_BUILD_DIR:-$root/build-check}"
 start=$(date +%s)
+# -O1 with line tables only: stack traces keep their files and lines, and the build is lighter
+# than an optimised one with complete debug information.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREP_SANITIZE=ON \
-  -DREP_WERROR="${REP_WERROR:-OFF}" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DREP_BENCHMARKS=OFF -DREP_WERROR="${REP_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 echo "check build: $(( $(date +%s) - start )) s"
 
