@@ -37,7 +37,9 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
         if (auto* order = qobject_cast<TfrmCadastroPedidos*>(window))
             AbreImportacaoItens(db, *order);
     };
-    services.productSearch = [&db](TfrmCadastroPedidos& window) { TfrmConsultaProPedido::Abre(db, window); };
+    services.productSearch = [&db, &main](TfrmCadastroPedidos& window) {
+        TfrmConsultaProPedido::Abre(db, window, [&main](QLineEdit* field) { main.SelecionaData(field); });
+    };
     services.similarProducts = [&db](QWidget* window, const SimilarProductsOffer& offer) {
         return EscolheSimilar(db, window, offer);
     };

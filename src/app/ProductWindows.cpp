@@ -12,8 +12,9 @@ void RegisterProductWindows(TfrmPrincipal& main, store::Database& db, TClientMod
                 qobject_cast<TfrmCadastroPedidos*>(main.AbreTela("TfrmCadastroPedidos", "btIncPed")))
             order->RecebeProduto(codigo, cliente);
     };
-    auto withHandOff = [handOff](TfrmConsultaProdutos* window) {
+    auto withHandOff = [handOff, &main](TfrmConsultaProdutos* window) {
         window->onAdicionarPedido = handOff;
+        window->SetDatePicker([&main](QLineEdit* field) { main.SelecionaData(field); });
         return window;
     };
     main.RegisterWindow("TfrmConsultaProdutos", [&db, server, withHandOff](QWidget* parent) {

@@ -10,6 +10,7 @@
 #include "common/BackgroundTask.h"
 #include "common/Numbers.h"
 #include "common/Platform.h"
+#include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmEnvioEmail.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
@@ -199,6 +200,16 @@ TfrmConsultaProdutos::TfrmConsultaProdutos(store::Database& db, TClientModule* s
 
 TfrmConsultaProdutos::~TfrmConsultaProdutos() = default;
 
+void TfrmConsultaProdutos::SetDatePicker(DatePicker picker)
+{
+    m_datePicker = std::move(picker);
+    for (QPushButton* button : {btDataInicio, btDataFim}) {
+        button->setEnabled(bool(m_datePicker));
+        button->setToolTip(m_datePicker ? QStringLiteral("Calendário")
+                                        : QStringLiteral("Disponível em uma próxima versão"));
+    }
+}
+
 void TfrmConsultaProdutos::build()
 {
     auto* layout = new QVBoxLayout(this);
@@ -271,6 +282,19 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
         date->setInputMask("99/99/9999;_");
         date->setFixedWidth(90);
     }
+    // The calendar beside each date, once the program gives its date picker (SetDatePicker).
+    btDataInicio = makeButton("btDataInicio", QString(), panel);
+    btDataFim = makeButton("btDataFim", QString(), panel);
+    for (auto [date, button] : {std::pair{meDataInicio, btDataInicio}, std::pair{meDataFim, btDataFim}}) {
+        button->setIcon(CalendarIcon());
+        button->setFixedWidth(28);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, date] {
+            if (m_datePicker)
+                m_datePicker(date);
+        });
+    }
+    SetDatePicker({});
     for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
                          edConversao, edCodConversao})
         upperCaseInput(e);
@@ -307,10 +331,13 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     grid->addWidget(label("Oferta:"), row, 4);
     grid->addWidget(cbOferta, row, 5);
     auto* dates = new QHBoxLayout;
+    dates->setSpacing(4);
     dates->addWidget(label("Lançamento de"));
     dates->addWidget(meDataInicio);
+    dates->addWidget(btDataInicio);
     dates->addWidget(label("até"));
     dates->addWidget(meDataFim);
+    dates->addWidget(btDataFim);
     dates->addStretch();
     grid->addLayout(dates, row, 6, 1, 2);
     ++row;

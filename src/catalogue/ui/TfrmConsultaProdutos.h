@@ -43,6 +43,10 @@ public:
     // "&Adicionar Pedido": hands the product code and the customer code to the order window.
     std::function<void(const QString& codigo, const QString& cliente)> onAdicionarPedido;
 
+    // The calendar of the date buttons: fills the date box given. Without one they are disabled.
+    using DatePicker = std::function<void(QLineEdit* field)>;
+    void SetDatePicker(DatePicker picker);
+
     catalogue::ProductResultModel& Resultado() { return m_result; }
     catalogue::ProductResultModel& Similares() { return m_similar; }
     const catalogue::SearchPricing& Pricing() const { return m_pricing; }
@@ -122,13 +126,14 @@ protected:
     bool m_indexChecked = false;
     bool m_similarSelecionado = false;
     QPointer<BackgroundTask> m_conversionTask;
+    DatePicker m_datePicker;
 
     QLineEdit *edCodigo, *edOriginal, *edDescricao, *edMontadora, *edFornecedor, *edIdFornecedor,
         *edConversao, *edCodConversao, *edCodCliente, *edNomeCliente, *meDataInicio, *meDataFim;
     QComboBox *cbGrupo, *cbOferta, *cbUF;
     QCheckBox *ckIgnorarForaLinha, *ckDisponivel, *ckCatalogo, *ckPromocao, *ckLancamento, *ckSemST,
         *ckNegociado;
-    QPushButton *btPesquisar, *btLimpar, *btBuscaCliente, *btConversoes;
+    QPushButton *btPesquisar, *btLimpar, *btBuscaCliente, *btConversoes, *btDataInicio, *btDataFim;
     QPushButton *btAdicionarPedido, *btPrecos, *btFornecedores, *btEstruturaKit, *btListaPrecos,
         *btListaDescricao, *btListaFotos, *btEnviarEmail, *btFechar, *btFotoAnterior, *btFotoProxima;
     QTableView *dbgProdutos, *dbgSimilares;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QValidator>
 
 class QLineEdit;
@@ -30,3 +31,6 @@ void TintWhenFocused(QWidget* edit);
 // Enter in any control of the window except buttons and multi-line boxes moves to the next
 // control, as the representatives are used to.
 void InstallEnterMovesFocus(QWidget* window);
+
+// The small calendar sheet of the buttons beside date boxes.
+QIcon CalendarIcon();

@@ -138,9 +138,10 @@ TfrmConsultaProPedido::TfrmConsultaProPedido(store::Database& db, TfrmCadastroPe
     linesChanged();
 }
 
-void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order)
+void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order, DatePicker datePicker)
 {
     auto* picker = new TfrmConsultaProPedido(db, order, &order);
+    picker->SetDatePicker(std::move(datePicker));
     picker->setWindowFlag(Qt::Window);
     picker->setWindowModality(Qt::ApplicationModal);
     picker->resize(order.window()->size());

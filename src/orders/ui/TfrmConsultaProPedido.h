@@ -27,7 +27,7 @@ public:
     TfrmConsultaProPedido(store::Database& db, TfrmCadastroPedidos& order, QWidget* parent = nullptr);
 
     // Opens the search modally over the order window and waits until it closes.
-    static void Abre(store::Database& db, TfrmCadastroPedidos& order);
+    static void Abre(store::Database& db, TfrmCadastroPedidos& order, DatePicker datePicker = {});
 
     // Adds the selected result rows not yet in the order, each with its packaging quantity, in
     // one run; the number of products added.

@@ -12,8 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
@@ -22,22 +20,6 @@
 namespace {
 
 const char* const kNotAvailableHint = "Disponível em uma próxima versão";
-
-// A small calendar sheet for the date buttons.
-QIcon CalendarIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(0x55, 0x5f, 0x6b));
-    painter.setBrush(Qt::white);
-    painter.drawRect(1, 2, 13, 12);
-    painter.fillRect(2, 3, 12, 3, QColor(0xc0, 0x39, 0x2b));
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column)
-            painter.fillRect(3 + column * 3, 7 + row * 2 + row / 2, 2, 1, QColor(0x55, 0x5f, 0x6b));
-    return QIcon(pixmap);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "OrderFixture.h"
 #include "app/ProductWindows.h"
+#include "app/TfrmBuscaData.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ProductResultModel.h"
 #include "catalogue/ui/TfrmConsultaProdutos.h"
@@ -15,6 +16,7 @@
 #include "orders/ui/TfrmProdutosPedidoSimilar.h"
 #include "support/WindowHelpers.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -333,6 +335,39 @@ TEST_F(InOrderSearch, ProductHandedFromTheSearchLoadsIntoTheOrderWithTheCustomer
     QTest::mouseClick(child<QPushButton>(search, "btAdicionarPedido"), Qt::LeftButton);
     EXPECT_EQ(messages.texts(), QStringList{"Produto não liberado para venda."});
     order->close();
+}
+
+// The release dates of the product search take the main window's calendar; the date chosen
+// bounds the search. A search window without a calendar has its buttons disabled.
+TEST_F(InOrderSearch, ProductSearchDatesComeFromTheCalendar)
+{
+    f.db.run("UPDATE TB_PRODUTO SET DATA_LANCAMENTO = '10/03/2026', DATA_LANCAMENTO_BUSCA = '20260310' "
+             "WHERE CODIGO = 'A100'");
+    f.db.run("UPDATE TB_PRODUTO SET DATA_LANCAMENTO = '10/01/2026', DATA_LANCAMENTO_BUSCA = '20260110' "
+             "WHERE CODIGO = 'B100'");
+    f.db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
+    TfrmPrincipal main(&f.db);
+    RegisterProductWindows(main, f.db, nullptr);
+    main.resize(1300, 850);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }));
+    QTest::mouseClick(main.Button("btProdutos"), Qt::LeftButton);
+    auto* search = main.findChild<TfrmConsultaProdutos*>();
+    ASSERT_NE(search, nullptr);
+    auto* button = child<QPushButton>(search, "btDataInicio");
+    ASSERT_TRUE(button->isEnabled());
+    testsupport::WhenShown<TfrmBuscaData>([](TfrmBuscaData* picker) {
+        picker->Calendar()->setSelectedDate(QDate(2026, 2, 1));
+        emit picker->Calendar()->activated(QDate(2026, 2, 1));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(search, "meDataInicio")->text(), "01/02/2026");
+    child<QLineEdit>(search, "edCodigo")->setText("100");
+    ASSERT_TRUE(search->btPesquisarClick());
+    EXPECT_EQ(column(child<QTableView>(search, "dbgProdutos"), 0), QStringList{"A100"});
+
+    TfrmConsultaProdutos alone(f.db, nullptr);
+    EXPECT_FALSE(child<QPushButton>(&alone, "btDataFim")->isEnabled());
 }
 
 TEST_F(InOrderSearch, PhotoListOfTheResultGoesByEmailAsListaPdf)
