@@ -99,14 +99,35 @@ void addCompetitor(ConditionBuilder& b, const QString& name, const QString& code
     b.add(inSubquery(select + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))));
 }
 
+// The words' condition on the index. Only a word of three characters or more without '_' gives
+// the index trigrams to look up; the others are handed to the index hidden behind a unary '+',
+// so that the engine checks them with LIKE on the rows the long words found. Handing a short
+// word to the index beside a long one makes the engine's trigram lookup crash (seen with 3.40),
+// and it would read every row anyway.
+QString indexWordsFilter(const QString& words)
+{
+    const QString column = QString::fromLatin1(kSearchIndexColumn);
+    if (words.contains(u'%'))
+        return BuildWordsFilter(column, words);
+    QStringList looked;
+    QStringList checked;
+    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts))
+        (word.size() >= 3 && !word.contains(u'_') ? looked : checked) << word;
+    QStringList conditions;
+    if (!looked.isEmpty())
+        conditions << BuildWordsFilter(column, looked.join(u' '));
+    if (!checked.isEmpty())
+        conditions << BuildWordsFilter(u'+' + column, checked.join(u' '));
+    return conditions.join(QStringLiteral(" AND "));
+}
+
 void addDescription(ConditionBuilder& b, const QString& words, WordsSource source)
 {
     if (words.isEmpty())
         return;
     if (source == WordsSource::Index)
         b.add(QStringLiteral("(TB_PRODUTO.IDPRODUTO IN (SELECT rowid FROM %1 WHERE %2))")
-                  .arg(QString::fromLatin1(kSearchIndexTable),
-                       BuildWordsFilter(QString::fromLatin1(kSearchIndexColumn), words)));
+                  .arg(QString::fromLatin1(kSearchIndexTable), indexWordsFilter(words)));
     else
         b.add(BuildWordsFilter(DescriptionSearchExpression(), words));
 }

@@ -7,7 +7,8 @@ namespace catalogue {
 // The substring index of the product texts searched by description words: an FTS5 table with
 // the trigram tokenizer holding, per product (rowid = IDPRODUTO), exactly the value of
 // DescriptionSearchExpression(). The engine answers LIKE '%word%' on it from the index and
-// re-checks every candidate with LIKE itself, so the rows found are those of the plain columns.
+// re-checks every candidate with LIKE itself, so the rows found are those of the plain columns
+// (the index keeps no positions: the trigrams only narrow the candidates).
 // The table lives beside the catalogue in the database file; it is no part of the schema
 // versions and is created when first needed.
 inline constexpr const char* kSearchIndexTable = "TB_BUSCA_PRODUTO";

@@ -206,3 +206,77 @@ TEST_F(CatalogueFixture, WordIndexRefreshInsideATransactionIsUndoneWithIt)
     db.RollbackTransaction();
     EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Missing);
 }
+
+// The index gives exactly the rows of the plain columns for words of one, two, three and more
+// characters, several words in any order (a short word before a long one once crashed the
+// engine's lookup), punctuation and accents folded, a LIKE wildcard typed, and words that run
+// across two of the searched texts.
+TEST_F(CatalogueFixture, WordIndexFindsWhatTheColumnsFind)
+{
+    auto add = [this](const char* code, const QVariantHash& texts) {
+        QVariantHash values = texts;
+        values.insert("CODIGO", code);
+        values.insert("PRECO", 5.0);
+        cataloguetest::Insert(db, "TB_PRODUTO", values);
+    };
+    add("K1", {{"DESCRICAO", "ÓLEO DE CÂMBIO"},
+               {"DESCRICAO_BUSCA", "OLEO DE CAMBIO"},
+               {"APLICACAO", "KA 1.0 (94/96)"}});
+    add("K2", {{"DESCRICAO", "SENSOR AR"}, {"APLICACAO", "UNO-MILLE KA"}});
+    add("K3", {{"DESCRICAO", "A"}, {"APLICACAO", "PALIO 14"}});
+
+    const struct
+    {
+        const char* typed;
+        QStringList expected;
+    } cases[] = {
+        {"A", {"K1", "K2", "K3", "P300", "QXA1", "QX_1"}},
+        {"o", {"K1", "K2", "K3", "P200", "P300", "P400", "QX_1", "XAB12"}},
+        {"ka uno", {"K2"}},
+        {"UNO KA", {"K2"}},
+        {"14 palio", {"K3"}},
+        {"DE FREIO", {"P300"}},
+        {"sens_r uno", {"K2"}},
+        {"óleo câmbio", {"K1"}},
+        {"1.0 gol", {"XAB12"}},
+        {"(94/96)", {"K1"}},
+        {"uno-mille", {"K2"}},
+        {"10FILTRO", {"XAB12"}},
+        {"%OLEO%UNO", {"P200"}},
+        {"ka ar uno", {"K2"}},
+        {"ZZZ", {}},
+        {"Z A", {}},
+    };
+    for (const auto& c : cases) {
+        ProductFilter filter;
+        filter.descricao = c.typed;
+        useIndex = false;
+        EXPECT_EQ(codes(filter), c.expected) << c.typed << " (columns)";
+        useIndex = true;
+        EXPECT_EQ(codes(filter), c.expected) << c.typed << " (index)";
+    }
+}
+
+// A file whose index was built in an earlier form is indexed anew once, in the current form.
+TEST_F(CatalogueFixture, WordIndexOfAnEarlierFormIsRebuilt)
+{
+    ASSERT_TRUE(ProductSearchIndex::Refresh(db));
+    const QString formSql = "SELECT sql FROM sqlite_master WHERE name = 'TB_BUSCA_PRODUTO'";
+    EXPECT_TRUE(db.scalar(formSql).toString().contains("detail = none"));
+
+    db.exec("DROP TABLE TB_BUSCA_PRODUTO; "
+            "CREATE VIRTUAL TABLE TB_BUSCA_PRODUTO USING fts5(TEXTO, tokenize = 'trigram')");
+    db.exec("INSERT INTO TB_BUSCA_PRODUTO (rowid, TEXTO) SELECT P.IDPRODUTO, " +
+            DescriptionSearchExpression("P") + " FROM TB_PRODUTO P");
+    db.run("UPDATE TB_BUSCA_PRODUTO_ESTADO SET EXPRESSAO = :E", {{":E", DescriptionSearchExpression()}});
+    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Stale);
+
+    ASSERT_TRUE(ProductSearchIndex::EnsureCurrent(db));
+    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Current);
+    EXPECT_TRUE(db.scalar(formSql).toString().contains("detail = none"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(), 6);
+    ProductFilter filter;
+    filter.descricao = "freio";
+    useIndex = true;
+    EXPECT_EQ(codes(filter), (QStringList{"P300", "P400"}));
+}
