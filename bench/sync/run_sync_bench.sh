@@ -6,7 +6,9 @@
 # from a prepared SQL file in one transaction. Then REPS rounds, each timing the sqlite3 tool and a
 # full synchronisation into an empty database one after the other (and, with BASE_BUILD=DIR, the
 # repcli of another build too, against the same server), with the medians and the median of the
-# ratios round by round: the machine may be shared, so single times say little.
+# ratios round by round: the machine may be shared, so single times say little. "sqlite3+idx" is
+# the tool loading the same rows and building the product search's word index in the same
+# transaction; the ratios "/ sqlite3+idx" compare with it.
 #
 #   bench/sync/run_sync_bench.sh [BUILD_DIR] [SCALE] [REPS]
 #
@@ -54,6 +56,17 @@ TABLES="TB_PRODUTO TB_EMPRESA TB_ESTADO TB_PRAZO TB_MARCAS TB_OFERTAS TB_ITENS_O
   for table in $TABLES; do sqlite3 -cmd ".mode insert $table" "$APP/DADOS.FRM" "SELECT * FROM $table"; done
   echo "COMMIT;"
 } >"$WORK/all.sql"
+# The same load followed by the product search's word index, built as the run builds it (the
+# statement that created it and the indexed expression, read from the synchronised file): the
+# work the run does beyond the rows, for a like-for-like comparison.
+INDEX_SQL=$(sqlite3 "$APP/DADOS.FRM" "SELECT sql FROM sqlite_master WHERE name = 'TB_BUSCA_PRODUTO'")
+INDEX_EXPR=$(sqlite3 "$APP/DADOS.FRM" "SELECT substr(EXPRESSAO, instr(EXPRESSAO, '|') + 1) FROM TB_BUSCA_PRODUTO_ESTADO")
+{
+  sed '$d' "$WORK/all.sql"
+  echo "$INDEX_SQL;"
+  echo "INSERT INTO TB_BUSCA_PRODUTO (rowid, TEXTO) SELECT IDPRODUTO, $INDEX_EXPR FROM TB_PRODUTO;"
+  echo "COMMIT;"
+} >"$WORK/all-index.sql"
 ROWS=0
 for table in $TABLES; do ROWS=$((ROWS + $(sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) FROM $table"))); done
 echo "   $ROWS linhas; carga de uma rodada com o sqlite3 e com o repcli sync --full, $REPS rodadas"
@@ -71,6 +84,8 @@ exec 3>"$WORK/rounds.txt"
 for round in $(seq 1 "$REPS"); do
   cp "$WORK/fresh.frm" "$WORK/load.frm"
   timed sqlite3 sh -c "sqlite3 '$WORK/load.frm' <'$WORK/all.sql'"
+  cp "$WORK/fresh.frm" "$WORK/load.frm"
+  timed sqlite3+idx sh -c "sqlite3 '$WORK/load.frm' <'$WORK/all-index.sql'"
   for tool in "$REPCLI" $BASE_REPCLI; do
     label=repcli; [ "$tool" = "$REPCLI" ] || label=base
     cp "$WORK/empty-app.frm" "$APP/DADOS.FRM"
@@ -86,16 +101,20 @@ for line in open(sys.argv[1]):
     label, wall, rss = line.split()
     runs.setdefault(label, []).append((float(wall), int(rss)))
 base = [w for w, _ in runs["sqlite3"]]
-for label in ("sqlite3", "repcli", "base"):
+indexed = [w for w, _ in runs["sqlite3+idx"]]
+for label in ("sqlite3", "sqlite3+idx", "repcli", "base"):
     if label not in runs:
         continue
     walls = [w for w, _ in runs[label]]
     rss = max(r for _, r in runs[label]) / 1024
-    line = "%-8s parede mediana %6.2f s (%s); pico de memória %5.1f MiB" % (
+    line = "%-11s parede mediana %6.2f s (%s); pico de memória %5.1f MiB" % (
         label, statistics.median(walls), " ".join("%.2f" % w for w in walls), rss)
     if label != "sqlite3":
         ratios = [w / b for w, b in zip(walls, base)]
         line += "; razão / sqlite3 mediana %.2f (%s)" % (
             statistics.median(ratios), " ".join("%.2f" % r for r in ratios))
+    if label in ("repcli", "base"):
+        ratios = [w / b for w, b in zip(walls, indexed)]
+        line += "; / sqlite3+idx %.2f" % statistics.median(ratios)
     print(line)
 PY
