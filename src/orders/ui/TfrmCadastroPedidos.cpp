@@ -397,6 +397,10 @@ void TfrmCadastroPedidos::buildProductArea()
     discounts->addWidget(lbAdicionalUF);
     discounts->addWidget(edAdicionalUF);
     discounts->addStretch(1);
+    // The similar products sit on the discounts' line, which has room to spare: the prices' line
+    // keeps the width for four-decimal prices and the stock text beside the picture.
+    discounts->addWidget(label(QStringLiteral("Similar:")));
+    discounts->addWidget(cbSimilar);
     grid->addLayout(discounts, 1, 2, 1, 6);
     auto* prices = new QHBoxLayout;
     const std::pair<QString, QLabel*> priceLabels[] = {
@@ -408,8 +412,6 @@ void TfrmCadastroPedidos::buildProductArea()
         prices->addWidget(value);
         prices->addSpacing(10);
     }
-    prices->addWidget(label(QStringLiteral("Similar:")));
-    prices->addWidget(cbSimilar);
     prices->addStretch(1);
     prices->addWidget(btAdicionar);
     grid->addLayout(prices, 2, 0, 1, 8);
