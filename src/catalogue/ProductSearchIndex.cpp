@@ -93,11 +93,20 @@ void createIndex(store::Database& db)
                 .arg(indexTable(), QString::fromLatin1(kSearchIndexColumn), kIndexForm));
 }
 
+void indexEveryRow(store::Database& db, const QString& expression)
+{
+    db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P")
+                .arg(indexTable(), QString::fromLatin1(kSearchIndexColumn), expression));
+}
+
 // Brings the index rows in line with TB_PRODUTO. A reloaded catalogue (the sequence went back, or
-// the indexed expression changed) is indexed anew, which is faster than comparing every row.
+// the indexed expression changed) is indexed anew, which is faster than comparing every row; so is
+// one where most rows changed (a reload whose ids moved): taking a row out of the index costs as
+// much as putting it in.
 void refreshRows(store::Database& db, const Fingerprint& before, const Fingerprint& now)
 {
     const QString table = indexTable();
+    const QString column = QString::fromLatin1(kSearchIndexColumn);
     const QString expression = DescriptionSearchExpression(QStringLiteral("P"));
     const bool fresh = !db.tableExists(table);
     const bool rebuild =
@@ -105,18 +114,28 @@ void refreshRows(store::Database& db, const Fingerprint& before, const Fingerpri
     if (rebuild)
         db.exec(QStringLiteral("DROP TABLE %1").arg(table));
     createIndex(db);
-    if (!fresh && !rebuild) {
-        db.exec(
-            QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT F.rowid FROM %1 F LEFT JOIN TB_PRODUTO P "
-                           "ON P.IDPRODUTO = F.rowid WHERE P.IDPRODUTO IS NULL OR F.%2 IS NOT %3)")
-                .arg(table, QString::fromLatin1(kSearchIndexColumn), expression));
-        db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P "
-                               "WHERE P.IDPRODUTO NOT IN (SELECT rowid FROM %1)")
-                    .arg(table, QString::fromLatin1(kSearchIndexColumn), expression));
-    } else {
-        db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P")
-                    .arg(table, QString::fromLatin1(kSearchIndexColumn), expression));
+    if (fresh || rebuild) {
+        indexEveryRow(db, expression);
+        return;
     }
+    const QString changedTable = QStringLiteral("temp.BUSCA_PRODUTO_MUDOU");
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(changedTable));
+    db.exec(QStringLiteral("CREATE TABLE %1 AS SELECT F.rowid AS ID FROM %2 F LEFT JOIN TB_PRODUTO P "
+                           "ON P.IDPRODUTO = F.rowid WHERE P.IDPRODUTO IS NULL OR F.%3 IS NOT %4")
+                .arg(changedTable, table, column, expression));
+    const qint64 changed =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(changedTable)).toLongLong();
+    if (changed * 2 > now.count) {
+        db.exec(QStringLiteral("DROP TABLE %1; DROP TABLE %2").arg(changedTable, table));
+        createIndex(db);
+        indexEveryRow(db, expression);
+        return;
+    }
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT ID FROM %2); DROP TABLE %2")
+                .arg(table, changedTable));
+    db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P "
+                           "WHERE P.IDPRODUTO NOT IN (SELECT rowid FROM %1)")
+                .arg(table, column, expression));
 }
 
 } // namespace

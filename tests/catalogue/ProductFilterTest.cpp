@@ -280,3 +280,32 @@ TEST_F(CatalogueFixture, WordIndexOfAnEarlierFormIsRebuilt)
     useIndex = true;
     EXPECT_EQ(codes(filter), (QStringList{"P300", "P400"}));
 }
+
+// The index follows a catalogue where a few texts changed (the rows are replaced one by one) and
+// one where every id moved (indexed anew): either way it holds one row per product, with its text.
+TEST_F(CatalogueFixture, WordIndexFollowsChangedTextsAndMovedIds)
+{
+    useIndex = true;
+    ProductFilter freio;
+    freio.descricao = "freio";
+    ProductFilter disco;
+    disco.descricao = "disco";
+    EXPECT_EQ(codes(freio), (QStringList{"P300", "P400"}));
+
+    cataloguetest::Insert(db, "TB_PRODUTO",
+                          {{"CODIGO", "N500"}, {"DESCRICAO", "DISCO DE FREIO"}, {"PRECO", 5.0}});
+    db.exec("UPDATE TB_PRODUTO SET DESCRICAO = 'DISCO', DESCRICAO_BUSCA = 'DISCO' WHERE CODIGO = 'P400'");
+    EXPECT_EQ(codes(freio), (QStringList{"N500", "P300"}));
+    EXPECT_EQ(codes(disco), (QStringList{"N500", "P400"}));
+
+    db.exec("UPDATE TB_PRODUTO SET IDPRODUTO = IDPRODUTO + 1000");
+    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Stale);
+    EXPECT_EQ(codes(freio), (QStringList{"N500", "P300"}));
+    EXPECT_EQ(codes(disco), (QStringList{"N500", "P400"}));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(), 7);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO F LEFT JOIN TB_PRODUTO P "
+                        "ON P.IDPRODUTO = F.rowid WHERE P.IDPRODUTO IS NULL OR F.TEXTO IS NOT " +
+                        DescriptionSearchExpression("P"))
+                  .toInt(),
+              0);
+}
