@@ -42,6 +42,7 @@ printf "%9s %6s  %s\n" "segundos" "MB" "linha"
 awk '
   FNR == NR { at[NR] = $1; rss[NR] = $2; n = NR; next }
   function peak(from, to,   i, m) { m = 0; for (i = 1; i <= n; i++) if (at[i] >= from && at[i] <= to && rss[i] > m) m = rss[i]; return m ? sprintf("%.0f", m / 1024) : "-" }
+  !/^\[/ { next } # lines without a time stamp (the closing message) are not timed
   { t = substr($0, 2, index($0, "]") - 2) + 0; text = substr($0, index($0, "]") + 2)
     printf "%9.3f %6s  %s\n", t - last, peak(last, t), text; last = t }
 ' "$WORK/rss.txt" "$WORK/sync.log"
