@@ -449,8 +449,24 @@ Database& Database::operator=(Database&& other) noexcept
     return *this;
 }
 
+namespace {
+
+// Settings of the engine that only hold when made before its first use in the process. Without
+// its memory statistics (which the program never reads) every allocation skips a global mutex.
+void ConfigureEngineOnce()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // refused harmlessly if the engine already runs
+        return true;
+    }();
+    (void)configured;
+}
+
+} // namespace
+
 Database Database::open(const QString& path, OpenMode mode)
 {
+    ConfigureEngineOnce();
     int flags = 0;
     switch (mode) {
     case OpenMode::ReadWrite:

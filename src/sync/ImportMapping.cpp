@@ -398,26 +398,36 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
                          const ExtraCondition& extra)
     : m_set(&set)
 {
+    // Parameters are numbered in binding order: the columns, the keys, then the extra condition.
+    const auto parameter = [this] { return QStringLiteral("?%1").arg(m_bound.size()); };
+    QStringList values;
     for (const ColumnMap& map : write.columns)
-        if (addBound(map))
+        if (addBound(map)) {
             m_columns << map.column;
+            values << parameter();
+        }
     QStringList keys;
     for (const ColumnMap& map : write.keys)
         if (addBound(map))
-            keys << map.column + QStringLiteral(" = ?");
+            keys << map.column + QStringLiteral(" = ") + parameter();
     if (!extra.sql.isEmpty())
         keys << QStringLiteral("(%1)").arg(extra.sql);
     QString sql;
     switch (write.kind) {
     case TableWrite::Kind::Insert:
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(write.table, m_columns.join(QLatin1Char(',')),
-                       QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                  .arg(write.table, m_columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
         break;
     case TableWrite::Kind::Update: {
+        // A row that already holds the values is left alone, so that no page is written for it.
         QStringList sets;
-        for (const QString& column : std::as_const(m_columns))
-            sets << column + QStringLiteral(" = ?");
+        QStringList differs;
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            sets << m_columns[i] + QStringLiteral(" = ") + values[i];
+            differs << m_columns[i] + QStringLiteral(" IS NOT ") + values[i];
+        }
+        if (!differs.isEmpty())
+            keys << QStringLiteral("(%1)").arg(differs.join(QStringLiteral(" OR ")));
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(write.table, sets.join(QStringLiteral(", ")), keys.join(QStringLiteral(" AND ")));
         break;

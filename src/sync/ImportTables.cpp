@@ -180,6 +180,17 @@ Mapping Numbered(const char* columnPrefix, const char* fieldPrefix, int first, i
     return map;
 }
 
+// The promotion prices of tables 2 to 7 come only from the promotion step, which sets them to 0
+// on every product it does not promote: a new product starts there, so that the step has no
+// row to rewrite for it.
+Mapping NoPromotionPrices()
+{
+    Mapping map;
+    for (int table = 2; table <= 7; ++table)
+        map.push_back(Const(QStringLiteral("PROMOCAO%1").arg(table), qint64(0)));
+    return map;
+}
+
 } // namespace
 
 QString ProductDescription(const QString& text)
@@ -275,7 +286,7 @@ const TableWrite& Produto()
                        Int("ID_INTERNO", "PR_ID"),
                        Txt("IMPRIME_FOTO", "IMPRIME_FOTO", 1),
                        Txt("ORDEM_CATALOGO", "ORDEM_CATALOGO", 15)},
-                      Concat(Numbered("PRECO", "TABELA", 2, 7, false, false),
+                      Concat(Concat(Numbered("PRECO", "TABELA", 2, 7, false, false), NoPromotionPrices()),
                              {Val("PRECO_ANTERIOR", "PR_PRECO2"), Val("PROMOCAO_ANTERIOR", "PR_PRECO4"),
                               Int("IDTABELA", "IDTABELA"), Int("IDPROMOCAO", "IDPROMOCAO"),
                               Num("DESCONTOAVULSO", "DESCONTOAVULSO"),

@@ -426,8 +426,6 @@ void SyncRun::RunTableStep(const TableStep& step)
         return;
     try {
         store::Transaction transaction(m_db);
-        if (step.prepareSql)
-            m_db.exec(QString::fromLatin1(step.prepareSql));
         // B deletes whatever the answer holds: before the download or after it is the same inside the
         // step's transaction. C deletes when the first row arrives.
         if (step.strategy == Strategy::A || step.strategy == Strategy::B)

@@ -250,12 +250,11 @@ std::vector<TableStep> BuildSteps()
                    "Erro importação dos preços de promoção"},
          .write = tables::PrecosPromocao,
          .fetch = [](C c, R r, S s) { c.AtualizaPrecosPromocaoJSON(r.seller, kV, s); },
-         // Rows already reset are left alone: the same table, far fewer pages written.
-         .prepareSql = "UPDATE TB_PRODUTO SET PROMOCAO = 0, PROMOCAO2 = 0, PROMOCAO3 = 0, PROMOCAO4 = 0, "
-                       "PROMOCAO5 = 0, PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S' "
-                       "WHERE PROMOCAO IS NOT 0 OR PROMOCAO2 IS NOT 0 OR PROMOCAO3 IS NOT 0 OR "
-                       "PROMOCAO4 IS NOT 0 OR PROMOCAO5 IS NOT 0 OR PROMOCAO6 IS NOT 0 OR "
-                       "PROMOCAO7 IS NOT 0 OR DESCONTOAV IS NOT 'S'"},
+         .reset =
+             {"PROMOCAO = 0, PROMOCAO2 = 0, PROMOCAO3 = 0, PROMOCAO4 = 0, PROMOCAO5 = 0, "
+              "PROMOCAO6 = 0, PROMOCAO7 = 0, DESCONTOAV = 'S'",
+              "PROMOCAO IS NOT 0 OR PROMOCAO2 IS NOT 0 OR PROMOCAO3 IS NOT 0 OR PROMOCAO4 IS NOT 0 OR "
+              "PROMOCAO5 IS NOT 0 OR PROMOCAO6 IS NOT 0 OR PROMOCAO7 IS NOT 0 OR DESCONTOAV IS NOT 'S'"}},
         {.name = "AtualizaEstoqueJSON",
          .method = "AtualizaEstoqueJSON",
          .table = "TB_PRODUTO",
@@ -265,7 +264,7 @@ std::vector<TableStep> BuildSteps()
                    "Erro importação dos estoques"},
          .write = tables::Estoque,
          .fetch = [](C c, R r, S s) { c.AtualizaEstoqueJSON(r.seller, kV, s); },
-         .prepareSql = "UPDATE TB_PRODUTO SET ESTOQUE = 0 WHERE ESTOQUE IS NOT 0"},
+         .reset = {"ESTOQUE = 0", "ESTOQUE IS NOT 0"}},
         {.name = "AtualizaUltimasVendasJSON",
          .method = "AtualizaUltimasVendasJSON",
          .table = "TB_ULTIMASVENDAS",
@@ -393,6 +392,17 @@ namespace {
     throw ServerError(QStringLiteral("Nenhum retorno recebido do servidor"));
 }
 
+// The keys of the rows a resetting step wrote, in a table of the connection's own.
+const QString kReceivedKeys = QStringLiteral("CHAVES_RECEBIDAS");
+
+QStringList KeyColumns(const TableWrite& write)
+{
+    QStringList columns;
+    for (const ColumnMap& map : write.keys)
+        columns << map.column;
+    return columns;
+}
+
 } // namespace
 
 TableLoader::TableLoader(store::Database& db, const TableStep& step, ImportContext context,
@@ -410,6 +420,15 @@ void TableLoader::begin(int index, const DataSet& set)
     for (const Column& column : set.columns())
         m_first.addColumn(column.name, column.type, column.size);
     m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
+    if (m_step.reset.assignments) {
+        // The key columns with their types, so that the keys compare as the table's own do.
+        const TableWrite& write = m_step.write();
+        m_db.exec(
+            QStringLiteral("DROP TABLE IF EXISTS temp.%1; CREATE TEMP TABLE %1 AS SELECT %2 FROM %3 WHERE 0")
+                .arg(kReceivedKeys, KeyColumns(write).join(QLatin1Char(',')), write.table));
+        m_keysWrite = {QStringLiteral("temp.") + kReceivedKeys, TableWrite::Kind::Insert, write.keys, {}};
+        m_keys.emplace(m_db, m_keysWrite, set);
+    }
 }
 
 void TableLoader::row(int, const DataSet& set, qsizetype row)
@@ -420,18 +439,35 @@ void TableLoader::row(int, const DataSet& set, qsizetype row)
             DeleteStepRows(m_db, m_step);
     }
     m_context.rowNumber = ++m_rows;
-    if (!m_step.accept || m_step.accept(set, row, m_context))
+    if (!m_step.accept || m_step.accept(set, row, m_context)) {
         m_write->write(set, row, m_context);
+        if (m_keys)
+            m_keys->write(set, row, m_context);
+    }
     if (m_progress)
         m_progress(m_rows);
 }
 
 void TableLoader::end(int, qsizetype) {}
 
-void TableLoader::finish() const
+void TableLoader::finish()
 {
     if (!m_begun)
         NoDataSet();
+    if (!m_keys)
+        return;
+    const TableWrite& write = m_step.write();
+    QStringList sameKey;
+    for (const QString& column : KeyColumns(write))
+        sameKey << QStringLiteral("K.%1 = %2.%1").arg(column, write.table);
+    m_db.exec(QStringLiteral("CREATE INDEX temp.%1_CHAVE ON %1 (%2)")
+                  .arg(kReceivedKeys, KeyColumns(write).join(QLatin1Char(','))));
+    m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE (%3) AND NOT EXISTS (SELECT 1 FROM temp.%4 K WHERE %5)")
+                  .arg(write.table, QString::fromLatin1(m_step.reset.assignments),
+                       QString::fromLatin1(m_step.reset.differs), kReceivedKeys,
+                       sameKey.join(QStringLiteral(" AND "))));
+    m_keys.reset();
+    m_db.exec(QStringLiteral("DROP TABLE temp.%1").arg(kReceivedKeys));
 }
 
 ProductLoader::ProductLoader(store::Database& db, bool incremental, RowProgress progress)

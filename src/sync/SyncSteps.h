@@ -50,6 +50,17 @@ struct StepScope
     AppContext& app;
 };
 
+// What a step that updates rows in place gives every row its answer does not update, as the SET
+// list of an UPDATE and the condition of a row that does not hold those values yet. The answer's
+// rows are written first and the other rows reset after them, inside the step's transaction: the
+// table ends as if every row had been reset before the download, while a row whose values do not
+// change is not written at all.
+struct RowReset
+{
+    const char* assignments = nullptr;
+    const char* differs = nullptr;
+};
+
 // One download step of the common procedure, declared as data.
 struct TableStep
 {
@@ -62,7 +73,7 @@ struct TableStep
     const TableWrite& (*write)() = nullptr;
     // Calls the server method; the answer's rows reach the sink as they arrive.
     void (*fetch)(const TSMClient& client, const StepRequest& request, RowSink& sink) = nullptr;
-    const char* prepareSql = nullptr; // run after the transaction starts, before the download
+    RowReset reset{}; // steps that update rows in place: the rows the answer leaves out
     // Rows to write (all when null); the context holds the row's position in the answer.
     bool (*accept)(const DataSet& set, qsizetype row, const ImportContext& context) = nullptr;
     void (*afterRows)(StepScope& scope) = nullptr;   // inside the transaction, after the rows
@@ -97,8 +108,9 @@ public:
     void row(int index, const DataSet& set, qsizetype row) override;
     void end(int index, qsizetype rows) override;
 
-    // After the call: throws as an answer without its dataset does.
-    void finish() const;
+    // After the call: throws as an answer without its dataset does; then resets the rows the
+    // answer left out, when the step says so.
+    void finish();
     qsizetype rows() const { return m_rows; }
     // The answer's columns and its first row.
     const DataSet& answer() const { return m_first; }
@@ -109,6 +121,8 @@ private:
     ImportContext m_context;
     RowProgress m_progress;
     std::optional<MappedWrite> m_write;
+    TableWrite m_keysWrite; // the keys of the rows written, when the step resets others
+    std::optional<MappedWrite> m_keys;
     DataSet m_first;
     bool m_begun = false;
     qsizetype m_rows = 0;

@@ -671,6 +671,45 @@ TEST_F(ServerSync, PromotionThatEndedLeavesEveryPriceTable)
     EXPECT_EQ(current.text(0, "DESCONTOAV"), "N");
 }
 
+// The stock answer sets the products it lists, and every other product ends with no stock, as
+// though all had been emptied before the answer arrived.
+TEST_F(ServerSync, StockStepEmptiesEveryProductTheAnswerLeavesOut)
+{
+    Baseline();
+    store::Database db = folder->open();
+    const store::Rows codes =
+        db.select("SELECT CODIGO, ESTOQUE FROM TB_PRODUTO WHERE ESTOQUE > 0 ORDER BY IDPRODUTO LIMIT 2");
+    ASSERT_EQ(codes.size(), 2);
+    const QString kept = codes.text(0, "CODIGO");
+    const QString wrong = codes.text(1, "CODIGO");
+    // The server no longer has stock for the first product; the second is wrong here; a product the
+    // server does not know (kept by its prices) has stock only here.
+    ServerDb().run("UPDATE PRODUTO SET PR_QTDPRO1 = 0 WHERE PR_CODPRO = :C", {{":C", kept}});
+    db.run("UPDATE TB_PRODUTO SET ESTOQUE = 999 WHERE CODIGO = :C", {{":C", wrong}});
+    db.exec("INSERT INTO TB_PRODUTO (CODIGO, PRECO, ESTOQUE) VALUES ('SO-LOCAL', 1, 5)");
+
+    const RunResult run = RunSync(*folder);
+    ASSERT_FALSE(run.outcome.failed) << run.lines.join('\n').toStdString();
+    const auto stock = [&](const QString& code) {
+        return db.scalar("SELECT ESTOQUE FROM TB_PRODUTO WHERE CODIGO = :C", {{":C", code}});
+    };
+    EXPECT_EQ(stock(kept).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(stock(wrong).toDouble(), codes.number(1, "ESTOQUE"));
+    EXPECT_EQ(stock("SO-LOCAL").toDouble(), 0);
+    EXPECT_FALSE(stock("SO-LOCAL").isNull());
+    // Every other product holds the server's stock.
+    store::Database serverDb = ServerDb();
+    const store::Rows server =
+        serverDb.select("SELECT PR_CODPRO, PR_QTDPRO1 FROM PRODUTO WHERE EXCLUIDO = 0 ORDER BY PR_CODPRO");
+    const store::Rows local = db.select("SELECT CODIGO, ESTOQUE FROM TB_PRODUTO WHERE CODIGO <> 'SO-LOCAL' "
+                                        "ORDER BY CODIGO");
+    ASSERT_EQ(local.size(), server.size());
+    for (int i = 0; i < local.size(); ++i) {
+        ASSERT_EQ(local.text(i, "CODIGO"), server.text(i, "PR_CODPRO"));
+        ASSERT_DOUBLE_EQ(local.number(i, "ESTOQUE"), server.number(i, "PR_QTDPRO1")) << i;
+    }
+}
+
 TEST_F(ServerSync, SendsNoticesAndMessagesAndReceivesTheAnswers)
 {
     {
