@@ -148,12 +148,11 @@ QString searchableDate(const QString& ddmmyyyy)
 
 QString DescriptionSearchExpression(const QString& table)
 {
-    const QString t = table + u'.';
-    QString e =
-        QStringLiteral("(COALESCE(%1DESCRICAO_BUSCA,'')||COALESCE(%1DESCRICAO,'')||COALESCE(%1APLICACAO,'')"
-                       "||COALESCE(%1DESCRICAO_RESUMIDA,''))")
-            .arg(t);
-    return BuildStrippedFilter(e, QString(), QStringLiteral(".,/-)("), false);
+    QStringList texts;
+    for (const char* column : kDescriptionSearchColumns)
+        texts << QStringLiteral("COALESCE(%1.%2,'')").arg(table, QLatin1String(column));
+    return BuildStrippedFilter(u'(' + texts.join(QStringLiteral("||")) + u')', QString(),
+                               QString::fromLatin1(kDescriptionIgnoredChars), false);
 }
 
 QString DescriptionSearchText(const QString& typed)

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcSearchIndex, "rep.catalogue.index")
 
@@ -93,6 +95,42 @@ void createIndex(store::Database& db)
                 .arg(indexTable(), QString::fromLatin1(kSearchIndexColumn), kIndexForm));
 }
 
+// DescriptionSearchExpression() for one product in a single pass, as the SQL function
+// TEXTO_BUSCA(<the searched columns>): the same text (the engine turns numbers into text as its
+// || does), without the six nested REPLACEs, which took a sixth of the time of indexing a whole
+// catalogue.
+void SearchText(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    thread_local std::string text;
+    text.clear();
+    const std::string_view ignored = kDescriptionIgnoredChars;
+    for (int i = 0; i < count; ++i) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+        if (!bytes)
+            continue; // NULL, or no memory for its text: COALESCE(x, '') adds nothing either
+        const std::string_view value(bytes, size_t(sqlite3_value_bytes(values[i])));
+        for (const char c : value)
+            if (ignored.find(c) == std::string_view::npos)
+                text.push_back(c);
+    }
+    sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The indexed text of the products aliased P, through SearchText.
+QString SearchTextOfProduct(store::Database& db)
+{
+    constexpr int kColumns = int(std::size(kDescriptionSearchColumns));
+    const int rc = sqlite3_create_function_v2(db.handle(), "TEXTO_BUSCA", kColumns,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              &SearchText, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw store::DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+    QStringList columns;
+    for (const char* column : kDescriptionSearchColumns)
+        columns << QStringLiteral("P.") + QLatin1String(column);
+    return QStringLiteral("TEXTO_BUSCA(%1)").arg(columns.join(u','));
+}
+
 void indexEveryRow(store::Database& db, const QString& expression)
 {
     db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT P.IDPRODUTO, %3 FROM TB_PRODUTO P")
@@ -107,7 +145,7 @@ void refreshRows(store::Database& db, const Fingerprint& before, const Fingerpri
 {
     const QString table = indexTable();
     const QString column = QString::fromLatin1(kSearchIndexColumn);
-    const QString expression = DescriptionSearchExpression(QStringLiteral("P"));
+    const QString expression = SearchTextOfProduct(db);
     const bool fresh = !db.tableExists(table);
     const bool rebuild =
         !fresh && (before.expression != now.expression || now.sequence < before.sequence || before.count < 0);

@@ -34,8 +34,12 @@ QString KeepDigits(const QString& text)
 
 QString ToAscii(const QString& text)
 {
+    // Most texts are plain ASCII already: they are their own result, with no decomposition.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
     QString result;
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    result.reserve(decomposed.size());
     for (const uint code : decomposed.toUcs4()) {
         if (code < 0x80)
             result += QChar(char16_t(code));

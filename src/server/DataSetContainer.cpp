@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -29,6 +30,24 @@ constexpr TypeName kTypeNames[] = {
     {FieldType::Boolean, "Boolean"},       {FieldType::Date, "Date"},
     {FieldType::DateTime, "DateTime"},
 };
+
+// "dd/MM/yyyy" and "dd/MM/yyyy hh:mm:ss" as QDate and QDateTime write them, without their
+// locale machinery: a date field is turned into text for every row of an answer.
+QString DateText(QDate date, QTime time = {})
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
+        return time.isValid() ? QDateTime(date, time).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
+                              : date.toString(QStringLiteral("dd/MM/yyyy"));
+    char text[24];
+    const int size = time.isValid() ? std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", day,
+                                                    month, year, time.hour(), time.minute(), time.second())
+                                    : std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
+    return QString::fromLatin1(text, size);
+}
 
 } // namespace
 
@@ -226,9 +245,11 @@ QString FieldRef::asString() const
     case FieldType::Boolean:
         return m_set.integerAt(m_row, m_column) ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date:
-        return m_set.dateAt(m_row, m_column).toString(QStringLiteral("dd/MM/yyyy"));
-    case FieldType::DateTime:
-        return m_set.dateTimeAt(m_row, m_column).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        return DateText(m_set.dateAt(m_row, m_column));
+    case FieldType::DateTime: {
+        const QDateTime value = m_set.dateTimeAt(m_row, m_column);
+        return value.isValid() ? DateText(value.date(), value.time()) : QString();
+    }
     }
     return {};
 }

@@ -426,6 +426,8 @@ void TableLoader::begin(int index, const DataSet& set)
         m_db.exec(
             QStringLiteral("DROP TABLE IF EXISTS temp.%1; CREATE TEMP TABLE %1 AS SELECT %2 FROM %3 WHERE 0")
                 .arg(kReceivedKeys, KeyColumns(write).join(QLatin1Char(',')), write.table));
+        m_db.exec(QStringLiteral("CREATE INDEX temp.%1_CHAVE ON %1 (%2)")
+                      .arg(kReceivedKeys, KeyColumns(write).join(QLatin1Char(','))));
         m_keysWrite = {QStringLiteral("temp.") + kReceivedKeys, TableWrite::Kind::Insert, write.keys, {}};
         m_keys.emplace(m_db, m_keysWrite, set);
     }
@@ -460,8 +462,6 @@ void TableLoader::finish()
     QStringList sameKey;
     for (const QString& column : KeyColumns(write))
         sameKey << QStringLiteral("K.%1 = %2.%1").arg(column, write.table);
-    m_db.exec(QStringLiteral("CREATE INDEX temp.%1_CHAVE ON %1 (%2)")
-                  .arg(kReceivedKeys, KeyColumns(write).join(QLatin1Char(','))));
     m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE (%3) AND NOT EXISTS (SELECT 1 FROM temp.%4 K WHERE %5)")
                   .arg(write.table, QString::fromLatin1(m_step.reset.assignments),
                        QString::fromLatin1(m_step.reset.differs), kReceivedKeys,

@@ -255,6 +255,20 @@ TEST_F(CatalogueFixture, WordIndexFindsWhatTheColumnsFind)
         useIndex = true;
         EXPECT_EQ(codes(filter), c.expected) << c.typed << " (index)";
     }
+    // The index holds, for every product, exactly the text the columns are searched in: here also
+    // one without any text and one with every ignored character between multi-byte ones.
+    add("K4", {});
+    add("K5", {{"DESCRICAO_RESUMIDA", "(Ç.,/-)ã(ê)"}, {"APLICACAO", "--"}});
+    ASSERT_TRUE(ProductSearchIndex::EnsureCurrent(db));
+    EXPECT_EQ(db.scalar("SELECT TEXTO FROM TB_BUSCA_PRODUTO F JOIN TB_PRODUTO P ON P.IDPRODUTO = F.rowid "
+                        "WHERE P.CODIGO = 'K5'")
+                  .toString(),
+              "Çãê");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_PRODUTO P LEFT JOIN TB_BUSCA_PRODUTO F ON F.rowid = "
+                        "P.IDPRODUTO WHERE F.TEXTO IS NOT " +
+                        DescriptionSearchExpression("P"))
+                  .toInt(),
+              0);
 }
 
 // A file whose index was built in an earlier form is indexed anew once, in the current form.

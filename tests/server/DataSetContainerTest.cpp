@@ -236,6 +236,29 @@ TEST(DataSetContainerCodec, FieldConversionsAndRefusals)
     EXPECT_THROW(empty.addColumn("", FieldType::Int32), ServerError);
 }
 
+// Dates read as text exactly as Qt writes them, from the first year to the last.
+TEST(DataSetContainerCodec, DatesReadAsTextAsQtWritesThem)
+{
+    DataSet set("D");
+    set.addColumn("DIA", FieldType::Date);
+    set.addColumn("MOMENTO", FieldType::DateTime);
+    const QList<QDateTime> moments{
+        QDateTime(QDate(2026, 12, 3), QTime(7, 5, 9)), QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(999, 10, 31), QTime(23, 59, 59)), QDateTime(QDate(9999, 12, 31), QTime(12, 0, 1))};
+    for (const QDateTime& moment : moments) {
+        const qsizetype row = set.appendRow();
+        set.set(row, "DIA", moment.date());
+        set.set(row, "MOMENTO", moment);
+        EXPECT_EQ(set.field(row, "DIA").asString(), moment.date().toString("dd/MM/yyyy"));
+        EXPECT_EQ(set.field(row, "MOMENTO").asString(), moment.toString("dd/MM/yyyy hh:mm:ss"));
+    }
+    EXPECT_EQ(set.field(0, "DIA").asString(), "03/12/2026");
+    EXPECT_EQ(set.field(0, "MOMENTO").asString(), "03/12/2026 07:05:09");
+    const qsizetype empty = set.appendRow();
+    EXPECT_EQ(set.field(empty, "DIA").asString(), "");
+    EXPECT_EQ(set.field(empty, "MOMENTO").asString(), "");
+}
+
 // A container of one column of `type` holding `value` as written in the JSON text.
 QByteArray OneValue(const char* type, const QByteArray& value)
 {
