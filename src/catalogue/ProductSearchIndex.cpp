@@ -3,6 +3,7 @@
 #include "ProductFilter.h"
 
 #include <QLoggingCategory>
+#include <array>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -101,16 +102,23 @@ void createIndex(store::Database& db)
 // catalogue.
 void SearchText(sqlite3_context* context, int count, sqlite3_value** values)
 {
+    static const std::array<bool, 256> ignored = [] {
+        std::array<bool, 256> table{};
+        for (const char* c = kDescriptionIgnoredChars; *c; ++c)
+            table[static_cast<unsigned char>(*c)] = true;
+        return table;
+    }();
     thread_local std::string text;
     text.clear();
-    const std::string_view ignored = kDescriptionIgnoredChars;
     for (int i = 0; i < count; ++i) {
+        if (sqlite3_value_type(values[i]) == SQLITE_NULL)
+            continue; // COALESCE(x, '') adds nothing either
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
         if (!bytes)
-            continue; // NULL, or no memory for its text: COALESCE(x, '') adds nothing either
+            return sqlite3_result_error_nomem(context);
         const std::string_view value(bytes, size_t(sqlite3_value_bytes(values[i])));
         for (const char c : value)
-            if (ignored.find(c) == std::string_view::npos)
+            if (!ignored[static_cast<unsigned char>(c)])
                 text.push_back(c);
     }
     sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
