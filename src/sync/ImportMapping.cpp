@@ -158,7 +158,7 @@ Converted Convert(const ColumnMap& map, const DataSet& set, qsizetype row, int f
             return Converted::utf8(scratch);
         }
         if (type == FieldType::DateTime) {
-            scratch = set.dateTimeAt(row, first).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toUtf8();
+            scratch = set.field(row, first).asString().toUtf8(); // "dd/MM/yyyy hh:mm:ss"
             return Converted::utf8(scratch);
         }
         return Converted::number(set.doubleAt(row, first));
