@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 
 // Only the decimal digits 0-9 of the text.
@@ -22,3 +24,10 @@ bool IsValidEmail(const QString& text);
 
 // The trimmed text holds only the digits 0-9 (an empty text is true).
 bool IsDigits(const QString& text);
+
+// Dates as "dd/mm/yyyy" and "yyyymmdd", written without Qt's locale machinery (they are written
+// for every row of a synchronisation); nothing for an invalid date.
+void AppendDateDmy(QByteArray& out, QDate date);
+void AppendDateYmd(QByteArray& out, QDate date);
+QString DateDmyText(QDate date);
+QString DateYmdText(QDate date);

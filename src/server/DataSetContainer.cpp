@@ -3,6 +3,7 @@
 #include "FieldText.h"
 #include "JsonText.h"
 #include "ServerError.h"
+#include "common/Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,22 +32,14 @@ constexpr TypeName kTypeNames[] = {
     {FieldType::DateTime, "DateTime"},
 };
 
-// "dd/MM/yyyy" and "dd/MM/yyyy hh:mm:ss" as QDate and QDateTime write them, without their
-// locale machinery: a date field is turned into text for every row of an answer.
-QString DateText(QDate date, QTime time = {})
+// "dd/MM/yyyy hh:mm:ss" as QDateTime writes it, without its locale machinery.
+QString DateTimeText(const QDateTime& value)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);
-    if (!date.isValid() || year < 1 || year > 9999)
-        return time.isValid() ? QDateTime(date, time).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
-                              : date.toString(QStringLiteral("dd/MM/yyyy"));
-    char text[24];
-    const int size = time.isValid() ? std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", day,
-                                                    month, year, time.hour(), time.minute(), time.second())
-                                    : std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
-    return QString::fromLatin1(text, size);
+    const QTime time = value.time();
+    char clock[16];
+    const int size =
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", time.hour(), time.minute(), time.second());
+    return DateDmyText(value.date()) + u' ' + QLatin1String(clock, size);
 }
 
 } // namespace
@@ -245,10 +238,10 @@ QString FieldRef::asString() const
     case FieldType::Boolean:
         return m_set.integerAt(m_row, m_column) ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date:
-        return DateText(m_set.dateAt(m_row, m_column));
+        return DateDmyText(m_set.dateAt(m_row, m_column));
     case FieldType::DateTime: {
         const QDateTime value = m_set.dateTimeAt(m_row, m_column);
-        return value.isValid() ? DateText(value.date(), value.time()) : QString();
+        return value.isValid() ? DateTimeText(value) : QString();
     }
     }
     return {};

@@ -347,53 +347,6 @@ QString CodeText(qint64 value, int digits)
     return QString::fromLatin1(text);
 }
 
-void AppendDateDmy(QByteArray& out, QDate date)
-{
-    if (!date.isValid())
-        return;
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    if (year < 0 || year > 9999) {
-        out.append(date.toString(QStringLiteral("dd/MM/yyyy")).toUtf8());
-        return;
-    }
-    const char text[10] = {char('0' + day / 10),    char('0' + day % 10),        '/',
-                           char('0' + month / 10),  char('0' + month % 10),      '/',
-                           char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
-                           char('0' + year % 10)};
-    out.append(text, 10);
-}
-
-void AppendDateYmd(QByteArray& out, QDate date)
-{
-    if (!date.isValid())
-        return;
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    if (year < 0 || year > 9999) {
-        out.append(date.toString(QStringLiteral("yyyyMMdd")).toUtf8());
-        return;
-    }
-    const char text[8] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
-                          char('0' + year % 10),   char('0' + month / 10),      char('0' + month % 10),
-                          char('0' + day / 10),    char('0' + day % 10)};
-    out.append(text, 8);
-}
-
-QString DateDmyText(QDate date)
-{
-    QByteArray text;
-    AppendDateDmy(text, date);
-    return QString::fromLatin1(text);
-}
-
-QString DateYmdText(QDate date)
-{
-    QByteArray text;
-    AppendDateYmd(text, date);
-    return QString::fromLatin1(text);
-}
-
 MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const DataSet& set,
                          const ExtraCondition& extra)
     : m_set(&set)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Text.h"
 #include "server/DataSetContainer.h"
 #include "store/Database.h"
 
@@ -156,9 +157,5 @@ QString LeftText(QStringView text, int width);           // first `width` charac
 QByteArrayView LeftUtf8(QByteArrayView text, int width); // the same on UTF-8, never half a character
 QByteArrayView TrimmedUtf8(QByteArrayView text);         // without white space at either end
 QString CodeText(qint64 value, int digits);              // leading zeros to `digits`
-QString DateDmyText(QDate date);                         // "dd/mm/yyyy"
-QString DateYmdText(QDate date);                         // "yyyymmdd"
-void AppendDateDmy(QByteArray& out, QDate date);
-void AppendDateYmd(QByteArray& out, QDate date);
 
 } // namespace datasync
