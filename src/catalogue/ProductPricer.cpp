@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/Rounding.h"
+#include "orders/LinePricing.h"
 #include "orders/TDadosItemPedido.h"
 #include "store/Settings.h"
 
@@ -106,9 +107,9 @@ SearchRowFields PriceSearchRow(const ColumnValues& row, const SearchPricing& p)
         for (size_t i = 0; i < columns.size(); ++i)
             d[i] = row.number(columns[i]);
     }
-    d[7] = row.flag(QStringLiteral("ADICIONAL_ESTADO")) ? p.AdicionalEstado : 0;
+    d[7] = orders::TakesStateDiscount(row) ? p.AdicionalEstado : 0;
     d[8] = p.DescontoManga;
-    d[9] = row.text(QStringLiteral("DESCONTOAV")).trimmed() == QLatin1String("N") ? 0 : p.DescontoAvista;
+    d[9] = orders::TakesCashDiscount(row) ? p.DescontoAvista : 0;
 
     SearchRowFields f;
     if (promoted) {

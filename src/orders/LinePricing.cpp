@@ -23,6 +23,21 @@ TDesconto cascade(const SevenDiscounts& d, int trailingZeros)
 
 } // namespace
 
+bool ProductFlagAllowsDiscount(const QString& flag)
+{
+    return flag.trimmed() != QLatin1String("N");
+}
+
+bool TakesCashDiscount(const ColumnValues& product)
+{
+    return ProductFlagAllowsDiscount(product.text(QStringLiteral("DESCONTOAV")));
+}
+
+bool TakesStateDiscount(const ColumnValues& product)
+{
+    return ProductFlagAllowsDiscount(product.text(QStringLiteral("ADICIONAL_ESTADO")));
+}
+
 bool PromotionBlocksDiscounts(const ColumnValues& product, const LinePricingContext& ctx)
 {
     return CustomerPriceOf(product).promotion != 0 && !ctx.descontoPromocao && ctx.applyPromotion;
@@ -62,9 +77,8 @@ PricedLine PriceLine(const ColumnValues& product, const LinePricingContext& ctx,
     const bool blocks = PromotionBlocksDiscounts(product, ctx);
     line.discounts.nf = StoredDiscounts(discounts.nf, blocks);
     line.discounts.os = StoredDiscounts(discounts.os, blocks);
-    line.cashDiscount = product.text("DESCONTOAV").trimmed() == QLatin1String("N") ? 0 : ctx.cashDiscount;
-    line.stateDiscount =
-        product.text("ADICIONAL_ESTADO").trimmed() == QLatin1String("N") ? 0 : ctx.stateDiscount;
+    line.cashDiscount = TakesCashDiscount(product) ? ctx.cashDiscount : 0;
+    line.stateDiscount = TakesStateDiscount(product) ? ctx.stateDiscount : 0;
     line.listPrice = price.list;
     line.productPromotion = price.promotion;
 

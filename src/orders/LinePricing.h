@@ -81,6 +81,13 @@ struct PricedLine
 PricedLine PriceLine(const ColumnValues& product, const LinePricingContext& ctx, double quantity,
                      const LineDiscounts& discounts);
 
+// The product's own switches for the cash discount (DESCONTOAV) and the state's additional discount
+// (ADICIONAL_ESTADO): a product takes the discount unless its flag is 'N'; an empty or NULL flag
+// takes it. Every price the program shows follows the rule the order line charges by.
+bool ProductFlagAllowsDiscount(const QString& flag);
+bool TakesCashDiscount(const ColumnValues& product);
+bool TakesStateDiscount(const ColumnValues& product);
+
 // True when the product's promotional price keeps positive discounts off the line: the table
 // has a promotion, the company does not allow discounts on promotions and the order applies them.
 bool PromotionBlocksDiscounts(const ColumnValues& product, const LinePricingContext& ctx);

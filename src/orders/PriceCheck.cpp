@@ -149,11 +149,11 @@ PriceCheckData PriceCheckFor(const store::ProductRows& rows, int row, const Cust
             maximumMode ? maxima[size_t(i)]
                         : view.number(QStringLiteral("DESCONTO%1").arg(i + 1, 2, 10, QLatin1Char('0')));
     }
-    d.product.calculaDescontoAvista = view.flag(QStringLiteral("DESCONTOAV"));
+    d.product.calculaDescontoAvista = TakesCashDiscount(view);
     d.codigo = view.text(QStringLiteral("CODIGO")).trimmed();
     d.descricao =
         (view.text(QStringLiteral("DESCRICAO")) + u' ' + view.text(QStringLiteral("APLICACAO"))).trimmed();
-    d.adicionalEstado = customer.stateDiscount;
+    d.adicionalEstado = TakesStateDiscount(view) ? customer.stateDiscount : 0;
     d.rules.decimaisArred = settings.roundingDecimals;
     d.rules.descontoPromocao = settings.descontoPromocao;
     d.rules.tax.customerClass = customer.tax.customerClass;

@@ -21,7 +21,7 @@ struct PriceCheckProduct
     double precoBruto = 0;              // gross list price (the customer's price)
     double promocaoBruto = 0;           // gross promotional price; 0 without a promotion
     PriceCheckDiscounts maximos{};      // entries 1-5 DESCONTOMX01..05, the others 0
-    bool calculaDescontoAvista = false; // the product takes the cash discount (DESCONTOAV 'S')
+    bool calculaDescontoAvista = false; // the product takes the cash discount (TakesCashDiscount)
 };
 
 struct PriceCheckRules
@@ -65,7 +65,7 @@ struct PriceCheckData
     PriceCheckRules rules;
     QString codigo;
     QString descricao;
-    double adicionalEstado = 0;        // AdicionalEstado
+    double adicionalEstado = 0;        // AdicionalEstado, 0 where the product does not take it
     std::array<double, 5> descontos{}; // DESCONTO01..05, or the maxima in maximum-discount mode
 };
 

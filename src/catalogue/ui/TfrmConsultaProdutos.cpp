@@ -12,6 +12,7 @@
 #include "common/Platform.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
+#include "orders/LinePricing.h"
 #include "orders/ui/TfrmEnvioEmail.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
 #include "orders/ui/TfrmPrecoProduto.h"
@@ -838,7 +839,7 @@ PriceWindowData TfrmConsultaProdutos::priceData(const ProductResultModel& model,
                                 .arg(i + 1, 2, 10, QChar('0')))
                 .toDouble();
     }
-    data.product.calculaDescontoAvista = model.text(row, "DESCONTOAV").trimmed() == QLatin1String("S");
+    data.product.calculaDescontoAvista = orders::ProductFlagAllowsDiscount(model.text(row, "DESCONTOAV"));
     data.rules.decimaisArred = pricing.company.roundingDecimals;
     data.rules.descontoPromocao = pricing.company.descontoPromocao;
     data.rules.tax.customerClass = pricing.ClasseCliente;
@@ -849,7 +850,8 @@ PriceWindowData TfrmConsultaProdutos::priceData(const ProductResultModel& model,
     data.rules.tax.companyState = pricing.CompanyState;
     data.rules.tax.customerState = pricing.UF;
     data.codigo = model.text(row, "CODIGO");
-    data.adicionalEstado = pricing.AdicionalEstado;
+    data.adicionalEstado =
+        orders::ProductFlagAllowsDiscount(model.text(row, "ADICIONAL_ESTADO")) ? pricing.AdicionalEstado : 0;
     return data;
 }
 
@@ -868,9 +870,6 @@ void TfrmConsultaProdutos::btPrecosClick()
         return;
     PriceWindowData data = priceData(*model, *row);
     data.descricao = model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO");
-    // The state discount only where the product takes it.
-    if (model->text(*row, "ADICIONAL_ESTADO").trimmed() != QLatin1String("S"))
-        data.adicionalEstado = 0;
     TfrmPrecoProduto window(m_db, data, this);
     window.exec();
     dbgProdutos->setFocus();

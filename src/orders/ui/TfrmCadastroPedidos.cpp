@@ -1431,11 +1431,11 @@ void TfrmCadastroPedidos::CalculaPrecoItem()
     if (!product)
         return;
     const LinePricingContext ctx = pricingContext();
-    edAdicionalUF->setText(decimal(product->text("ADICIONAL_ESTADO").trimmed() == QLatin1String("N")
-                                       ? 0
-                                       : LoadCustomerProfile(m_db, edCodCliente->text(), m_order.novoCliente,
+    edAdicionalUF->setText(decimal(TakesStateDiscount(*product)
+                                       ? LoadCustomerProfile(m_db, edCodCliente->text(), m_order.novoCliente,
                                                              true, m_settings.representativeState)
-                                             .stateDiscount,
+                                             .stateDiscount
+                                       : 0,
                                    2));
     m_priced =
         PriceLine(*product, ctx, readNumber(edQuantidade->text()), LineDiscounts::Same(typedDiscounts()));
