@@ -288,7 +288,7 @@ void ProgramSession::OpenApplicationUpdate(QWidget* parent)
         updateSourceFor(m_server->endpoints()), App().AppDir,
         [this](bool restart) { EndProgram(restart, restart ? 0 : 1); }, parent);
     if (m_main && m_main->isVisible()) // centred over the work area, at its own size
-        window.move(m_main->WorkAreaGlobalRect().center() - window.rect().center());
+        CentreWindowOver(&window, m_main->WorkAreaGlobalRect());
     window.exec();
 }
 
