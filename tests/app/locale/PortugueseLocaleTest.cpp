@@ -2,11 +2,14 @@
 #include "app/TfrmBuscaData.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -62,6 +65,16 @@ TEST(PortugueseLocale, CalendarButtonsAndNumbersInPortuguese)
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Cancelar");
     EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove(u'&'), "Sim");
     EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text().remove(u'&'), "Não");
+
+    // The print preview's tool bar.
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer);
+    QStringList hints;
+    for (const QAction* action : preview.findChildren<QAction*>())
+        hints << action->toolTip();
+    EXPECT_TRUE(hints.contains("Imprimir")) << hints.join('|').toStdString();
+    EXPECT_TRUE(hints.contains("Reduzir")) << hints.join('|').toStdString();
+    EXPECT_FALSE(hints.contains("Print") || hints.contains("Zoom out")) << hints.join('|').toStdString();
 
     // Numbers and dates of the default locale.
     EXPECT_EQ(QLocale().toString(1234567.891, 'f', 2), "1.234.567,89");
