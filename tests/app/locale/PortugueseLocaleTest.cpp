@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -38,16 +40,25 @@ TEST(PortugueseLocale, CalendarButtonsAndNumbersInPortuguese)
 {
     ASSERT_TRUE(ApplyPortugueseLocale(*qApp)) << "Qt's pt_BR translations are installed by install-deps.sh";
 
-    // The program's date picker, opened under a field as the windows open it.
+    // The program's date picker, opened under a field as the windows open it; the field sits near
+    // the bottom right corner of the screen, and the picker stays on the screen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QLineEdit field;
+    field.resize(120, 24);
+    field.move(available.right() - 150, available.bottom() - 60);
     field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
     TfrmBuscaData picker(&field);
     QCalendarWidget* calendar = picker.Calendar();
     calendar->setSelectedDate(QDate(2026, 12, 14));
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
-        picker.grab().save(dir + "/TfrmBuscaData-" + QString::fromLocal8Bit(qgetenv("LANG")) + ".png");
+    EXPECT_TRUE(available.contains(picker.frameGeometry()));
+    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        const QString lang = QString::fromLocal8Bit(qgetenv("LANG"));
+        picker.grab().save(dir + "/TfrmBuscaData-" + lang + ".png");
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + "/TfrmBuscaData-screen-" + lang + ".png");
+    }
 
     auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
     ASSERT_NE(month, nullptr);
