@@ -6,9 +6,11 @@
 #include "app/TfrmPrincipal.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
 #include "server/TClientModule.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,7 +54,8 @@ protected:
         QStringList expected = buttons;
         std::reverse(expected.begin(), expected.end());
         expected.removeDuplicates();
-        ASSERT_EQ(main->ControleUltimaTela(), expected);
+        ASSERT_EQ(main->ControleUltimaTela().mid(0, expected.size()), expected)
+            << main->ControleUltimaTela().join(',').toStdString();
     }
 
     void expectEveryWindowClosed(const QStringList& opened)
@@ -140,6 +143,40 @@ TEST_F(CloseEmbeddedWindows, AllWindowsInSeveralOrders)
     revisited << embedding[2] << embedding[0];
     for (const QStringList& order : {embedding, reversed, interleaved, revisited})
         bothActions(order);
+}
+
+TEST_F(CloseEmbeddedWindows, AnOrderBeingTypedStopsBothActionsBehindTheWindowsInFrontOfIt)
+{
+    const QString editing = QString::fromUtf8(
+        "Existe um pedido em digitação. Necessário salvar ou desistir das alterações efetuadas.");
+    open({"btPromocao", "btIncPed"});
+    auto* order = qobject_cast<TfrmCadastroPedidos*>(main->TelaAberta("TfrmCadastroPedidos"));
+    ASSERT_TRUE(order);
+    auto* customer = order->findChild<QLineEdit*>("edCodCliente");
+    customer->setFocus();
+    QTest::keyClicks(customer, "123");
+    QTest::keyClick(customer, Qt::Key_Enter);
+    ASSERT_TRUE(order->PedidoEmDigitacao());
+    open({"btLancamentos", "btConsultaCadastro"});
+    messages.clear();
+
+    click("btAtualizar");
+    EXPECT_EQ(synchronisations, 0);
+    EXPECT_EQ(messages.texts(), QStringList{editing});
+    // The windows in front of the order closed; the order and the one behind it stay.
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btIncPed", "btPromocao"}));
+    EXPECT_TRUE(order->isVisible());
+    EXPECT_EQ(main->TelaAberta("TfrmConsultaCadastro"), nullptr);
+    EXPECT_EQ(main->TelaAberta("TfrmConsultaLancamentos"), nullptr);
+
+    open({"btConsultaClientes", "btIncPed"});
+    messages.clear();
+    messages.setDefaultAnswer(DialogButton::Yes);
+    click("btSair");
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(messages.texts(),
+              QStringList({QString::fromUtf8("Deseja realmente fechar a aplicação?"), editing}));
+    EXPECT_EQ(main->ControleUltimaTela(), QStringList({"btIncPed", "btConsultaClientes", "btPromocao"}));
 }
 
 } // namespace
