@@ -26,6 +26,12 @@ struct InactiveCase
     bool reminded;
 };
 
+void PrintTo(const InactiveCase& c, std::ostream* os)
+{
+    *os << "SUPERVISOR " << c.supervisor << (c.showInactive ? ", asked" : ", not asked")
+        << (c.boughtRecently ? ", all bought recently" : "");
+}
+
 class InactiveCustomers : public ::testing::TestWithParam<InactiveCase>
 {
 protected:
@@ -105,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(SupervisorAndCompanySetting, InactiveCustomers,
                                            InactiveCase{"F", true, false, true},
                                            InactiveCase{"S", true, false, false},
                                            InactiveCase{"N", false, false, false},
-                                           InactiveCase{"N", true, true, false}));
+                                           InactiveCase{"N", true, true, false}),
+                         [](const ::testing::TestParamInfo<InactiveCase>& info) {
+                             const InactiveCase& c = info.param;
+                             return std::string("Supervisor") + c.supervisor +
+                                    (c.showInactive ? "_Asked" : "_NotAsked") +
+                                    (c.boughtRecently ? "_AllBoughtRecently" : "");
+                         });
 
 } // namespace
