@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libgmock-dev
-  qt6-base-dev libqt6opengl6-dev
+  qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libzip-dev zipcmp zipmerge ziptool libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core poppler-utils imagemagick

@@ -4,8 +4,19 @@
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
+#include "common/AppContext.h"
+#include "common/ui/MessageBox.h"
 #include "queries/ui/TfrmConsultaCadastro.h"
 #include "queries/ui/TfrmConsultaProdutoFaturado.h"
+#include "store/Settings.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+
+Q_LOGGING_CATEGORY(lcCustomers, "rep.app.customers")
 
 namespace {
 
@@ -34,6 +45,7 @@ void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientMo
         window->SetHandOffs(std::move(handOffs));
         return window;
     });
+    main.SetInactiveCustomersCheck([&main, &db] { MostraClientesInativos(main, db); });
     main.RegisterWindow(
         QStringLiteral("TfrmConsultaCadastro"), [&main, &db, &server, openUpdate](QWidget* parent) {
             return HoldSideBarWhileBusy(main, new TfrmConsultaCadastro(db, server, parent), openUpdate);
@@ -55,4 +67,41 @@ void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientMo
             });
         return window;
     });
+}
+
+int InactiveCustomerCount(store::Database& db, const QDate& today)
+{
+    CustomerFilters filters;
+    filters.days = QString::number(kInactiveCustomerDays);
+    const CustomerSearch search = BuildCustomerSearch(filters, store::ReadSellerRestriction(db), today);
+    return int(LoadCustomerList(db, search.query).size());
+}
+
+void MostraClientesInativos(TfrmPrincipal& main, store::Database& db)
+{
+    int count = 0;
+    try {
+        if (!App().ShowInactiveCustomers || !store::ReadUserRow(db).seesOwnTitlesOnly())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        count = InactiveCustomerCount(db, QDate::currentDate());
+    } catch (const store::DbError& e) {
+        qCWarning(lcCustomers) << "customers without purchases not counted:" << e.what();
+        return;
+    }
+    if (count == 0)
+        return;
+    ShowMessage(MessageKind::Information,
+                QStringLiteral("Existe(m) %1 cliente(s) há mais de %2 dias sem compras.")
+                    .arg(count)
+                    .arg(kInactiveCustomerDays),
+                DialogButton::Ok, &main);
+    auto* list =
+        qobject_cast<TfrmConsultaClientes*>(main.AbreTelaDoBotao(QStringLiteral("btConsultaClientes")));
+    if (!list)
+        return;
+    if (auto* days = list->findChild<QLineEdit*>(QStringLiteral("edDiasUltimaCompra")))
+        days->setText(QString::number(kInactiveCustomerDays));
+    list->btPesquisarClick();
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QDate;
 class QWidget;
 class TClientModule;
 class TfrmPrincipal;
@@ -14,3 +15,12 @@ class Database;
 // server expects another version.
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate);
+
+// Customers without a purchase in the last kInactiveCustomerDays days: those whose last purchase is
+// unknown or that many days old or more.
+inline constexpr int kInactiveCustomerDays = 90;
+int InactiveCustomerCount(store::Database& db, const QDate& today);
+
+// The first activation's reminder, for a representative (not a supervisor) whose company asks for
+// it: how many customers have not bought for 90 days, then the customer list showing them.
+void MostraClientesInativos(TfrmPrincipal& main, store::Database& db);

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/AppLocale.h"
 #include "app/AppLog.h"
 #include "app/AppStyle.h"
 #include "app/CustomerWindows.h"
@@ -12,6 +13,7 @@
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
 #include "common/TCriptografa.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "orders/OpenOrderRepricer.h"
 #include "server/RestCall.h"
@@ -286,7 +288,7 @@ void ProgramSession::OpenApplicationUpdate(QWidget* parent)
         updateSourceFor(m_server->endpoints()), App().AppDir,
         [this](bool restart) { EndProgram(restart, restart ? 0 : 1); }, parent);
     if (m_main && m_main->isVisible()) // centred over the work area, at its own size
-        window.move(m_main->WorkAreaGlobalRect().center() - window.rect().center());
+        CentreWindowOver(&window, m_main->WorkAreaGlobalRect());
     window.exec();
 }
 
@@ -322,6 +324,7 @@ int RunProgram(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvex - Sistema de representantes"));
+    ApplyPortugueseLocale(application);
     ApplyLightTheme(application);
     ProgramSession session(StartupOptions::FromCommandLine(QApplication::arguments()));
     const int code = session.StartApplication() ? session.RunEventLoop() : session.exitCode();

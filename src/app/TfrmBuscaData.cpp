@@ -1,5 +1,7 @@
 #include "app/TfrmBuscaData.h"
 
+#include "common/ui/Forms.h"
+
 #include <QCalendarWidget>
 #include <QVBoxLayout>
 
@@ -35,5 +37,5 @@ TfrmBuscaData::TfrmBuscaData(QWidget* field) : Picker(field, Qt::Popup)
     });
     adjustSize();
     if (field)
-        move(field->mapToGlobal(QPoint(0, field->height())));
+        PlaceWindow(this, field->mapToGlobal(QPoint(0, field->height())));
 }

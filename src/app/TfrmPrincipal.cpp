@@ -261,12 +261,9 @@ void TfrmPrincipal::buttonClicked(const QString& name)
     if (!entry)
         return;
     switch (entry->action) {
-    case SideBarAction::Embed: {
-        const QString windowClass = QString::fromLatin1(entry->windowClass);
-        if (QWidget* window = AbreTela(windowClass, name))
-            focusEmbedded(window, windowClass);
+    case SideBarAction::Embed:
+        AbreTelaDoBotao(name);
         break;
-    }
     case SideBarAction::Synchronise:
         btAtualizarClick();
         break;
@@ -277,6 +274,18 @@ void TfrmPrincipal::buttonClicked(const QString& name)
         reports::ShowOverdueTitlesReport(*m_db, this);
         break;
     }
+}
+
+QWidget* TfrmPrincipal::AbreTelaDoBotao(const QString& buttonName)
+{
+    const SideBarButton* entry = FindSideBarButton(buttonName);
+    if (!entry || entry->action != SideBarAction::Embed)
+        return nullptr;
+    const QString windowClass = QString::fromLatin1(entry->windowClass);
+    QWidget* window = AbreTela(windowClass, buttonName);
+    if (window)
+        focusEmbedded(window, windowClass);
+    return window;
 }
 
 QWidget* TfrmPrincipal::embeddedWindow(const QString& buttonName) const
@@ -314,6 +323,8 @@ QWidget* TfrmPrincipal::AbreTela(const QString& windowClass, const QString& butt
         window->setParent(m_workArea);
         window->setWindowFlags(Qt::Widget);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // The work area's own picture must not show through the gaps between its controls.
+        window->setAutoFillBackground(true);
         static_cast<QGridLayout*>(m_workArea->layout())->addWidget(window, 0, 0);
         window->installEventFilter(this);
         m_windows.insert(windowClass, window);
@@ -350,8 +361,10 @@ void TfrmPrincipal::setButtonBold(const QString& name, bool bold)
     }
 }
 
-void TfrmPrincipal::LimpaBotao(const QString& botao, bool fechando)
+void TfrmPrincipal::LimpaBotao(const QString& name, bool fechando)
 {
+    // A copy: the name may be an entry of the list changed below.
+    const QString botao = name;
     if (botao.trimmed().isEmpty())
         return;
     if (!m_controleUltimaTela.isEmpty())
@@ -363,7 +376,7 @@ void TfrmPrincipal::LimpaBotao(const QString& botao, bool fechando)
         return;
     setButtonBold(m_controleUltimaTela.first(), true);
     if (fechando)
-        buttonClicked(m_controleUltimaTela.first());
+        buttonClicked(QString(m_controleUltimaTela.first()));
 }
 
 bool TfrmPrincipal::eventFilter(QObject* watched, QEvent* event)
@@ -392,9 +405,17 @@ void TfrmPrincipal::embeddedWindowClosed(QWidget* window)
 
 bool TfrmPrincipal::FechaTelas()
 {
-    while (!m_controleUltimaTela.isEmpty()) {
+    // Every pass takes the front entry away: its window closes and leaves, or the entry is dropped.
+    // Windows that keep coming back (a close that opens another) end at the bound.
+    const qsizetype bound = 2 * (m_controleUltimaTela.size() + m_factories.size()) + 1;
+    for (qsizetype pass = 0; !m_controleUltimaTela.isEmpty(); ++pass) {
+        if (pass == bound) {
+            qCCritical(lcMain) << "windows still open after" << bound
+                               << "closes; left open:" << m_controleUltimaTela;
+            return true;
+        }
         const QString front = m_controleUltimaTela.first();
-        QWidget* window = embeddedWindow(front);
+        QPointer<QWidget> window = embeddedWindow(front);
         if (!window) {
             LimpaBotao(front, true);
             continue;
@@ -403,6 +424,14 @@ bool TfrmPrincipal::FechaTelas()
             return false;
         if (!window->close())
             return false;
+        if (!m_controleUltimaTela.isEmpty() && m_controleUltimaTela.first() == front &&
+            embeddedWindow(front) == window) {
+            qCCritical(lcMain) << "window" << front << "closed but still listed; it is dropped";
+            if (window)
+                embeddedWindowClosed(window);
+            else
+                LimpaBotao(front, true);
+        }
     }
     return true;
 }
@@ -583,6 +612,8 @@ void TfrmPrincipal::runFirstActivation()
     showUnreadReleaseNotes();
     if (m_iniciaAtualizacao)
         btAtualizarClick();
+    if (isVisible() && m_inactiveCustomersCheck)
+        m_inactiveCustomersCheck();
     // A forced synchronisation that succeeded has started the picture update itself.
     if (isVisible() && !m_iniciaAtualizacao && IsInternetConnected())
         ExecutaAtualizaImagens(false);

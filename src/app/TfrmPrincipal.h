@@ -36,16 +36,24 @@ public:
     // The window class that a side-bar button embeds becomes available; its button is enabled.
     void RegisterWindow(const QString& windowClass, WindowFactory factory);
     void SetSynchronisationOpener(SynchronisationOpener opener);
+    // The first activation's check of customers without recent purchases (after the synchronisation).
+    void SetInactiveCustomersCheck(std::function<void()> check)
+    {
+        m_inactiveCustomersCheck = std::move(check);
+    }
     // The server module whose endpoints the background tasks use; without it they do not run.
     void SetServer(TClientModule* server) { m_server = server; }
 
     // Brings the embedded window of windowClass to the front, creating it on first use.
     QWidget* AbreTela(const QString& windowClass, const QString& buttonName);
+    // What a side-bar button that embeds does: its window in front, the focus on its first control.
+    QWidget* AbreTelaDoBotao(const QString& buttonName);
     // The open embedded window of windowClass, or nullptr.
     QWidget* TelaAberta(const QString& windowClass) const { return m_windows.value(windowClass); }
     // Keeps ControleUltimaTela and the bold marking; closing brings back the previous window.
-    void LimpaBotao(const QString& botao, bool fechando);
-    // Closes every embedded window, most recent first; false when an order is being edited.
+    void LimpaBotao(const QString& name, bool fechando);
+    // Closes every embedded window, most recent first; false when an order is being edited or a
+    // window refuses to close.
     bool FechaTelas();
     // The title with the program version, the representative and the last synchronisation.
     void MostraDataAtualizacao();
@@ -112,6 +120,7 @@ private:
     QHash<QString, WindowFactory> m_factories;
     QHash<QString, QPointer<QWidget>> m_windows; // open embedded window of each class
     SynchronisationOpener m_openSynchronisation;
+    std::function<void()> m_inactiveCustomersCheck;
     TClientModule* m_server = nullptr;
     QPointer<BackgroundTask> m_imagesTask;
     QPointer<BackgroundTask> m_openOrdersTask;

@@ -62,6 +62,26 @@ public:
     }
 };
 
+// Runs an action whenever its object receives an event of one type.
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject* parent, QEvent::Type type, std::function<void()> action)
+        : QObject(parent), m_type(type), m_action(std::move(action))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_action();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_action;
+};
+
 } // namespace fixture
 
 namespace {
@@ -216,6 +236,80 @@ TEST_F(MainWindowTest, AnOrderBeingEditedStopsTheClose)
     order->setProperty("PedidoEmDigitacao", false);
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->ControleUltimaTela().isEmpty());
+}
+
+// Collects the critical lines the program logs while it lives.
+class CriticalLog
+{
+public:
+    CriticalLog() { s_lines.clear(), m_previous = qInstallMessageHandler(&CriticalLog::handle); }
+    ~CriticalLog() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtCriticalMsg)
+            s_lines << QString::fromLatin1(context.category) + ": " + text;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(MainWindowTest, AWindowThatComesBackOnEveryCloseEndsTheCloseWithALoggedError)
+{
+    // A search window whose close opens it again (a new one each time): its entry never goes away.
+    const auto insisting = std::make_shared<bool>(true);
+    main->RegisterWindow("TfrmConsultaProdutos", [this, insisting](QWidget* parent) {
+        auto* window = new fixture::SearchWindow(parent);
+        window->installEventFilter(new fixture::EventHook(window, QEvent::Hide, [this, insisting] {
+            if (*insisting)
+                main->AbreTela("TfrmConsultaProdutos", "btProdutos");
+        }));
+        return window;
+    });
+    bool opened = false;
+    main->SetSynchronisationOpener([&](TfrmPrincipal&, bool) { opened = true; });
+    click("btIncPed");
+    click("btProdutos");
+
+    CriticalLog log;
+    click("btAtualizar");
+    EXPECT_TRUE(opened); // the loop ended; the synchronisation goes on
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join('|').toStdString();
+    EXPECT_TRUE(log.lines().first().startsWith("rep.app.main: windows still open after"))
+        << log.lines().first().toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    *insisting = false;
+}
+
+TEST_F(MainWindowTest, AnEmbeddedWindowHidesTheWorkAreaBehindIt)
+{
+    // A window with a gap in the middle, painting nothing of its own.
+    main->RegisterWindow("TfrmConsultaProdutos", [](QWidget* parent) {
+        auto* window = new QWidget(parent);
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(new QLabel("CNPJ/CPF:", window), 0, Qt::AlignTop | Qt::AlignLeft);
+        return window;
+    });
+    // Pixels of the middle band (where the work area writes the distributor's name) not of colour.
+    const auto marked = [this](const QImage& image, const QColor& colour) {
+        const int middle = main->WorkArea()->height() / 2;
+        int count = 0;
+        for (int y = middle - 60; y < middle + 60; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) != colour;
+        return count;
+    };
+    const QColor white(Qt::white);
+    ASSERT_GT(marked(main->WorkArea()->grab().toImage(), white), 0) << "the work area shows its name";
+
+    click("btProdutos");
+    QApplication::processEvents();
+    const QImage covered = main->WorkArea()->grab().toImage();
+    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
+        covered.save(dir + "/TfrmPrincipal-embedded.png");
+    EXPECT_EQ(marked(covered, front()->palette().color(QPalette::Window)), 0);
 }
 
 TEST_F(MainWindowTest, EscapeAsksToCloseOnlyWithoutAnOpenWindow)

@@ -1,6 +1,7 @@
 #include "TfrmBuscaCadastro.h"
 
 #include "common/SqlText.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "store/Database.h"
@@ -91,7 +92,7 @@ TfrmBuscaCadastro::TfrmBuscaCadastro(store::Database& db, const QString& campos,
     layout->addWidget(dbgBusca, 1);
     resize(std::max(anchor ? anchor->width() : 0, 560), 300);
     if (anchor)
-        move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+        PlaceWindow(this, anchor->mapToGlobal(QPoint(0, anchor->height())));
 
     edPesquisa->installEventFilter(this);
     connect(edPesquisa, &QLineEdit::textEdited, this, [this](const QString& text) {

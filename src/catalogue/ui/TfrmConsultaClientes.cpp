@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "common/ui/EditFields.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
@@ -549,7 +550,7 @@ void TfrmConsultaClientes::btFinanceiroClick()
         return;
     TfrmInfoCliente card(m_db, r->CODIGO.trimmed(), this, m_today);
     const QLabel* code = m_detail.first().first;
-    card.move(code->mapToGlobal(QPoint(0, code->height())));
+    PlaceWindow(&card, code->mapToGlobal(QPoint(0, code->height())));
     card.exec();
     m_grid->setFocus();
 }

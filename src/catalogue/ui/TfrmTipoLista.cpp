@@ -1,6 +1,7 @@
 #include "TfrmTipoLista.h"
 
 #include "common/IniFile.h"
+#include "common/ui/Forms.h"
 
 #include <QKeyEvent>
 #include <QtWidgets>
@@ -109,7 +110,7 @@ TTipoLista TfrmTipoLista::Escolher(const QString& title, const QString& settings
 {
     TfrmTipoLista dialog(title, settingsFile, parent);
     if (parent)
-        dialog.move(parent->mapToGlobal(parent->rect().center()) - dialog.rect().center());
+        CentreWindowOver(&dialog, QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()));
     dialog.exec();
     return dialog.Escolha();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -70,4 +71,88 @@ int FindFormIndex(const QString& className)
         if (PlainClassName(forms[i]).compare(className, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
+}
+
+QRect FitInside(const QPoint& topLeft, const QSize& size, const QRect& available)
+{
+    const int x = std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - size.width()));
+    const int y = std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - size.height()));
+    return {QPoint(x, y), size};
+}
+
+namespace {
+
+QSize FrameOf(const QWidget* window)
+{
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
+// The window's size with its frame. The window system gives the frame once the window is shown;
+// before, the frame of the window it opens over is the best guess.
+QSize FrameSize(QWidget* window)
+{
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    QSize frame = FrameOf(window);
+    if (frame.isNull() && !window->isVisible() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        const QWidget* over =
+            window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+        if (over && over != window)
+            frame = FrameOf(over);
+    }
+    return window->size() + frame;
+}
+
+QRect AvailableAround(const QPoint& point, const QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(point, QSize(1 << 20, 1 << 20));
+}
+
+// Once the window is shown and its frame is known, moves it back inside available if the frame
+// took it out.
+class FitWhenShown : public QObject
+{
+public:
+    FitWhenShown(QWidget* window, const QRect& available) : QObject(window), m_available(available)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            const QRect frame = window->frameGeometry();
+            if (!m_available.contains(frame))
+                window->move(FitInside(frame.topLeft(), frame.size(), m_available).topLeft());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QRect m_available;
+};
+
+void Place(QWidget* window, const QPoint& topLeft, const QSize& size, const QRect& available)
+{
+    window->move(FitInside(topLeft, size, available).topLeft());
+    if (!window->isVisible())
+        new FitWhenShown(window, available);
+}
+
+} // namespace
+
+void PlaceWindow(QWidget* window, const QPoint& topLeft)
+{
+    Place(window, topLeft, FrameSize(window), AvailableAround(topLeft, window));
+}
+
+void CentreWindowOver(QWidget* window, const QRect& area)
+{
+    const QSize size = FrameSize(window);
+    Place(window, area.center() - QPoint(size.width() / 2, size.height() / 2), size,
+          AvailableAround(area.center(), window));
 }

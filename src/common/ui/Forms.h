@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -13,3 +14,14 @@ QList<QWidget*> OpenForms();
 
 // Index in OpenForms() of the newest form whose class name equals className ignoring case, or -1.
 int FindFormIndex(const QString& className);
+
+// Where a window the program places itself goes: at topLeft when it fits, else moved as little as
+// needed to lie wholly inside available (its top-left corner inside when it is larger).
+QRect FitInside(const QPoint& topLeft, const QSize& size, const QRect& available);
+
+// Moves a top-level window to topLeft (global coordinates), kept wholly inside the available area
+// of the screen that holds topLeft. A window not yet sized takes its preferred size first.
+void PlaceWindow(QWidget* window, const QPoint& topLeft);
+
+// Centres a top-level window over area (global coordinates), kept inside the screen the same way.
+void CentreWindowOver(QWidget* window, const QRect& area);

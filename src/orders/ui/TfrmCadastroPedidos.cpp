@@ -526,6 +526,9 @@ void TfrmCadastroPedidos::buildGrid()
     lbTotalImposto->setFont(bold);
     lbTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbTotalImposto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A long total takes the room its row has; it never widens the window.
+    for (QLabel* total : {lbTotal, lbTotalImposto})
+        total->setMinimumWidth(total->minimumSizeHint().width());
 }
 
 void TfrmCadastroPedidos::buildButtons()

@@ -98,6 +98,15 @@ void TfrmCondicaoPagamento::buildWidgets()
     buttons->addWidget(m_btConfirmar);
     buttons->addWidget(m_btVoltar);
 
+    // The cash choice and the list of terms take turns; each keeps its place while hidden, so
+    // that nothing moves when "A vista?" is ticked.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_lbPrazo, m_cbDescontoAvista, m_lbPercentual, m_grid}) {
+        QSizePolicy keepsPlace = w->sizePolicy();
+        keepsPlace.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keepsPlace);
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(cash);
     layout->addWidget(m_grid, 1);

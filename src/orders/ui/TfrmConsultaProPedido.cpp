@@ -4,6 +4,7 @@
 #include "TfrmPrecoDigitado.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "orders/OrderTotals.h"
@@ -145,7 +146,7 @@ void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order
     picker->setWindowFlag(Qt::Window);
     picker->setWindowModality(Qt::ApplicationModal);
     picker->resize(order.window()->size());
-    picker->move(order.window()->pos());
+    PlaceWindow(picker, order.window()->pos());
     QEventLoop loop;
     connect(picker, &QObject::destroyed, &loop, &QEventLoop::quit);
     picker->show();

@@ -2,6 +2,7 @@
 
 #include "common/AppContext.h"
 #include "common/Platform.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "orders/TEnviaEmail.h"
 #include "store/Database.h"
@@ -242,6 +243,6 @@ void AbreEnvioEmail(store::Database& db, const QString& recipients, const QStrin
     window.SetDestinatario(recipients);
     window.SetAnexo(attachment);
     if (callerRect.isValid())
-        window.move(callerRect.center() - QPoint(window.width() / 2, window.height() / 2));
+        CentreWindowOver(&window, callerRect);
     window.exec();
 }

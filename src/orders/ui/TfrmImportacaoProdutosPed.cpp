@@ -3,6 +3,7 @@
 #include "TfrmCadastroPedidos.h"
 #include "catalogue/ItemImportReport.h"
 #include "common/AppContext.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "reports/ui/ReportPreview.h"
@@ -359,7 +360,7 @@ void TfrmImportacaoProdutosPed::showEvent(QShowEvent* event)
     // Placed as it shows: its final size and the window system's frame around it are known then.
     if (posicao && !m_posicionado) {
         m_posicionado = true;
-        move(posicao(frameGeometry().size()));
+        PlaceWindow(this, posicao(frameGeometry().size()));
     }
     QDialog::showEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "TfrmCadastroPedidos.h"
 #include "TfrmConsultaProPedido.h"
 #include "common/Numbers.h"
+#include "common/ui/Forms.h"
 #include "common/ui/RowTableModel.h"
 
 #include <QPainter>
@@ -137,7 +138,7 @@ QString EscolheSimilar(store::Database& db, QWidget* window, const SimilarProduc
         return {};
     TfrmProdutosPedidoSimilar picker(std::move(rows), offer.productCode, window);
     if (window)
-        picker.move(window->mapToGlobal(window->rect().center()) - picker.rect().center());
+        CentreWindowOver(&picker, QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     picker.exec();
     return picker.Escolha();
 }

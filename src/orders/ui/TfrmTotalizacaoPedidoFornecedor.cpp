@@ -1,6 +1,7 @@
 #include "TfrmTotalizacaoPedidoFornecedor.h"
 
 #include "common/Numbers.h"
+#include "common/ui/Forms.h"
 #include "common/ui/RowTableModel.h"
 
 #include <QHeaderView>
@@ -67,7 +68,7 @@ TfrmTotalizacaoPedidoFornecedor::TfrmTotalizacaoPedidoFornecedor(store::Database
     bottom->addWidget(back);
     layout->addLayout(bottom);
     if (parent)
-        move(parent->mapToGlobal(parent->rect().center()) - rect().center());
+        CentreWindowOver(this, QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()));
     grid->setFocus();
 }
 

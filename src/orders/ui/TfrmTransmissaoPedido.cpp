@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "server/TClientModule.h"
 #include "store/LocalDatabase.h"
@@ -137,7 +138,7 @@ qint64 TransmitirPedido(QWidget* caller, store::Database& db, TClientModule& ser
     }
     TfrmTransmissaoPedido window(db, server, orderId, caller);
     if (caller)
-        window.move(caller->mapToGlobal(caller->rect().center()) - window.rect().center());
+        CentreWindowOver(&window, QRect(caller->mapToGlobal(QPoint(0, 0)), caller->size()));
     window.exec();
     return App().LastTransmittedOrderNumber;
 }

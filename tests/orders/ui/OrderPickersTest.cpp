@@ -2,6 +2,7 @@
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -222,8 +224,10 @@ TEST_F(OrderPickers, ImportWindowOpensBesideTheOrderWindowsActionBar)
         });
         QTest::mouseClick(child<QPushButton>(c.order, "btImp"), Qt::LeftButton);
         ASSERT_FALSE(shownAt.isNull()) << c.order->parent();
-        EXPECT_EQ(shownAt.left(), c.main->frameGeometry().left() + 570);
-        EXPECT_EQ(shownAt.top() + shownAt.height(), barBottom);
+        // Beside the action bar, moved only as far as the screen needs.
+        const QPoint anchor(c.main->frameGeometry().left() + 570, barBottom - shownAt.height());
+        EXPECT_EQ(shownAt.topLeft(),
+                  FitInside(anchor, shownAt.size(), c.order->screen()->availableGeometry()).topLeft());
     }
     embedded->close();
 }

@@ -2,6 +2,7 @@
 #include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "common/AppContext.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "orders/OrderDocument.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -498,10 +500,12 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     list->SelectOrder(2);
     QString importOrigin;
     QPoint importAt, consultationCorner;
+    QSize importSize;
     testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* order) {
         testsupport::WhenShown<TfrmImportacaoProdutosPed>([&](TfrmImportacaoProdutosPed* import) {
             importOrigin = import->Origem();
             importAt = import->frameGeometry().topLeft();
+            importSize = import->frameGeometry().size();
             consultationCorner = order->frameGeometry().topLeft();
             import->reject();
         });
@@ -510,8 +514,11 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     });
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(importOrigin, "Consulta");
-    // 400 px right of and 64 px below the consultation window's corner.
-    EXPECT_EQ(importAt, consultationCorner + QPoint(400, 64));
+    // 400 px right of and 64 px below the consultation window's corner, moved only as far as the
+    // screen needs.
+    EXPECT_EQ(importAt,
+              FitInside(consultationCorner + QPoint(400, 64), importSize, main.screen()->availableGeometry())
+                  .topLeft());
     EXPECT_NE(consultationCorner, QPoint(0, 0));
 
     // An order cancelled or deleted on its own window closes that window, starts the open-orders
