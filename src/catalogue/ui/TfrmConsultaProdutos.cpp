@@ -450,13 +450,12 @@ QWidget* TfrmConsultaProdutos::buildDetailPanel()
         auto* name = new QLabel(caption, panel);
         auto* value = new QLabel(panel);
         value->setObjectName("lb" + QString(caption).remove(':').remove('.').remove('/').remove(' '));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAutoFillBackground(true);
         value->installEventFilter(this);
         m_details.insert(caption, value);
         const bool wide = caption == QStringLiteral("Descrição:") || caption == QStringLiteral("Aplicação:");
         form->addWidget(name, place.row, place.column, wide ? Qt::AlignTop | Qt::AlignLeft : Qt::Alignment());
-        if (!wide)
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (wide) {
             value->setWordWrap(true);
             value->setAlignment(Qt::AlignTop | Qt::AlignLeft);
