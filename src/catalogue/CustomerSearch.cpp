@@ -25,7 +25,8 @@ CustomerSearch BuildCustomerSearch(const CustomerFilters& f, const store::Seller
         {"RAZAO", &f.razao}, {"FANTASIA", &f.fantasia}, {"CIDADE", &f.cidade}};
     for (const auto& [column, typed] : words)
         if (!typed->trimmed().isEmpty())
-            outer += QStringLiteral(" AND ") + BuildWordsFilter(QLatin1String(column), typed->trimmed());
+            outer += QStringLiteral(" AND ") +
+                     store::AccentBlindWordsFilter(QLatin1String(column), typed->trimmed());
     if (!f.vendedor.trimmed().isEmpty())
         outer += QStringLiteral(" AND (VENDEDOR = ") + QuoteSql(f.vendedor) + u')';
     if (!f.fisicaJuridica.trimmed().isEmpty())
@@ -55,6 +56,7 @@ CustomerSearch BuildCustomerSearch(const CustomerFilters& f, const store::Seller
 std::vector<CustomerListRow> LoadCustomerList(store::Database& db, const store::CustomerQuery& query)
 {
     std::vector<CustomerListRow> rows;
+    store::UseAccentFolding(db);
     store::Statement st = db.prepare(query.text());
     const auto optionalNumber = [&st](const char* column) -> std::optional<double> {
         if (st.isNull(QLatin1String(column)))

@@ -2,8 +2,10 @@
 
 #include "common/Numbers.h"
 
+#include <QCollator>
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace catalogue {
 
@@ -27,14 +29,45 @@ bool isNumeric(const QVariant& v)
     return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
 }
 
-// NULL first, numbers by value, texts without regard to case.
-bool lessThan(const QVariant& a, const QVariant& b)
+// Texts sort by the Portuguese collation ignoring case, as the other grids sort them: "ÓLEO"
+// comes before "VELA".
+const QCollator& portugueseCollator()
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && !b.isNull();
-    if (isNumeric(a) && isNumeric(b))
-        return a.toDouble() < b.toDouble();
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// A row's sort key, made once per sort: NULL first, then numbers by value, then texts by the
+// collation.
+struct SortKey
+{
+    bool null = true;
+    bool numeric = false;
+    double number = 0;
+    std::optional<QCollatorSortKey> text;
+
+    explicit SortKey(const QVariant& value) : null(value.isNull()), numeric(isNumeric(value))
+    {
+        if (null)
+            return;
+        if (numeric)
+            number = value.toDouble();
+        else
+            text = portugueseCollator().sortKey(value.toString());
+    }
+};
+
+bool lessThan(const SortKey& a, const SortKey& b)
+{
+    if (a.null || b.null)
+        return a.null && !b.null;
+    if (a.numeric || b.numeric)
+        return a.numeric && b.numeric ? a.number < b.number : a.numeric;
+    return a.text->compare(*b.text) < 0;
 }
 
 } // namespace
@@ -114,10 +147,11 @@ bool ProductResultModel::sortByColumn(int column)
     const QString field = ProductGridColumns()[column].sortField;
     if (field.isEmpty())
         return false;
-    // Each row's key read once.
-    std::vector<QVariant> keys(size_t(m_rows.size()));
+    // Each row's key made once.
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(m_rows.size()));
     for (int i = 0; i < m_rows.size(); ++i)
-        keys[size_t(i)] = m_rows.value(i, field);
+        keys.emplace_back(m_rows.value(i, field));
     beginResetModel();
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return lessThan(keys[size_t(a)], keys[size_t(b)]); });

@@ -145,10 +145,11 @@ bool CE(const QString& raw)
     return Nine(raw);
 }
 
+// DF issues numbers beginning with 07 and, more recently, 08.
 bool DF(const QString& raw)
 {
     const QString n = Fill(raw, 13);
-    return n.startsWith(QLatin1String("07")) && Thirteen(n);
+    return (n.startsWith(QLatin1String("07")) || n.startsWith(QLatin1String("08"))) && Thirteen(n);
 }
 
 bool ES(const QString& raw)
@@ -156,13 +157,14 @@ bool ES(const QString& raw)
     return Nine(raw);
 }
 
+// GO numbers begin with 10, 11 or 15, and those issued since 2023 with 20 to 29.
 bool GO(const QString& raw)
 {
     const QString n = Fill(raw, 9);
     if (n.size() != 9)
         return false;
-    const QString start = n.left(2);
-    if (start != QLatin1String("10") && start != QLatin1String("11") && start != QLatin1String("15"))
+    const int start = D(n, 1) * 10 + D(n, 2);
+    if (start != 10 && start != 11 && start != 15 && (start < 20 || start > 29))
         return false;
     const int r = Sum(n, {W9TO2}) % 11;
     const int number = n.left(8).toInt();
@@ -246,8 +248,11 @@ bool RJ(const QString& raw)
     return n.size() == 8 && Mod11(Sum(n, {2, 7, 6, 5, 4, 3, 2})) == D(n, 8);
 }
 
+// RN: nine digits, or ten (20.0.999.999-9) with weights 10..2 over the first nine.
 bool RN(const QString& raw)
 {
+    if (raw.size() == 10)
+        return raw.startsWith(QLatin1String("20")) && Times10Mod11(Sum(raw, {10, W9TO2})) == D(raw, 10);
     const QString n = Fill(raw, 9);
     return n.size() == 9 && n.startsWith(QLatin1String("20")) && Times10Mod11(Sum(n, {W9TO2})) == D(n, 9);
 }

@@ -27,6 +27,20 @@ struct CustomerQuery
     static CustomerQuery ForCustomer(const QString& code);
 };
 
+// Words typed for a customer's name, trade name, city or picker text, as a condition on `column`.
+// A word written without accents matches the column's text with its accents folded, in any case
+// ("pecas" finds "PEÇAS"); a word written with accents matches the stored text as it is. Otherwise
+// as BuildWordsFilter: every word anywhere, in any order, '_' a wildcard, and a text with '%' one
+// pattern (matched folded when it has no accents). The connection that runs it needs
+// UseAccentFolding.
+QString AccentBlindWordsFilter(const QString& column, const QString& typed);
+
+// Makes the SQL functions of that condition known to the connection: SEM_ACENTO(text), the text
+// with the accented Latin letters as their base letters and combining accents left out, and
+// CONTEM_SEM_ACENTO(text, word), whether that folded text holds the word in any case. Cheap when
+// the connection knows them already.
+void UseAccentFolding(Database& db);
+
 // A customer code as the customer table stores it: the number with at least six digits
 // ("123" -> "000123"). Text that is not a number is returned trimmed.
 QString CustomerCodeText(const QString& code);

@@ -76,6 +76,46 @@ TEST_F(CustomerSearchTest, EachFilter)
         EXPECT_EQ(Codes(search(c.filters)), c.codes) << c.what;
 }
 
+// Representatives type names without accents: a word typed without them finds the name with or
+// without them, in any case; a word typed with them finds what it always found.
+TEST_F(CustomerSearchTest, WordsTypedWithoutAccentsFindAccentedNames)
+{
+    {
+        store::Database db = fixture.open();
+        db.run(
+            "INSERT INTO TB_CLIENTE (CODIGO, RAZAO, FANTASIA, CIDADE, ESTADO) VALUES ('000400', :R, :F, :C, "
+            "'SC')",
+            {{":R", QString::fromUtf8("PEÇAS MOREIRA LTDA")},
+             {":F", QString::fromUtf8("MOREIRA AUTOPEÇAS")},
+             {":C", QString::fromUtf8("SÃO JOSÉ")}});
+        // The same name with its accents as combining marks.
+        db.run(
+            "INSERT INTO TB_CLIENTE (CODIGO, RAZAO, CIDADE, ESTADO) VALUES ('000500', :R, 'JOINVILLE', 'SC')",
+            {{":R", QString::fromUtf8("ELETRICA ME\u0301DICI")}});
+    }
+    const struct
+    {
+        const char* what;
+        CustomerFilters filters;
+        QStringList codes;
+    } cases[] = {
+        {"lower case without accents", {.razao = "pecas moreira"}, {"000400"}},
+        {"upper case without accents, in any order", {.razao = "MOREIRA PECAS"}, {"000400"}},
+        {"a word without accents finds both forms", {.razao = "PECAS"}, {"000123", "000400"}},
+        {"with the accent as stored", {.razao = QString::fromUtf8("PEÇAS MOREIRA")}, {"000400"}},
+        {"an accented word finds only accented names", {.razao = QString::fromUtf8("PEÇAS")}, {"000400"}},
+        {"one word of each kind", {.razao = QString::fromUtf8("moreira PEÇAS")}, {"000400"}},
+        {"a pattern without accents", {.razao = "pe%as mor%"}, {"000400"}},
+        {"combining accents", {.razao = "medici"}, {"000500"}},
+        {"trade name", {.fantasia = "autopecas"}, {"000400"}},
+        {"city", {.cidade = "sao jose"}, {"000400"}},
+        {"city with accents", {.cidade = QString::fromUtf8("SÃO JOSÉ")}, {"000400"}},
+        {"city with accents, stored without", {.cidade = QString::fromUtf8("SÃO PAULO")}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Codes(search(c.filters)), c.codes) << c.what;
+}
+
 TEST_F(CustomerSearchTest, OpenTotalsAndTheSupervisorRestriction)
 {
     std::vector<CustomerListRow> rows = search({});

@@ -162,6 +162,35 @@ TEST(DocumentValidation, StateRegistrationOfEveryState)
     EXPECT_EQ(covered.size(), 27);
 }
 
+// Forms issued after the first rules; a wrong check digit stays refused in each.
+TEST(DocumentValidation, StateRegistrationsIssuedLater)
+{
+    const IeCase cases[] = {
+        // DF: numbers beginning with 08 besides 07.
+        {"DF", "08.034.551/001-07", true},
+        {"DF", "0803455100107", true},
+        {"DF", "0803455100108", false},
+        {"DF", "0803455100117", false},
+        {"DF", "0903455100170", false}, // right digits, prefix not issued
+        // GO: first pair 20 to 29 besides 10, 11 and 15.
+        {"GO", "20.024.521-0", true},
+        {"GO", "200024825", true},
+        {"GO", "29.000.001-7", true},
+        {"GO", "20.024.521-1", false},
+        {"GO", "200024826", false},
+        {"GO", "19.000.001-5", false},
+        {"GO", "30.002.482-7", false},
+        // RN: ten digits, weights 10..2 over the first nine, besides the nine-digit form.
+        {"RN", "20.0.040.040-0", true},
+        {"RN", "2012345670", true},
+        {"RN", "20.0.040.040-1", false},
+        {"RN", "21.0.040.040-1", false}, // right digit, but RN numbers begin with 20
+        {"RN", "20.040.040-1", true},
+    };
+    for (const IeCase& c : cases)
+        EXPECT_EQ(ValidateStateRegistration(c.ie, c.uf), c.valid) << c.uf << " " << c.ie;
+}
+
 TEST(DocumentValidation, StateRegistrationScreenAndCleanUp)
 {
     const IeCase cases[] = {

@@ -4,6 +4,7 @@
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "store/CustomerQueries.h"
 #include "store/Database.h"
 
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ Q_LOGGING_CATEGORY(lcPicker, "rep.catalogue.picker")
 namespace {
 
 const char* const kProductTable = "TB_PRODUTO";
+const char* const kCustomerTable = "TB_CLIENTE";
 
 // The typed text as a pattern that finds it literally inside a code.
 QString literalContains(const QString& text)
@@ -128,6 +130,8 @@ void TfrmBuscaCadastro::runQuery()
 {
     const int codeWidth = dbgBusca->columnWidth(0);
     try {
+        if (m_tabela.compare(QLatin1String(kCustomerTable), Qt::CaseInsensitive) == 0)
+            store::UseAccentFolding(m_db);
         const store::Rows rows = m_db.select(m_lines.join('\n'));
         m_model->setRows(rows.columns, rows.rows);
     } catch (const store::DbError& e) {
@@ -149,7 +153,10 @@ void TfrmBuscaCadastro::searchChanged(const QString& text)
         edPesquisa->clear(); // the list stays as it is
         return;
     }
-    QString where = QStringLiteral("WHERE ") + BuildWordsFilter(m_campoNome, typed);
+    // Customers are found by words typed with or without accents.
+    const bool customers = m_tabela.compare(QLatin1String(kCustomerTable), Qt::CaseInsensitive) == 0;
+    QString where = QStringLiteral("WHERE ") + (customers ? store::AccentBlindWordsFilter(m_campoNome, typed)
+                                                          : BuildWordsFilter(m_campoNome, typed));
     if (m_tabela.compare(QLatin1String(kProductTable), Qt::CaseInsensitive) != 0)
         where += QStringLiteral(" OR (CODIGO LIKE ") + literalContains(typed) + ')';
     m_lines[2] = where;

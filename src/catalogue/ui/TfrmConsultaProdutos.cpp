@@ -36,6 +36,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 
 using namespace catalogue;
 
@@ -118,9 +119,25 @@ QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* pa
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setWordWrap(false);
-    const int widths[] = {90, 80, 45, 40, 85, 85, 90, 24, 120, 80, 100, 260, 110, 110, 120, 140, 80, 90};
-    for (int c = 0; c < model->columnCount(); ++c)
-        grid->setColumnWidth(c, widths[c]);
+    // A column whose title or values do not fit its width (a long description or supplier) is
+    // widened and the grid scrolls sideways; the rows shown and the next hundred are measured.
+    grid->horizontalHeader()->setResizeContentsPrecision(100);
+    grid->verticalHeader()->setResizeContentsPrecision(100);
+    const auto fit = [grid] {
+        static const int widths[] = {90, 80,  45,  40,  85,  85,  90,  24, 120,
+                                     80, 100, 260, 110, 110, 120, 140, 80, 90};
+        QHeaderView* titles = grid->horizontalHeader();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            const int values = grid->model()->rowCount() > 0
+                                   ? static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c)
+                                   : 0;
+            grid->setColumnWidth(
+                c, std::max({widths[c], values, title.isEmpty() ? 0 : titles->sectionSizeHint(c)}));
+        }
+    };
+    fit();
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, fit);
     return grid;
 }
 
@@ -253,6 +270,9 @@ void TfrmConsultaProdutos::build()
     });
     connect(dbgSimilares->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_similar.sortByColumn(column); });
+    // Page Down on any button searches as it does in the fields.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(this);
 }
 
 QWidget* TfrmConsultaProdutos::buildSearchPanel()
@@ -370,8 +390,7 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     ckLancamento = makeCheck("ckLancamento", "Lançamento", panel);
     ckSemST = makeCheck("ckSemST", "Sem ST", panel);
     ckNegociado = makeCheck("ckNegociado", "Negociado", panel);
-    for (QCheckBox* box :
-         {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+    for (QCheckBox* box : searchChecks())
         checks->addWidget(box);
     checks->addStretch();
     grid->addLayout(checks, row, 0, 1, 8);
@@ -408,35 +427,55 @@ QWidget* TfrmConsultaProdutos::buildDetailPanel()
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(0, 4, 0, 0);
 
+    // Two columns of captions and values; the description and the application take the width of
+    // both and wrap, so that their whole text shows.
     auto* form = new QGridLayout;
     form->setVerticalSpacing(2);
-    const QStringList captions = {
-        "Codigo:",    "Unidade:",     "Emb:",           "Referência:", "Descrição:",
-        "Aplicação:", "Preço Bruto:", "Promoção:",      "C/ Imposto:", "Lançamento:",
-        "Estoque:",   "Grupo:",       "Pág. Catálogo:", "Fornecedor:", "Cod. Fornecedor:"};
-    int row = 0;
-    for (const QString& caption : captions) {
-        auto* name = new QLabel(caption, panel);
-        auto* value = new QLabel(panel);
-        value->setObjectName("lb" + QString(caption).remove(':').remove('.').remove('/').remove(' '));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setMinimumWidth(120);
-        value->setAutoFillBackground(true);
-        value->installEventFilter(this);
-        m_details.insert(caption, value);
-        const int column = row < 8 ? 0 : 2;
-        form->addWidget(name, row % 8, column);
-        form->addWidget(value, row % 8, column + 1);
-        ++row;
-    }
+    struct Place
+    {
+        const char* caption;
+        int row, column;
+    };
+    static const Place places[] = {
+        {"Codigo:", 0, 0},        {"Referência:", 0, 2}, {"Descrição:", 1, 0},       {"Aplicação:", 2, 0},
+        {"Unidade:", 3, 0},       {"Emb:", 3, 2},        {"Preço Bruto:", 4, 0},     {"Promoção:", 4, 2},
+        {"C/ Imposto:", 5, 0},    {"Estoque:", 5, 2},    {"Lançamento:", 6, 0},      {"Grupo:", 6, 2},
+        {"Pág. Catálogo:", 7, 0}, {"Fornecedor:", 7, 2}, {"Cod. Fornecedor:", 8, 0},
+    };
     imPromocao = new QLabel("PROMOÇÃO", panel);
     imPromocao->setObjectName("imPromocao");
     imPromocao->setStyleSheet("background: rgb(0,128,0); color: white; font-weight: bold; padding: 1px 4px;");
     imPromocao->hide();
-    form->addWidget(imPromocao, 7, 3);
-    form->setColumnStretch(1, 2);
+    for (const Place& place : places) {
+        const QString caption = QString::fromUtf8(place.caption);
+        auto* name = new QLabel(caption, panel);
+        auto* value = new QLabel(panel);
+        value->setObjectName("lb" + QString(caption).remove(':').remove('.').remove('/').remove(' '));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setAutoFillBackground(true);
+        value->installEventFilter(this);
+        m_details.insert(caption, value);
+        const bool wide = caption == QStringLiteral("Descrição:") || caption == QStringLiteral("Aplicação:");
+        form->addWidget(name, place.row, place.column, wide ? Qt::AlignTop | Qt::AlignLeft : Qt::Alignment());
+        if (wide) {
+            value->setWordWrap(true);
+            value->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+            value->setMinimumHeight(2 * value->fontMetrics().lineSpacing());
+            form->addWidget(value, place.row, place.column + 1, 1, 3);
+        } else if (caption == QStringLiteral("Promoção:")) {
+            auto* withIcon = new QHBoxLayout;
+            withIcon->setSpacing(4);
+            withIcon->addWidget(value, 1);
+            withIcon->addWidget(imPromocao);
+            form->addLayout(withIcon, place.row, place.column + 1);
+        } else {
+            form->addWidget(value, place.row, place.column + 1);
+        }
+    }
+    form->setColumnStretch(1, 1);
     form->setColumnStretch(3, 1);
-    layout->addLayout(form, 3);
+    form->setRowStretch(9, 1);
+    layout->addLayout(form, 5);
 
     auto* photo = new QVBoxLayout;
     imFoto = new QLabel(panel);
@@ -458,7 +497,7 @@ QWidget* TfrmConsultaProdutos::buildDetailPanel()
 
     dbgSimilares = makeGrid("dbgSimilares", &m_similar, panel);
     dbgSimilares->installEventFilter(this);
-    layout->addWidget(dbgSimilares, 4);
+    layout->addWidget(dbgSimilares, 3);
     return panel;
 }
 
@@ -530,8 +569,7 @@ void TfrmConsultaProdutos::connectDiscards()
     for (QComboBox* c : {cbGrupo, cbOferta})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { discardResult(); });
     connect(cbUF, &QComboBox::currentIndexChanged, this, [this] { stateChanged(); });
-    for (QCheckBox* box :
-         {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+    for (QCheckBox* box : searchChecks())
         connect(box, &QCheckBox::toggled, this, [this] { discardResult(); });
 }
 
@@ -661,6 +699,11 @@ void TfrmConsultaProdutos::updateActions()
         b->setEnabled(rows);
 }
 
+QList<QCheckBox*> TfrmConsultaProdutos::searchChecks() const
+{
+    return {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado};
+}
+
 void TfrmConsultaProdutos::setDetail(const QString& name, const QString& text)
 {
     if (QLabel* label = m_details.value(name))
@@ -782,8 +825,7 @@ void TfrmConsultaProdutos::btLimparClick()
         e->clear();
     for (QComboBox* c : {cbGrupo, cbOferta, cbUF})
         c->setCurrentIndex(0);
-    for (QCheckBox* box :
-         {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckPromocao, ckLancamento, ckSemST, ckNegociado})
+    for (QCheckBox* box : searchChecks())
         box->setChecked(false);
     m_customer.reset();
     m_numeroTabela = 1;
@@ -795,12 +837,15 @@ void TfrmConsultaProdutos::similarActivated(const QModelIndex& index)
     if (!index.isValid())
         return;
     const QString code = m_similar.text(index.row(), "CODIGO");
+    // Every filter goes, the check boxes included (the locked one of a variant too), so that the
+    // similar product is found whatever found the first one; the customer and the state stay, and
+    // so do the prices the similar grid showed.
     for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
                          edConversao, edCodConversao, meDataInicio, meDataFim})
         e->clear();
     for (QComboBox* c : {cbGrupo, cbOferta})
         c->setCurrentIndex(0);
-    for (QCheckBox* box : {ckIgnorarForaLinha, ckDisponivel, ckCatalogo, ckNegociado})
+    for (QCheckBox* box : searchChecks())
         box->setChecked(false);
     edCodigo->setText(code);
     btPesquisarClick();
@@ -853,6 +898,13 @@ PriceWindowData TfrmConsultaProdutos::priceData(const ProductResultModel& model,
     data.adicionalEstado =
         orders::ProductFlagAllowsDiscount(model.text(row, "ADICIONAL_ESTADO")) ? pricing.AdicionalEstado : 0;
     return data;
+}
+
+void TfrmConsultaProdutos::resultadoAtivado(int row)
+{
+    Q_UNUSED(row);
+    if (m_ativadoPorEnter)
+        focusNextChild();
 }
 
 void TfrmConsultaProdutos::setCodeHighlight(std::function<bool(const QString& codigo)> rule)
@@ -982,11 +1034,12 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     if (!choice)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The catalogue sent to the customer always carries the prices, whatever the printed one does.
     const reports::ReportDocument document =
         ProductListDocument(m_db, App(), listRows(),
                             choice->ModeloLista == TModeloLista::tml4C5L ? ProductListKind::Fotos4C5L
                                                                          : ProductListKind::Fotos5C7L,
-                            choice->TituloLista, choice->ImprimirPreco);
+                            choice->TituloLista, true);
     QDir().mkpath(App().PdfDir);
     QString error;
     const bool written = reports::WritePdf(document, App().PdfDir + "Lista.PDF", &error);
@@ -1111,16 +1164,28 @@ bool TfrmConsultaProdutos::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool grid = watched == dbgProdutos || watched == dbgSimilares;
-    if (watched == dbgProdutos && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        if (dbgProdutos->currentIndex().isValid())
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == dbgProdutos && enter) {
+        if (dbgProdutos->currentIndex().isValid()) {
+            m_ativadoPorEnter = true;
             resultadoAtivado(dbgProdutos->currentIndex().row());
+            m_ativadoPorEnter = false;
+        } else {
+            focusNextChild();
+        }
+        return true;
+    }
+    if (watched == dbgSimilares && enter) {
+        focusNextChild();
         return true;
     }
     if (key->key() == Qt::Key_PageDown && !grid) {
         btPesquisarClick();
         return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !grid) {
+    if (enter && qobject_cast<QPushButton*>(watched))
+        return QWidget::eventFilter(watched, event);
+    if (enter && !grid) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         const bool searchBox = edit && edit != edCodCliente && edit != meDataInicio && edit != meDataFim;
         if (edit == edCodCliente)

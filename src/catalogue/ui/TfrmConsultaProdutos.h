@@ -66,8 +66,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Enter or a double click on a result row (shown row index); nothing here.
-    virtual void resultadoAtivado(int row) { Q_UNUSED(row); }
+    // Enter or a double click on a result row (shown row index). Here a double click does nothing
+    // and Enter moves on to the next control, as it does in the other fields.
+    virtual void resultadoAtivado(int row);
     // Result rows whose code passes `rule` draw their code cell in green with white bold text.
     void setCodeHighlight(std::function<bool(const QString& codigo)> rule);
     // The data the price windows take for a row of a grid's model.
@@ -88,6 +89,8 @@ protected:
     void showPhoto(int index);
     void setDetail(const QString& name, const QString& text);
     void stateChanged();
+    // The filter check boxes, in the order they are shown.
+    QList<QCheckBox*> searchChecks() const;
     void similarActivated(const QModelIndex& index);
     // The row handed on: the similar product when that grid had the focus, else the result's.
     std::optional<int> handedRow(catalogue::ProductResultModel** model) const;
@@ -125,6 +128,7 @@ protected:
     bool m_shownOnce = false;
     bool m_indexChecked = false;
     bool m_similarSelecionado = false;
+    bool m_ativadoPorEnter = false; // resultadoAtivado runs for Enter, not for a double click
     QPointer<BackgroundTask> m_conversionTask;
     DatePicker m_datePicker;
 

@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +125,19 @@ void OrderListWindow::setUpGrid(QTableView* grid)
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(22);
     connect(grid, &QTableView::doubleClicked, this, [this] { rowActivated(); });
+    // Each list widens a column its values do not fit (a long customer name) and scrolls sideways;
+    // the widths the window set are the least a column gets.
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this, grid] {
+        QHeaderView* titles = grid->horizontalHeader();
+        if (m_designedWidths.isEmpty())
+            for (int c = 0; c < titles->count(); ++c)
+                m_designedWidths << grid->columnWidth(c);
+        for (int c = 0; c < titles->count() && c < m_designedWidths.size(); ++c)
+            grid->setColumnWidth(c,
+                                 std::max({m_designedWidths[c],
+                                           static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c),
+                                           titles->sectionSizeHint(c)}));
+    });
 }
 
 bool OrderListWindow::acceptDates(queries::InvalidDate invalid)

@@ -70,4 +70,5 @@ private:
 
     DatePicker m_datePicker;
     bool m_lookingUp = false;
+    QList<int> m_designedWidths; // the grid's column widths as the window set them
 };

@@ -143,6 +143,21 @@ TEST_F(CustomerWindowsTest, DaysSinceLastPurchaseAndTheDateOrderings)
     EXPECT_EQ(child<QTableView>("dbgClientes")->currentIndex().row(), 0);
 }
 
+// A name typed without accents on a laptop keyboard finds the customer registered with them.
+TEST_F(CustomerWindowsTest, NameTypedWithoutAccentsFindsTheAccentedCustomer)
+{
+    db.run("INSERT INTO TB_CLIENTE (CODIGO, RAZAO, CIDADE, ESTADO) VALUES ('000400', :R, :C, 'SC')",
+           {{":R", QString::fromUtf8("PEÇAS MOREIRA LTDA")}, {":C", QString::fromUtf8("SÃO JOSÉ")}});
+    QTest::keyClicks(child<QLineEdit>("edRazao"), "pecas moreira");
+    QTest::keyClick(child<QLineEdit>("edRazao"), Qt::Key_PageDown);
+    EXPECT_EQ(codes(), QStringList{"000400"});
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    child<QLineEdit>("edRazao")->clear();
+    QTest::keyClicks(child<QLineEdit>("edCidade"), "sao jose");
+    QTest::keyClick(child<QLineEdit>("edCidade"), Qt::Key_PageDown);
+    EXPECT_EQ(codes(), QStringList{"000400"});
+}
+
 TEST_F(CustomerWindowsTest, NotesAreSavedPerCustomer)
 {
     window->btPesquisarClick();

@@ -74,6 +74,31 @@ TEST_F(RecordPicker, FindsCustomersByWordsInAnyOrderAndByPartOfTheCode)
     picker->close();
 }
 
+// Customers are found by words typed with or without accents; a word typed with them finds what
+// it always found.
+TEST_F(RecordPicker, FindsCustomersByWordsTypedWithoutAccents)
+{
+    db.run("INSERT INTO TB_CLIENTE (CODIGO, RAZAO, ESTADO) VALUES ('000400', :R, 'SC')",
+           {{":R", QString::fromUtf8("PEÇAS MOREIRA LTDA")}});
+    TfrmBuscaCadastro* picker = customers();
+    picker->show();
+    const struct
+    {
+        const char* typed;
+        QStringList codes;
+    } cases[] = {
+        {"pecas moreira", {"000400"}}, {"moreira", {"000400"}}, {"pecas", {"000123", "000400"}},
+        {"PEÇAS", {"000400"}},         {"SC- PE", {"000400"}},
+    };
+    for (const auto& c : cases) {
+        type(picker, QString::fromUtf8(c.typed));
+        QStringList found = codes(picker);
+        found.sort();
+        EXPECT_EQ(found, c.codes) << c.typed;
+    }
+    picker->close();
+}
+
 TEST_F(RecordPicker, EnterHandsBackTheCodeOfTheCurrentRow)
 {
     testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {

@@ -1,4 +1,5 @@
 #include "HistoryFixture.h"
+#include "app/AppStyle.h"
 #include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "common/AppContext.h"
@@ -16,6 +17,7 @@
 #include "server/TClientModule.h"
 #include "support/WindowHelpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -563,6 +565,65 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
     list->findChild<QPushButton*>("btFechar")->click();
     EXPECT_TRUE(history->isVisible());
     KeepScreenshot(&main, "principal-pedidos-mes.png");
+}
+
+// Both lists as the main window shows them beside the side bar on a 1366×768 laptop screen (less
+// a task bar of 40 pixels and a title bar of 30): every column shows its whole title and values, a
+// customer name of fifty-five characters included; the grid scrolls sideways.
+TEST_F(OrderLists, ColumnsShowWholeValuesInTheMainWindowOfALaptopScreen)
+{
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    ApplyLightTheme(*qApp);
+    f.db.run(
+        "UPDATE TB_CLIENTE SET RAZAO = :R WHERE CODIGO = '000012'",
+        {{":R", QString::fromUtf8("DISTRIBUIDORA DE AUTOPEÇAS E ACESSÓRIOS JOÃO DA SILVA LTDA").left(55)}});
+    f.db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
+    {
+        TfrmPrincipal main(&f.db);
+        TClientModule server(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", "1", "rest", "rest"),
+                             ConnectionLimits{1000, 1});
+        RegisterOrderWindows(main, f.db, server);
+        main.resize(1366, 768 - 70);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        const auto expectWhole = [&main](QTableView* grid, const char* state) {
+            SCOPED_TRACE(state);
+            QApplication::processEvents();
+            if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
+                main.grab().save(dir + "/" + state + "-1366x768.png");
+            EXPECT_LE(main.width(), 1366);
+            QHeaderView* titles = grid->horizontalHeader();
+            for (int c = 0; c < titles->count(); ++c) {
+                const std::string title =
+                    grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+                EXPECT_GE(titles->sectionSize(c),
+                          static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c))
+                    << "the values of \"" << title << "\" are cut";
+                EXPECT_GE(titles->sectionSize(c), titles->sectionSizeHint(c)) << "\"" << title << "\" is cut";
+            }
+        };
+
+        QTest::mouseClick(main.Button("btConsultaPedido"), Qt::LeftButton);
+        auto* list = main.WorkArea()->findChild<TfrmConsultaPedidos*>();
+        ASSERT_TRUE(list);
+        QTest::mouseClick(child<QPushButton>(list, "btPesquisar"), Qt::LeftButton);
+        ASSERT_GT(list->RowCount(), 0);
+        bool longName = false;
+        for (int row = 0; row < list->RowCount(); ++row)
+            longName = longName || list->Row(row).Cliente().contains(QString::fromUtf8("JOÃO DA SILVA"));
+        ASSERT_TRUE(longName);
+        expectWhole(child<QTableView>(list, "dbgBuscaPedido"), "TfrmConsultaPedidos");
+
+        QTest::mouseClick(main.Button("btPedidosMes"), Qt::LeftButton);
+        auto* history = main.WorkArea()->findChild<TfrmConsultaPedidosMes*>();
+        ASSERT_TRUE(history);
+        QTest::mouseClick(child<QPushButton>(history, "btPesquisar"), Qt::LeftButton);
+        ASSERT_EQ(history->RowCount(), 4);
+        expectWhole(child<QTableView>(history, "dbgHistorico"), "TfrmConsultaPedidosMes");
+    }
+    QApplication::setStyle(QString(style));
+    QApplication::setPalette(palette);
 }
 
 TEST(OrderHistoryReport, ListingShowsEveryRowAndTheTotals)
