@@ -1,6 +1,7 @@
 #include "ProductResultModel.h"
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -29,18 +30,6 @@ bool isNumeric(const QVariant& v)
     return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
 }
 
-// Texts sort by the Portuguese collation ignoring case, as the other grids sort them: "ÓLEO"
-// comes before "VELA".
-const QCollator& portugueseCollator()
-{
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
-
 // A row's sort key, made once per sort: NULL first, then numbers by value, then texts by the
 // collation.
 struct SortKey
@@ -57,7 +46,7 @@ struct SortKey
         if (numeric)
             number = value.toDouble();
         else
-            text = portugueseCollator().sortKey(value.toString());
+            text = PortugueseCollator().sortKey(value.toString());
     }
 };
 

@@ -1,6 +1,8 @@
 #include "Text.h"
 
+#include <QCollator>
 #include <QList>
+#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -131,4 +133,14 @@ QString DateYmdText(QDate date)
     QByteArray text;
     AppendDateYmd(text, date);
     return QString::fromLatin1(text);
+}
+
+const QCollator& PortugueseCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
 }

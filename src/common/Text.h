@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QString>
 
+class QCollator;
+
 // Only the decimal digits 0-9 of the text.
 QString KeepDigits(const QString& text);
 
@@ -31,3 +33,7 @@ void AppendDateDmy(QByteArray& out, QDate date);
 void AppendDateYmd(QByteArray& out, QDate date);
 QString DateDmyText(QDate date);
 QString DateYmdText(QDate date);
+
+// The order of texts in every grid: the Brazilian Portuguese collation, ignoring case ("ÓLEO"
+// before "VELA"). One object shared by the thread that owns the grids.
+const QCollator& PortugueseCollator();

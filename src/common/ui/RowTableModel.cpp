@@ -1,6 +1,7 @@
 #include "common/ui/RowTableModel.h"
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 
 #include <QCollator>
 #include <QDate>
@@ -36,16 +37,6 @@ bool IsDate(const QVariant& value)
 QDateTime AsDateTime(const QVariant& value)
 {
     return value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-}
-
-const QCollator& PortugueseCollator()
-{
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
 }
 
 template <typename T> int Compare(const T& a, const T& b)
