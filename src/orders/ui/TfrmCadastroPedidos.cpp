@@ -1780,6 +1780,13 @@ const std::vector<OrderLineRow>& TfrmCadastroPedidos::Linhas() const
 bool TfrmCadastroPedidos::AdicionaProduto(const QString& codigo, double quantidade,
                                           const SevenDiscounts& descontos)
 {
+    // A quantity the box cannot hold is refused as the line would refuse it.
+    if (const auto refused = CheckLineQuantity(quantidade)) {
+        ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
+        ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o item no pedido."),
+                    DialogButton::Ok, this);
+        return false;
+    }
     // The product goes through the boxes, as if typed.
     LimpaDadosProdutos();
     edCodigo->setText(codigo);

@@ -240,12 +240,22 @@ TEST_F(OrderWindowChecks, HandedQuantityBeyondTheLargestIsRefused)
     TfrmCadastroPedidos w(f.db);
     show(w);
     customer(w, "12");
-    messages.clear();
-    EXPECT_FALSE(w.AdicionaProduto("D100", 100000, {}));
-    EXPECT_EQ(messages.texts(),
-              QStringList({"Quantidade 100.000,00 maior que o máximo permitido (99.999,99).",
-                           "Não foi possível gravar o item no pedido."}));
-    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 0);
+    struct Case
+    {
+        double quantity;
+        const char* named;
+    };
+    // D100 is packed by one: 99.999,50 goes to 100.000.
+    for (const Case& c : {Case{123456.78, "123.456,78"}, Case{99999.5, "100.000,00"}}) {
+        SCOPED_TRACE(c.named);
+        messages.clear();
+        EXPECT_FALSE(w.AdicionaProduto("D100", c.quantity, {}));
+        EXPECT_EQ(
+            messages.texts(),
+            QStringList({QString("Quantidade %1 maior que o máximo permitido (99.999,99).").arg(c.named),
+                         "Não foi possível gravar o item no pedido."}));
+        EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 0);
+    }
 }
 
 // A discount above the maximum left with Tab or with the button: one message, only that box set
