@@ -201,6 +201,7 @@ TEST_F(InOrderSearch, AddingThroughThePriceWindowMovesOnToTheNextProductForSale)
 
     bool added = false;
     testsupport::WhenShown<TfrmPrecoDigitado>([&](TfrmPrecoDigitado* window) {
+        screenshot(window, "TfrmPrecoDigitado");
         auto* quantity = child<QLineEdit>(window, "edQuantidade");
         quantity->setFocus();
         QTest::keyClick(quantity, Qt::Key_Enter);
