@@ -193,6 +193,17 @@ QStringList SimilarProductCodes(store::Database& db, const QString& similarGroup
     return codes;
 }
 
+std::optional<Refusal> CheckLineQuantity(double quantity)
+{
+    if (RoundTo(quantity, kQuantityDecimals) <= kMaxLineQuantity)
+        return std::nullopt;
+    return lineRefusal(
+        QStringLiteral("Quantidade ") + FormatNumber(kQuantityDecimals, true, false, quantity) +
+            QStringLiteral(" maior que o máximo permitido (") +
+            FormatNumber(kQuantityDecimals, true, false, kMaxLineQuantity) + QStringLiteral(")."),
+        OrderField::Quantity);
+}
+
 int NextItemNumber(store::Database& db, qint64 orderId)
 {
     return db
@@ -319,6 +330,10 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
         return result;
     }
     result.quantity = packagedQuantity(request.quantity, product);
+    if (auto refused = CheckLineQuantity(result.quantity)) {
+        result.refusal = refused;
+        return result;
+    }
     result.priced = PriceLine(product, ctx, result.quantity, LineDiscounts::Same(request.discounts));
     if (RoundTo(result.priced.netWithSurcharge, 4) <= 0) {
         result.refusal = lineRefusal(QStringLiteral("Produto com preço zerado."));

@@ -86,6 +86,15 @@ double GridUnitNet(double valorLiquido, double quantidade, double quantidadeNF, 
 std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, const CustomerProfile& customer,
                                          bool applyPromotion);
 
+// The largest quantity of a line: five digits before the comma and two after it.
+inline constexpr int kQuantityIntegerDigits = 5;
+inline constexpr int kQuantityDecimals = 2;
+inline constexpr double kMaxLineQuantity = 99999.99;
+
+// A line quantity (after rounding to the packaging) above kMaxLineQuantity is refused, its value
+// and the maximum named: "Quantidade 100.002,00 maior que o máximo permitido (99.999,99).".
+std::optional<Refusal> CheckLineQuantity(double quantity);
+
 // The line being entered.
 struct LineRequest
 {

@@ -188,7 +188,7 @@ std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id)
     return std::nullopt;
 }
 
-std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile& customer)
+std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile& customer, CashChoice cash)
 {
     if (!IsValidCodFat(order.billingCode.trimmed()))
         return refusal(MessageKind::Information, QStringLiteral("Necessário informar cep corretamente."),
@@ -201,7 +201,7 @@ std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile&
     if (wrongCustomer)
         return refusal(MessageKind::Information, QStringLiteral("Necessário informar cliente corretamente."),
                        OrderField::Customer);
-    if (order.cash && !order.cashDiscountCode)
+    if (order.cash && !order.cashDiscountCode && cash == CashChoice::Required)
         return refusal(MessageKind::Information,
                        QStringLiteral("Necessário informar o ") + QStringLiteral("desconto a vista") +
                            QStringLiteral(" corretamente."),
@@ -222,10 +222,10 @@ CustomerProfile LoadOrderCustomer(store::Database& db, const Order& order, const
 namespace detail {
 
 std::optional<Refusal> WriteHeader(store::Database& db, Order& order, const OrderSettings& settings,
-                                   const QDate& today)
+                                   const QDate& today, CashChoice cash)
 {
     const CustomerProfile customer = LoadOrderCustomer(db, order, settings);
-    if (auto refused = ValidateHeader(order, customer))
+    if (auto refused = ValidateHeader(order, customer, cash))
         return refused;
     if (order.isStored())
         if (auto refused = CheckOrderOpen(db, order.id))
@@ -263,12 +263,12 @@ std::optional<Refusal> WriteHeader(store::Database& db, Order& order, const Orde
 } // namespace detail
 
 std::optional<Refusal> SaveOrder(store::Database& db, Order& order, const OrderSettings& settings,
-                                 const QDate& today)
+                                 const QDate& today, CashChoice cash)
 {
     Order edited = order;
     try {
         store::Transaction tx(db);
-        if (auto refused = detail::WriteHeader(db, edited, settings, today))
+        if (auto refused = detail::WriteHeader(db, edited, settings, today, cash))
             return refused;
         tx.commit();
     } catch (const store::DbError& e) {

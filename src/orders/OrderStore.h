@@ -16,8 +16,18 @@ std::optional<Order> LoadOrder(store::Database& db, qint64 id);
 // (information), both marked orderGone.
 std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id);
 
+// What a header save asks of the cash-payment choice while "A vista?" is ticked: the user's saves
+// need an entry; a repricing also takes the emptied choice (the order then has no cash discount,
+// as after a drop below the entry's minimum value).
+enum class CashChoice
+{
+    Required,
+    MayBeEmpty,
+};
+
 // The header checks before a save: billing code, customer, cash discount, freight type.
-std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile& customer);
+std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile& customer,
+                                      CashChoice cash = CashChoice::Required);
 
 // The customer of the header, as the order's lines are priced for it.
 CustomerProfile LoadOrderCustomer(store::Database& db, const Order& order, const OrderSettings& settings);
@@ -26,7 +36,7 @@ CustomerProfile LoadOrderCustomer(store::Database& db, const Order& order, const
 // gets the engine's new row id in order.id. The customer code is written as TB_CLIENTE keeps it.
 // A database error gives "Não foi possível gravar o pedido." with the engine's message.
 std::optional<Refusal> SaveOrder(store::Database& db, Order& order, const OrderSettings& settings,
-                                 const QDate& today);
+                                 const QDate& today, CashChoice cash = CashChoice::Required);
 
 // Cancels an open order: ATIVO 'C', STATUS_PEDIDO "Cancelado", DATA_ALTERACAO today.
 std::optional<Refusal> CancelOrder(store::Database& db, qint64 id, const QDate& today);
@@ -56,7 +66,7 @@ LinePricingContext PricingContextFor(store::Database& db, const Order& order, co
 // Internal steps shared by the line operations; they run inside the caller's transaction.
 namespace detail {
 std::optional<Refusal> WriteHeader(store::Database& db, Order& order, const OrderSettings& settings,
-                                   const QDate& today);
+                                   const QDate& today, CashChoice cash = CashChoice::Required);
 }
 
 } // namespace orders

@@ -394,3 +394,61 @@ TEST(PaymentCondition, DaysToTextAndBack)
 }
 
 } // namespace
+
+namespace {
+
+// A line takes at most 99.999,99 pieces after the packaging rounds them; beyond, the refusal names
+// the quantity and nothing is written.
+TEST_F(OrderCore, LineQuantityBeyondTheLargestIsRefused)
+{
+    f.db.run("UPDATE TB_PRODUTO SET EMBALAGEM = 7 WHERE CODIGO = 'B110'");
+    f.db.run("UPDATE TB_PRODUTO SET EMBALAGEM = 0 WHERE CODIGO = 'B100'");
+    struct Case
+    {
+        const char* product;
+        double quantity;
+        const char* refusal; // nullptr: saved with `quantity`
+    };
+    const Case cases[] = {
+        {"B100", 99999.99, nullptr},
+        {"B100", 100000, "Quantidade 100.000,00 maior que o máximo permitido (99.999,99)."},
+        {"B110", 99995, nullptr}, // 14285 packages
+        {"B110", 99999, "Quantidade 100.002,00 maior que o máximo permitido (99.999,99)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + std::to_string(c.quantity));
+        f.db.exec("DELETE FROM TB_ITENS_PEDIDO");
+        Order order = stored();
+        const LineSaveResult saved = addLine(order, c.product, c.quantity);
+        if (c.refusal) {
+            ASSERT_TRUE(saved.refusal);
+            EXPECT_EQ(saved.refusal->message, c.refusal);
+            EXPECT_EQ(saved.refusal->field, OrderField::Quantity);
+            EXPECT_EQ(lineCount(order.id), 0);
+        } else {
+            ASSERT_FALSE(saved.refusal) << saved.refusal->message.toStdString();
+            EXPECT_DOUBLE_EQ(line(saved.lineId).number(0, "QUANTIDADE"), c.quantity);
+        }
+    }
+}
+
+// "A vista?" ticked without an entry: the user's save is refused; a repricing's save writes the
+// order without a cash discount.
+TEST_F(OrderCore, CashOrderWithoutAnEntryIsSavedOnlyForARepricing)
+{
+    Order order = stored();
+    order.cash = true;
+    order.cashDiscountCode = 1;
+    ASSERT_FALSE(SaveOrder(f.db, order, f.settings, OrderFixture::today()));
+    order.cashDiscountCode.reset();
+    const auto refused = SaveOrder(f.db, order, f.settings, OrderFixture::today());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, "Necessário informar o desconto a vista corretamente.");
+    EXPECT_EQ(f.db.scalar("SELECT DESCONTO_AVISTA FROM TB_PEDIDO").toInt(), 1);
+
+    EXPECT_FALSE(SaveOrder(f.db, order, f.settings, OrderFixture::today(), CashChoice::MayBeEmpty));
+    EXPECT_TRUE(f.db.scalar("SELECT DESCONTO_AVISTA FROM TB_PEDIDO").isNull());
+    EXPECT_EQ(f.db.scalar("SELECT AVISTA FROM TB_PEDIDO").toString(), "S");
+}
+
+} // namespace

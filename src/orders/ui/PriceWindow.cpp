@@ -146,9 +146,12 @@ QLineEdit* PriceWindow::addValueBox(const QString& objectName)
     return ReadOnlyBox(this, objectName);
 }
 
-void PriceWindow::watchNumberField(QLineEdit* edit)
+void PriceWindow::watchNumberField(QLineEdit* edit, const std::optional<NumberShape>& shape)
 {
-    DecimalKeyFilter::Install(edit);
+    if (shape)
+        DecimalKeyFilter::Install(edit, *shape);
+    else
+        DecimalKeyFilter::Install(edit);
     edit->installEventFilter(this);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "DecimalKeyFilter.h"
 #include "orders/PriceCheck.h"
 #include "store/Database.h"
 
 #include <QDialog>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
@@ -72,7 +74,8 @@ protected:
     virtual void enterPressed(QLineEdit* edit);
     // Focus left a field that the user may type in: checks it; false when refused.
     virtual bool fieldLeft(QLineEdit* edit);
-    void watchNumberField(QLineEdit* edit);
+    // shape: the numbers the field takes (its length and width follow); none: any number.
+    void watchNumberField(QLineEdit* edit, const std::optional<NumberShape>& shape = std::nullopt);
 
     store::Database& m_db;
     PriceWindowData m_data;

@@ -36,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -61,15 +63,20 @@ double readNumber(const QString& text)
     }
 }
 
-QLineEdit* numberEdit(QWidget* parent, const QString& name, int maxLength = 12)
+// A box for numbers of the shape, as wide as its longest number needs.
+QLineEdit* numberEdit(QWidget* parent, const QString& name, const NumberShape& shape)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setMaxLength(maxLength);
     edit->setAlignment(Qt::AlignRight);
-    DecimalKeyFilter::Install(edit);
+    DecimalKeyFilter::Install(edit, shape);
+    edit->setFixedWidth(edit->minimumWidth());
     return edit;
 }
+
+// Discounts: a surcharge is typed as a negative discount.
+const NumberShape kDiscountShape{3, 4, true};
+const NumberShape kQuantityShape{kQuantityIntegerDigits, kQuantityDecimals, false};
 
 QPushButton* button(QWidget* parent, const QString& text, const QString& name)
 {
@@ -199,7 +206,7 @@ void TfrmCadastroPedidos::buildHeader()
     edCodCliente = new QLineEdit(pnCabecalho);
     edCodCliente->setObjectName("edCodCliente");
     edCodCliente->setMaxLength(10);
-    edCodCliente->setMaximumWidth(90);
+    edCodCliente->setFixedWidth(LineEditWidthFor(edCodCliente, QString(10, QLatin1Char('9'))));
     DecimalKeyFilter::Install(edCodCliente, false); // a code: digits only ("0" is a new customer)
     btBuscaCliente = button(pnCabecalho, QStringLiteral("..."), "btBuscaCliente");
     btBuscaCliente->setMaximumWidth(30);
@@ -240,16 +247,15 @@ void TfrmCadastroPedidos::buildHeader()
     lbPercentualAvista = label(QStringLiteral("0,00%"));
     lbPercentualAvista->setObjectName("lbPercentualAvista");
 
-    edParcelas = numberEdit(pnCabecalho, "edParcelas", 2);
-    edParcelas->setMaximumWidth(36);
+    edParcelas = numberEdit(pnCabecalho, "edParcelas", NumberShape{2, 0, false});
     auto* installments = new QHBoxLayout;
     installments->setSpacing(2);
     installments->addWidget(label(QStringLiteral("Parcelas:")));
     installments->addWidget(edParcelas);
     for (int i = 0; i < kMaxInstallments; ++i) {
         edParcela[size_t(i)] =
-            numberEdit(pnCabecalho, QStringLiteral("edParcela%1").arg(i + 1, 2, 10, QChar('0')), 3);
-        edParcela[size_t(i)]->setMaximumWidth(38);
+            numberEdit(pnCabecalho, QStringLiteral("edParcela%1").arg(i + 1, 2, 10, QChar('0')),
+                       NumberShape{3, 0, false});
         installments->addWidget(edParcela[size_t(i)]);
     }
     installments->addStretch(1);
@@ -272,7 +278,7 @@ void TfrmCadastroPedidos::buildHeader()
     edPedidoCliente = new QLineEdit(pnCabecalho);
     edPedidoCliente->setObjectName("edPedidoCliente");
     edPedidoCliente->setMaxLength(15);
-    edPedidoCliente->setMaximumWidth(140);
+    edPedidoCliente->setFixedWidth(LineEditWidthFor(edPedidoCliente, QString(15, QLatin1Char('9'))));
 
     auto* top = new QHBoxLayout;
     top->addWidget(label(QStringLiteral("Pedido:")));
@@ -332,23 +338,20 @@ void TfrmCadastroPedidos::buildProductArea()
     edItem->setObjectName("edItem");
     edItem->setReadOnly(true);
     edItem->setFocusPolicy(Qt::NoFocus);
-    edItem->setMaximumWidth(40);
+    edItem->setFixedWidth(LineEditWidthFor(edItem, QStringLiteral("9999")));
     lbDescricao = label(QString(), "lbDescricao");
     lbDescricao->setMinimumWidth(300);
-    edQuantidade = numberEdit(pnProduto, "edQuantidade", 8);
-    edQuantidade->setMaximumWidth(80);
+    edQuantidade = numberEdit(pnProduto, "edQuantidade", kQuantityShape);
     for (int i = 0; i < 7; ++i) {
-        edDesconto[size_t(i)] =
-            numberEdit(pnProduto, QStringLiteral("edDesconto%1").arg(i + 1, 2, 10, QChar('0')));
-        edDesconto[size_t(i)]->setMaximumWidth(70);
+        edDesconto[size_t(i)] = numberEdit(
+            pnProduto, QStringLiteral("edDesconto%1").arg(i + 1, 2, 10, QChar('0')), kDiscountShape);
         edDesconto[size_t(i)]->setText(QStringLiteral("0,0000"));
         edDesconto[size_t(i)]->setVisible(i < 3);
     }
     lbDescontoMaximo = label(QString(), "lbDescontoMaximo");
     lbAdicionalUF = label(QStringLiteral("Adicional UF:"));
-    edAdicionalUF = numberEdit(pnProduto, "edAdicionalUF");
+    edAdicionalUF = numberEdit(pnProduto, "edAdicionalUF", NumberShape{3, 2, false}); // a percent
     edAdicionalUF->setReadOnly(true);
-    edAdicionalUF->setMaximumWidth(60);
     lbBruto = label(QStringLiteral("0,00 "), "lbBruto");
     lbLiquido = label(QStringLiteral("0,00 "), "lbLiquido");
     lbComImposto = label(QStringLiteral("0,00 "), "lbComImposto");
@@ -503,7 +506,14 @@ void TfrmCadastroPedidos::buildGrid()
                                        std::max(dbgItensPedido->columnWidth(column),
                                                 dbgItensPedido->horizontalHeader()->sectionSizeHint(column)));
     dbgItensPedido->setColumnWidth(2, 260);
-    dbgItensPedido->setColumnWidth(13, 126);
+    // The discounts of a line whole, at their longest.
+    const QString longestDiscount = kDiscountShape.longestText();
+    dbgItensPedido->setColumnWidth(
+        13,
+        dbgItensPedido->fontMetrics().horizontalAdvance(
+            QStringList{longestDiscount, longestDiscount, longestDiscount}.join(u'+')) +
+            2 * (dbgItensPedido->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dbgItensPedido) +
+                 1));
     dbgItensPedido->installEventFilter(this);
     connect(dbgItensPedido, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { EditaItem(i.row()); });
@@ -580,7 +590,7 @@ void TfrmCadastroPedidos::buildButtons()
 void TfrmCadastroPedidos::connectHeaderChanges()
 {
     connect(edCodCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
-    connect(edCodCliente, &QLineEdit::editingFinished, this, &TfrmCadastroPedidos::customerLeft);
+    connect(edCodCliente, &QLineEdit::editingFinished, this, [this] { customerLeft(); });
     connect(btBuscaCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::searchCustomer);
     connect(btInfoCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::btInfoClienteClick);
     connect(btBuscaProduto, &QPushButton::clicked, this, &TfrmCadastroPedidos::runProductSearch);
@@ -621,19 +631,7 @@ void TfrmCadastroPedidos::connectHeaderChanges()
             edCodigo->setFocus();
         });
     connect(cbAvista, &QCheckBox::toggled, this, &TfrmCadastroPedidos::cashToggled);
-    connect(cbDescontoAvista, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const double percent = index > 0 ? cbDescontoAvista->itemData(index, Qt::UserRole + 1).toDouble() : 0;
-        lbPercentualAvista->setText(decimal(percent, 2) + '%');
-        if (m_loading)
-            return;
-        markEdited();
-        if (m_order.isStored() && m_order.isOpen()) {
-            RecalculaPedido(false);
-            if (m_services.openOrdersChanged)
-                m_services.openOrdersChanged();
-        }
-        CalculaPrecoItem();
-    });
+    connect(cbDescontoAvista, &QComboBox::currentIndexChanged, this, &TfrmCadastroPedidos::cashChoiceApplied);
     connect(edParcelas, &QLineEdit::editingFinished, this, [this] {
         int count = int(readNumber(edParcelas->text()));
         count = std::clamp(count, 1, kMaxInstallments);
@@ -830,7 +828,7 @@ bool TfrmCadastroPedidos::CarregaCliente(bool showMissing)
     return true;
 }
 
-void TfrmCadastroPedidos::customerLeft()
+void TfrmCadastroPedidos::customerLeft(bool dataChanged)
 {
     if (m_loading)
         return;
@@ -838,8 +836,11 @@ void TfrmCadastroPedidos::customerLeft()
     m_order.customerCode = edCodCliente->text().trimmed();
     if (!CarregaCliente(true))
         return;
+    // Another customer, or the new customer's data confirmed again (its state may be another):
+    // the state discount and the taxes of the stored lines follow.
+    const bool changed = dataChanged || CustomerKey(before) != CustomerKey(m_order.customerCode);
     if (m_order.isStored() && m_order.isOpen() && m_settings.usaAdicionalEstado &&
-        !m_order.customerCode.isEmpty() && CustomerKey(before) != CustomerKey(m_order.customerCode))
+        !m_order.customerCode.isEmpty() && changed)
         RecalculaPedido(true);
     if (!lbDescricao->text().isEmpty())
         CalculaPrecoItem();
@@ -871,7 +872,7 @@ void TfrmCadastroPedidos::searchCustomer()
             m_order.novoCliente = dados;
             edNomeCliente->setText(dados.RazaoSocial);
             markEdited();
-            customerLeft();
+            customerLeft(true);
         }
         edCodCliente->setFocus();
         return;
@@ -1003,8 +1004,13 @@ bool TfrmCadastroPedidos::refusal(const Refusal& r)
 
 bool TfrmCadastroPedidos::GravaPedido()
 {
+    return gravaCabecalho(CashChoice::Required);
+}
+
+bool TfrmCadastroPedidos::gravaCabecalho(CashChoice cash)
+{
     collectHeader();
-    if (auto refused = SaveOrder(m_db, m_order, m_settings, QDate::currentDate()))
+    if (auto refused = SaveOrder(m_db, m_order, m_settings, QDate::currentDate(), cash))
         return refusal(*refused);
     lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
     lbDataPedido->setText(m_order.date);
@@ -1023,6 +1029,11 @@ void TfrmCadastroPedidos::CarregaItensPedido()
     for (int i = 0; i < m_lines->rowCount(); ++i)
         if (m_lines->row(i).productCode == current)
             dbgItensPedido->setCurrentIndex(m_lines->index(i, 0));
+    // A value wider than its column widens the column: values are never cut.
+    const QAbstractItemView* view = dbgItensPedido;
+    for (int column = 0; column < m_lines->columnCount(); ++column)
+        if (const int needed = view->sizeHintForColumn(column); needed > dbgItensPedido->columnWidth(column))
+            dbgItensPedido->setColumnWidth(column, needed);
     refreshTotals();
     updateButtons();
 }
@@ -1109,7 +1120,8 @@ void TfrmCadastroPedidos::RecalculaPedido(bool carregandoDados, std::optional<Se
     if (!m_order.isOpen())
         return;
     if (m_order.isStored()) {
-        if (!GravaPedido()) {
+        // Priced as the header stands, also with "A vista?" ticked and its choice emptied.
+        if (!gravaCabecalho(CashChoice::MayBeEmpty)) {
             ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar os dados do pedido."),
                         DialogButton::Ok, this);
             return;
@@ -1166,10 +1178,26 @@ void TfrmCadastroPedidos::hideUpdatingPanel()
     pnProduto->setEnabled(m_order.isOpen());
 }
 
+void TfrmCadastroPedidos::cashChoiceApplied(int index)
+{
+    // The entry's percent is the order's cash discount; the empty entry is none.
+    const double percent = index > 0 ? cbDescontoAvista->itemData(index, Qt::UserRole + 1).toDouble() : 0;
+    lbPercentualAvista->setText(decimal(percent, 2) + '%');
+    if (m_loading)
+        return;
+    markEdited();
+    if (m_order.isStored() && m_order.isOpen()) {
+        RecalculaPedido(false);
+        if (m_services.openOrdersChanged)
+            m_services.openOrdersChanged();
+    }
+    CalculaPrecoItem();
+}
+
 void TfrmCadastroPedidos::VerificaDescontoAvista()
 {
     // The cash options follow the order's value; a chosen one whose minimum is no longer reached
-    // is dropped and the order priced without it.
+    // is dropped, and the empty entry left is applied as if chosen.
     const qint64 chosen =
         cbDescontoAvista->currentIndex() > 0 ? qint64(cbDescontoAvista->currentData().toDouble()) : 0;
     fillCashChoice();
@@ -1183,10 +1211,7 @@ void TfrmCadastroPedidos::VerificaDescontoAvista()
         m_loading = loading;
         return;
     }
-    markEdited();
-    if (m_order.isStored() && m_order.isOpen())
-        RecalculaPedido(false);
-    CalculaPrecoItem();
+    cashChoiceApplied(0);
 }
 
 QList<CashOption> TfrmCadastroPedidos::cashOptions() const
@@ -1239,6 +1264,7 @@ SevenDiscounts TfrmCadastroPedidos::typedDiscounts() const
 
 void TfrmCadastroPedidos::LimpaDadosProdutos()
 {
+    m_refusedBox = nullptr;
     for (QLineEdit* d : edDesconto)
         d->setReadOnly(false);
     lbDescricao->clear();
@@ -1449,12 +1475,23 @@ void TfrmCadastroPedidos::CalculaPrecoItem()
 
 void TfrmCadastroPedidos::quantityLeft()
 {
+    if (m_boxRefusing)
+        return;
+    if (m_refusedBox == edQuantidade)
+        m_refusedBox = nullptr;
     const ColumnValues* product = currentProduct();
     const double typed = readNumber(edQuantidade->text());
-    if (product && typed > 0 && product->number("EMBALAGEM") > 0) {
-        const double packaging = product->number("EMBALAGEM");
-        const double rounded = RoundToPackage(2, packaging, typed);
+    const double packaging = product ? product->number("EMBALAGEM") : 0;
+    const bool packaged = typed > 0 && packaging > 0;
+    // The quantity the line would be saved with is the one shown, or it is refused.
+    const double rounded = packaged ? RoundToPackage(2, packaging, typed) : typed;
+    if (const auto refused = CheckLineQuantity(rounded)) {
+        boxRefused(edQuantidade, refused->message);
+        return;
+    }
+    if (packaged) {
         edQuantidade->setText(decimal(rounded, 2));
+        const QScopedValueRollback talking(m_boxRefusing, true);
         if (rounded != typed)
             ShowMessage(MessageKind::Information,
                         QStringLiteral("Quantidade alterada de ") + decimal(typed, 2) +
@@ -1472,10 +1509,13 @@ void TfrmCadastroPedidos::quantityLeft()
 
 bool TfrmCadastroPedidos::discountLeft(QLineEdit* field)
 {
+    if (m_boxRefusing)
+        return false;
+    if (m_refusedBox == field)
+        m_refusedBox = nullptr;
     const QString formatted = FormatDecimalText(field->text(), 4, false, false);
     if (formatted == QLatin1String("Erro")) {
-        ShowMessage(MessageKind::Error, QStringLiteral("Valor digitado inválido."), DialogButton::Ok, this);
-        field->setFocus();
+        boxRefused(field, QStringLiteral("Valor digitado inválido."));
         return false;
     }
     field->setText(formatted);
@@ -1483,14 +1523,26 @@ bool TfrmCadastroPedidos::discountLeft(QLineEdit* field)
     if (!product || edCodigo->text().trimmed().isEmpty())
         return true;
     if (!WithinMaximum(typedDiscounts(), *product)) {
-        ShowMessage(MessageKind::Error, QStringLiteral("Desconto maior que o permitido."), DialogButton::Ok,
-                    this);
-        field->setText(QStringLiteral("0,00"));
-        field->setFocus();
+        boxRefused(field, QStringLiteral("Desconto maior que o permitido."), QStringLiteral("0,00"));
         return false;
     }
     CalculaPrecoItem();
     return true;
+}
+
+void TfrmCadastroPedidos::boxRefused(QLineEdit* box, const QString& message, const QString& replacement)
+{
+    // While the message is up the focus leaves the window and comes back: the other boxes are
+    // not checked meanwhile (their check would judge this box's refused text once more).
+    const QScopedValueRollback refusing(m_boxRefusing, true);
+    ShowMessage(MessageKind::Error, message, DialogButton::Ok, this);
+    if (!replacement.isNull())
+        box->setText(replacement);
+    box->setFocus();
+    box->selectAll();
+    // A box set back to a value it takes may be saved as it is now; one that keeps its refused
+    // text holds the line until it is checked again.
+    m_refusedBox = replacement.isNull() ? box : nullptr;
 }
 
 bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
@@ -1532,6 +1584,11 @@ bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
 
 void TfrmCadastroPedidos::btAdicionarClick()
 {
+    // A box refused on the way to the button keeps the focus; its refusal was said once.
+    if (m_refusedBox) {
+        m_refusedBox->setFocus();
+        return;
+    }
     if (gravaLinhaDigitada(true))
         edCodigo->setFocus();
 }
@@ -1726,6 +1783,13 @@ const std::vector<OrderLineRow>& TfrmCadastroPedidos::Linhas() const
 bool TfrmCadastroPedidos::AdicionaProduto(const QString& codigo, double quantidade,
                                           const SevenDiscounts& descontos)
 {
+    // A quantity the box cannot hold is refused as the line would refuse it.
+    if (const auto refused = CheckLineQuantity(quantidade)) {
+        ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
+        ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o item no pedido."),
+                    DialogButton::Ok, this);
+        return false;
+    }
     // The product goes through the boxes, as if typed.
     LimpaDadosProdutos();
     edCodigo->setText(codigo);
@@ -2066,8 +2130,13 @@ TfrmCadastroPedidos::ChooserOpen::ChooserOpen(TfrmCadastroPedidos& window) : m_w
 
 TfrmCadastroPedidos::ChooserOpen::~ChooserOpen()
 {
-    if (--m_window.m_choosersOpen == 0)
-        m_window.linhaAtualMudou();
+    if (--m_window.m_choosersOpen > 0)
+        return;
+    // The window takes the activation back from the chooser: the focus it gives a box is then
+    // real, and leaving that box runs its check.
+    if (m_window.isVisible())
+        m_window.activateWindow();
+    m_window.linhaAtualMudou();
 }
 
 // ---------------------------------------------------------------- keys

@@ -5,11 +5,13 @@
 #include "orders/OrderLines.h"
 #include "store/ProductFields.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
 
 namespace orders {
+enum class CashChoice;
 struct CashOption;
 struct FreightDecision;
 } // namespace orders
@@ -137,11 +139,16 @@ private:
     void collectHeader();
     void showInstallments(const QString& condition);
     bool CarregaCliente(bool showMissing);
-    void customerLeft();
+    // Leaving the customer box; dataChanged: the new customer's data were confirmed again.
+    void customerLeft(bool dataChanged = false);
     void searchCustomer();
     void btInfoClienteClick();
     void fillCashChoice();
+    // The cash-discount entry at index (0: the empty one) becomes the order's; unless loading
+    // a stored open order is repriced with it.
+    void cashChoiceApplied(int index);
     void cashToggled(bool checked);
+    bool gravaCabecalho(orders::CashChoice cash);
     void markEdited();
     void setEditing(bool editing);
     void updateButtons();
@@ -164,6 +171,9 @@ private:
     void CalculaPrecoItem();
     void quantityLeft();
     bool discountLeft(QLineEdit* field);
+    // A box's text refused on leaving it: the message, the replacement text (when given), and
+    // the focus back in the box.
+    void boxRefused(QLineEdit* box, const QString& message, const QString& replacement = QString());
     void EditaItem(int row);
     void deleteSelectedLine();
     const ColumnValues* currentProduct() const;
@@ -218,6 +228,8 @@ private:
     bool m_firstShow = true;
     bool m_descontoMaximo = false;
     bool m_installmentsTouched = false;
+    bool m_boxRefusing = false;       // a message of a box check is up
+    QPointer<QLineEdit> m_refusedBox; // the box last refused, until it is checked again
     QString m_customerName;
     qint64 m_requestedOrder = 0;
     bool m_productSearchOpen = false;

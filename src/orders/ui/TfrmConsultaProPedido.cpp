@@ -134,7 +134,7 @@ TfrmConsultaProPedido::TfrmConsultaProPedido(store::Database& db, TfrmCadastroPe
 
     setCodeHighlight([this](const QString& codigo) { return inOrder(codigo); });
     connect(dbgProdutos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfrmConsultaProPedido::locateLine);
+            [this] { locateLine(); });
     useOrderProfile();
     linesChanged();
 }
@@ -229,7 +229,20 @@ void TfrmConsultaProPedido::locateLine()
     const QModelIndex current = dbgProdutos->currentIndex();
     if (!current.isValid() || current.row() >= m_result.count())
         return;
-    const QString code = m_result.text(current.row(), "CODIGO").trimmed();
+    locateLine(m_result.text(current.row(), "CODIGO").trimmed());
+}
+
+void TfrmConsultaProPedido::nextSellable(int row)
+{
+    for (int next = row + 1; next < m_result.count(); ++next)
+        if (m_result.text(next, "LIBERADO").trimmed() != QLatin1String("N")) {
+            dbgProdutos->setCurrentIndex(m_result.index(next, 0));
+            return;
+        }
+}
+
+void TfrmConsultaProPedido::locateLine(const QString& code)
+{
     for (int i = 0; i < m_lines->rowCount(); ++i)
         if (m_lines->row(i).productCode.trimmed() == code) {
             dbgItens->setCurrentIndex(m_lines->index(i, 0));
@@ -267,9 +280,9 @@ void TfrmConsultaProPedido::AbrePrecoDigitado(int row)
     data.descricao = m_result.text(row, "DESCRICAO_RESUMIDA");
     TfrmPrecoDigitado window(m_db, data, objectName(), m_order.CodigoCliente(), this);
     window.SetQuantidade(quantity);
-    window.onAdicionarProduto = [this, &window, code](double quantidade,
-                                                      const orders::PriceCheckDiscounts& descontos,
-                                                      std::optional<double> desconto1) {
+    window.onAdicionarProduto = [this, &window, code, row](double quantidade,
+                                                           const orders::PriceCheckDiscounts& descontos,
+                                                           std::optional<double> desconto1) {
         orders::SevenDiscounts discounts = descontos;
         if (desconto1) {
             discounts = {};
@@ -278,6 +291,8 @@ void TfrmConsultaProPedido::AbrePrecoDigitado(int row)
         if (!m_order.AdicionaProduto(code, quantidade, discounts))
             return false;
         linesChanged();
+        nextSellable(row);
+        locateLine(code);
         window.accept();
         return true;
     };

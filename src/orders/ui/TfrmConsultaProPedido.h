@@ -47,7 +47,11 @@ protected:
 private:
     void useOrderProfile();
     void linesChanged();
+    // The line of the product current in the results, or of the product given.
     void locateLine();
+    void locateLine(const QString& code);
+    // The results move to the first product after row that may be sold.
+    void nextSellable(int row);
     bool inOrder(const QString& codigo) const;
 
     TfrmCadastroPedidos& m_order;

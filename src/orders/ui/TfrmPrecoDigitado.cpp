@@ -1,6 +1,7 @@
 #include "TfrmPrecoDigitado.h"
 
 #include "common/Numbers.h"
+#include "orders/OrderLines.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -44,8 +45,8 @@ TfrmPrecoDigitado::TfrmPrecoDigitado(store::Database& db, PriceWindowData data, 
     m_edQuantidade = new QLineEdit(QStringLiteral("1,00"), this);
     m_edQuantidade->setObjectName(QStringLiteral("edQuantidade"));
     m_edQuantidade->setAlignment(Qt::AlignRight);
-    m_edQuantidade->setMaxLength(8);
-    watchNumberField(m_edQuantidade);
+    watchNumberField(m_edQuantidade,
+                     NumberShape{orders::kQuantityIntegerDigits, orders::kQuantityDecimals, false});
     m_edUltimoPreco = addValueBox(QStringLiteral("edUltimoPreco"));
 
     QGridLayout* grid = valuesGrid();
@@ -118,6 +119,13 @@ bool TfrmPrecoDigitado::fieldLeft(QLineEdit* edit)
     if (edit == m_edDesejado || edit == m_edQuantidade) {
         if (!reformat(edit, edit == m_edQuantidade ? 2 : 4))
             return false;
+        if (edit == m_edQuantidade)
+            if (const auto refused = orders::CheckLineQuantity(readNumber(edit))) {
+                message(true, refused->message);
+                edit->setFocus();
+                edit->selectAll();
+                return false;
+            }
         recompute();
         return true;
     }

@@ -182,6 +182,46 @@ TEST_F(InOrderSearch, AddsSeveralProductsAtOnceAndEachOneThroughThePriceWindow)
     QTRY_VERIFY(picker.isNull());
 }
 
+// A product added through the typed-price window: the results move on to the next product that
+// may be sold (one not released is passed over) and the order's lines show the product added.
+TEST_F(InOrderSearch, AddingThroughThePriceWindowMovesOnToTheNextProductForSale)
+{
+    auto order = orderWindow();
+    QPointer<TfrmConsultaProPedido> picker = new TfrmConsultaProPedido(f.db, *order);
+    picker->resize(1200, 800);
+    show(*picker);
+    child<QLineEdit>(picker, "edCodigo")->setText("A");
+    ASSERT_TRUE(picker->btPesquisarClick());
+    auto* results = child<QTableView>(picker, "dbgProdutos");
+    const QStringList codes = column(results, 0);
+    const int a200 = int(codes.indexOf("A200"));
+    ASSERT_GE(a200, 0);
+    ASSERT_EQ(codes.indexOf("A300"), a200 + 1); // not released
+    ASSERT_EQ(codes.indexOf("A400"), a200 + 2);
+
+    bool added = false;
+    testsupport::WhenShown<TfrmPrecoDigitado>([&](TfrmPrecoDigitado* window) {
+        screenshot(window, "TfrmPrecoDigitado");
+        auto* quantity = child<QLineEdit>(window, "edQuantidade");
+        quantity->setFocus();
+        QTest::keyClick(quantity, Qt::Key_Enter);
+        added = true;
+    });
+    results->setCurrentIndex(results->model()->index(a200, 0));
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Enter);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(storedLines(order->NumeroPedido()).keys(), QStringList{"A200"})
+        << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(results->currentIndex().row(), a200 + 2);
+    auto* lines = child<QTableView>(picker, "dbgItens");
+    ASSERT_TRUE(lines->currentIndex().isValid());
+    EXPECT_EQ(lines->model()->index(lines->currentIndex().row(), 0).data().toString(), "A200");
+
+    QTest::keyClick(results, Qt::Key_Escape);
+    QTRY_VERIFY(picker.isNull());
+}
+
 TEST_F(InOrderSearch, SimilarPickerAddsIpiOnlyWhenTheCustomerPaysIt)
 {
     f.db.run("UPDATE TB_PRODUTO SET SIMILAR = 'G1' WHERE CODIGO IN ('A100', 'D100')");

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 
 namespace {
@@ -155,6 +156,89 @@ TEST_F(OrderWindowLayout, FitsTheMainWindowPanelInEveryState)
     order->CarregaPedido(transmitted);
     ASSERT_EQ(order->Pedido().status, "Transmitido");
     expectFits("transmitido");
+}
+
+// At 1366×768 every value box shows the longest value it takes whole, and takes nothing longer;
+// the lines' columns show their values whole. An order of five lines with discounts, its totals.
+TEST_F(OrderWindowLayout, ValueBoxesAndColumnsShowTheirWholeValues)
+{
+    qint64 id = 0;
+    {
+        TfrmCadastroPedidos w(f.db);
+        show(w);
+        w.InformaCliente("12");
+        ASSERT_TRUE(w.AdicionaProduto("A100", 24, {8, 5, 0}));
+        ASSERT_TRUE(w.AdicionaProduto("D100", 2, {}));
+        ASSERT_TRUE(w.AdicionaProduto("A200", 10, {}));
+        ASSERT_TRUE(w.AdicionaProduto("B100", 3, {-1.5, 0, 0}));
+        ASSERT_TRUE(w.AdicionaProduto("B110", 1500, {-2.25, 0, 0}));
+        id = w.NumeroPedido();
+    }
+
+    openInMainWindow();
+    ASSERT_TRUE(order);
+    order->CarregaPedido(id);
+    ASSERT_EQ(order->LineCount(), 5);
+    addProduct(*order, "A100", "24", "8");
+    type(child<QLineEdit>(order, "edCodigo"), "A100");
+    QTest::keyClick(child<QLineEdit>(order, "edCodigo"), Qt::Key_Enter);
+    settle();
+    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
+        main->grab().save(dir + "/TfrmCadastroPedidos-cinco-itens.png");
+
+    struct Box
+    {
+        const char* name;
+        QString longest;
+    };
+    const Box boxes[] = {
+        {"edCodCliente", "9999999999"},
+        {"edQuantidade", "99.999,99"},
+        {"edDesconto01", "-999,9999"},
+        {"edDesconto02", "-999,9999"},
+        {"edDesconto03", "-999,9999"},
+        {"edAdicionalUF", "999,99"},
+        {"edParcelas", "99"},
+        {"edParcela01", "999"},
+        {"edPedidoCliente", "999999999999999"},
+        {"edItem", "9999"},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        auto* box = child<QLineEdit>(order, b.name);
+        ASSERT_TRUE(box);
+        if (!box->isReadOnly()) {
+            EXPECT_EQ(box->maxLength(), b.longest.size()) << "the box takes more than its longest value";
+        }
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+        const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        const int room = contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
+        EXPECT_GE(room, box->fontMetrics().horizontalAdvance(b.longest))
+            << b.longest.toStdString() << " does not fit " << box->width() << " pixels";
+    }
+
+    auto* grid = child<QTableView>(order, "dbgItensPedido");
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex index = grid->model()->index(row, column);
+            EXPECT_GE(grid->columnWidth(column), grid->sizeHintForIndex(index).width())
+                << "\"" << index.data().toString().toStdString() << "\" is cut in column " << column;
+        }
+    // The discounts of a line at their longest.
+    const int descontos = grid->model()->columnCount() - 1;
+    ASSERT_EQ(grid->model()->headerData(descontos, Qt::Horizontal).toString(), "Descontos");
+    EXPECT_GE(grid->columnWidth(descontos),
+              grid->fontMetrics().horizontalAdvance("-999,9999+-999,9999+-999,9999") +
+                  2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1));
+    EXPECT_EQ(grid->model()->index(4, descontos).data().toString(), "-2,2500+0,0000+0,0000");
+    grid->scrollTo(grid->model()->index(0, descontos));
+    settle();
+    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
+        main->grab().save(dir + "/TfrmCadastroPedidos-cinco-itens-descontos.png");
+    EXPECT_TRUE(child<QLabel>(order, "lbTotal")->text().startsWith("Total do Pedido: R$ "));
 }
 
 } // namespace
