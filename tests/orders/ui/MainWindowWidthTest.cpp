@@ -30,14 +30,15 @@ protected:
 
 TEST_F(MainWindowWidth, LongTotalsDoNotWidenTheMainWindow)
 {
-    // A stored order of large quantities: totals of hundreds of millions.
+    // A stored order of the largest quantities of very dear products: totals of a hundred billion.
+    f.db.exec("UPDATE TB_PRODUTO SET PRECO = 1000000 WHERE CODIGO IN ('D100', 'A500')");
     qint64 large = 0;
     {
         TfrmCadastroPedidos w(f.db);
         show(w);
         w.InformaCliente("12");
-        ASSERT_TRUE(w.AdicionaProduto("A100", 9999999, {}));
-        ASSERT_TRUE(w.AdicionaProduto("D100", 9999999, {}));
+        ASSERT_TRUE(w.AdicionaProduto("D100", 99999, {}));
+        ASSERT_TRUE(w.AdicionaProduto("A500", 99999, {}));
         large = w.NumeroPedido();
     }
 
@@ -58,7 +59,7 @@ TEST_F(MainWindowWidth, LongTotalsDoNotWidenTheMainWindow)
     order->CarregaPedido(large);
     QApplication::processEvents();
     const QString total = child<QLabel>(order, "lbTotalImposto")->text();
-    ASSERT_GE(total.size(), 30) << total.toStdString();
+    ASSERT_GE(total.size(), 45) << total.toStdString();
     if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
         main.grab().save(dir + "/TfrmPrincipal-totais-longos.png");
     EXPECT_EQ(main.size(), before) << main.width() << " " << total.toStdString();
