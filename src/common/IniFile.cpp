@@ -61,18 +61,17 @@ bool IniFile::load(QString* error)
         qCWarning(lcIni) << "cannot read" << m_path << file.errorString();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
 
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        m_encoding = Encoding::Utf8WithBom;
-        bytes.remove(0, 3);
-    }
+    // A file may begin with UTF-8's byte-order mark; it is written back whatever the text is.
+    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = mark ? bytes.mid(3) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8.decode(bytes);
+    QString text = utf8.decode(body);
+    m_encoding = mark ? Encoding::Utf8WithBom : Encoding::Utf8;
     if (utf8.hasError()) {
-        m_encoding = Encoding::Latin1;
-        text = QString::fromLatin1(bytes);
+        m_encoding = mark ? Encoding::Latin1WithBom : Encoding::Latin1;
+        text = QString::fromLatin1(body);
     }
     if (text.isEmpty())
         return true;
@@ -189,14 +188,14 @@ bool IniFile::save(QString* error) const
     }
 
     QByteArray bytes;
-    if (m_encoding == Encoding::Latin1) {
+    if (m_encoding == Encoding::Utf8WithBom || m_encoding == Encoding::Latin1WithBom)
+        bytes = "\xEF\xBB\xBF";
+    if (m_encoding == Encoding::Latin1 || m_encoding == Encoding::Latin1WithBom) {
         QStringEncoder latin1(QStringEncoder::Latin1);
-        bytes = latin1.encode(text);
+        bytes += latin1.encode(text);
         if (latin1.hasError())
             qCWarning(lcIni) << "characters outside Latin-1 written as '?' in" << m_path;
     } else {
-        if (m_encoding == Encoding::Utf8WithBom)
-            bytes = "\xEF\xBB\xBF";
         bytes += text.toUtf8();
     }
 

@@ -12,7 +12,8 @@
 //
 // Sections and keys compare case-insensitively; a value is the text after the first '=' (trimmed),
 // commas and semicolons included. A file that is valid UTF-8 is read as UTF-8, any other as
-// Latin-1, and it is written back in the same encoding (new files: UTF-8); CRLF or LF line ends
+// Latin-1, and it is written back in the same encoding, with the byte-order mark it began with
+// (new files: UTF-8); CRLF or LF line ends
 // are kept (new files: CRLF). The first occurrence of a section/key wins, as on Windows.
 class IniFile
 {
@@ -52,7 +53,8 @@ private:
     {
         Utf8,
         Utf8WithBom,
-        Latin1
+        Latin1,
+        Latin1WithBom
     };
 
     static Line parseLine(const QString& text, const QString& currentSection);

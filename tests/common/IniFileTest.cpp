@@ -143,3 +143,29 @@ TEST_F(IniFileTest, Latin1FileKeepsLatin1WhenValueHasCharacterOutsideIt)
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nX=\xE9\nY=?\n"));
 }
+
+TEST_F(IniFileTest, MarkFollowedByLatin1TextIsKeptAndReadsTheSameAfterASave)
+{
+    // UTF-8's byte-order mark before text that is not UTF-8 (0xE3): the text is Latin-1, and the
+    // mark is written back with it. Before, the mark was lost on saving, so a second mark-like
+    // sequence at the start of the file became a mark on the next load and the file read
+    // differently from what had been saved.
+    const QByteArray original = "\xEF\xBB\xBF[Servidor]\r\n"
+                                "Host1=antigo\r\n"
+                                "Nome=Jo\xE3o\r\n";
+    WriteBytes(path, original);
+
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.value("Servidor", "Host1"), QString("antigo"));
+    EXPECT_EQ(ini.value("Servidor", "Nome"), QString("João"));
+    ini.setValue("Servidor", "Host1", "novo");
+    ASSERT_TRUE(ini.save());
+    QByteArray expected = original;
+    expected.replace("antigo", "novo");
+    EXPECT_EQ(ReadBytes(path), expected);
+
+    IniFile again(path);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.value("Servidor", "Host1"), QString("novo"));
+}
