@@ -818,15 +818,23 @@ void TfrmConsultaProdutos::edCodClienteExit()
     stateChanged();
 }
 
-void TfrmConsultaProdutos::btLimparClick()
+void TfrmConsultaProdutos::clearFilters()
 {
     for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
-                         edConversao, edCodConversao, edCodCliente, edNomeCliente, meDataInicio, meDataFim})
+                         edConversao, edCodConversao, meDataInicio, meDataFim})
         e->clear();
-    for (QComboBox* c : {cbGrupo, cbOferta, cbUF})
+    for (QComboBox* c : {cbGrupo, cbOferta})
         c->setCurrentIndex(0);
     for (QCheckBox* box : searchChecks())
         box->setChecked(false);
+}
+
+void TfrmConsultaProdutos::btLimparClick()
+{
+    clearFilters();
+    edCodCliente->clear();
+    edNomeCliente->clear();
+    cbUF->setCurrentIndex(0);
     m_customer.reset();
     m_numeroTabela = 1;
     edCodigo->setFocus();
@@ -840,13 +848,7 @@ void TfrmConsultaProdutos::similarActivated(const QModelIndex& index)
     // Every filter goes, the check boxes included (the locked one of a variant too), so that the
     // similar product is found whatever found the first one; the customer and the state stay, and
     // so do the prices the similar grid showed.
-    for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
-                         edConversao, edCodConversao, meDataInicio, meDataFim})
-        e->clear();
-    for (QComboBox* c : {cbGrupo, cbOferta})
-        c->setCurrentIndex(0);
-    for (QCheckBox* box : searchChecks())
-        box->setChecked(false);
+    clearFilters();
     edCodigo->setText(code);
     btPesquisarClick();
 }

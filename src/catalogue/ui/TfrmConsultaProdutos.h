@@ -92,6 +92,8 @@ protected:
     // The filter check boxes, in the order they are shown.
     QList<QCheckBox*> searchChecks() const;
     void similarActivated(const QModelIndex& index);
+    // Empties the filters (texts, dates, lists, check boxes); the customer and the state stay.
+    void clearFilters();
     // The row handed on: the similar product when that grid had the focus, else the result's.
     std::optional<int> handedRow(catalogue::ProductResultModel** model) const;
 
