@@ -12,6 +12,7 @@
 #include "common/Platform.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
+#include "common/ui/SearchLayout.h"
 #include "orders/LinePricing.h"
 #include "orders/ui/TfrmEnvioEmail.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
@@ -36,7 +37,6 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <algorithm>
 
 using namespace catalogue;
 
@@ -124,17 +124,9 @@ QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* pa
     grid->horizontalHeader()->setResizeContentsPrecision(100);
     grid->verticalHeader()->setResizeContentsPrecision(100);
     const auto fit = [grid] {
-        static const int widths[] = {90, 80,  45,  40,  85,  85,  90,  24, 120,
-                                     80, 100, 260, 110, 110, 120, 140, 80, 90};
-        QHeaderView* titles = grid->horizontalHeader();
-        for (int c = 0; c < grid->model()->columnCount(); ++c) {
-            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-            const int values = grid->model()->rowCount() > 0
-                                   ? static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c)
-                                   : 0;
-            grid->setColumnWidth(
-                c, std::max({widths[c], values, title.isEmpty() ? 0 : titles->sectionSizeHint(c)}));
-        }
+        static const QList<int> widths = {90, 80,  45,  40,  85,  85,  90,  24, 120,
+                                          80, 100, 260, 110, 110, 120, 140, 80, 90};
+        FitColumnsToContents(grid, widths);
     };
     fit();
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, fit);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
 SearchBox::SearchBox(QWidget* parent)
     : m_parent(parent), m_box(new QGroupBox(QStringLiteral("Parâmetros para busca"), parent)),
@@ -37,4 +38,19 @@ void SetUpResultGrid(QTableView* grid)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(22);
+}
+
+void FitColumnsToContents(QTableView* grid, const QList<int>& leastWidths)
+{
+    const QAbstractItemModel* model = grid->model();
+    const QAbstractItemView* view = grid; // sizeHintForColumn is public on the base class
+    const bool hasRows = model->rowCount() > 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        int width = c < leastWidths.size() ? leastWidths[c] : grid->columnWidth(c);
+        if (hasRows)
+            width = std::max(width, view->sizeHintForColumn(c));
+        if (!model->headerData(c, Qt::Horizontal).toString().isEmpty())
+            width = std::max(width, grid->horizontalHeader()->sectionSizeHint(c));
+        grid->setColumnWidth(c, width);
+    }
 }

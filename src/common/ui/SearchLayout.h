@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <Qt>
 
@@ -42,3 +43,8 @@ private:
 // A result grid of the search windows: whole rows selected, read-only, no row numbers, rows of
 // 22 pixels.
 void SetUpResultGrid(QTableView* grid);
+
+// Sets each column of the grid as wide as its title and its values need (the rows the grid
+// measures: those shown and its resize precision), never narrower than leastWidths[c]; a column
+// without an entry there is never narrowed below its present width.
+void FitColumnsToContents(QTableView* grid, const QList<int>& leastWidths = {});

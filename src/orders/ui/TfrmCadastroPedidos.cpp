@@ -16,6 +16,7 @@
 #include "common/Rounding.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "orders/CustomerPrice.h"
 #include "orders/OrderRepricing.h"
 #include "orders/OrderStore.h"
@@ -1030,10 +1031,7 @@ void TfrmCadastroPedidos::CarregaItensPedido()
         if (m_lines->row(i).productCode == current)
             dbgItensPedido->setCurrentIndex(m_lines->index(i, 0));
     // A value wider than its column widens the column: values are never cut.
-    const QAbstractItemView* view = dbgItensPedido;
-    for (int column = 0; column < m_lines->columnCount(); ++column)
-        if (const int needed = view->sizeHintForColumn(column); needed > dbgItensPedido->columnWidth(column))
-            dbgItensPedido->setColumnWidth(column, needed);
+    FitColumnsToContents(dbgItensPedido);
     refreshTotals();
     updateButtons();
 }

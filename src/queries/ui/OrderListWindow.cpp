@@ -3,6 +3,7 @@
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
+#include "common/ui/SearchLayout.h"
 #include "store/CustomerQueries.h"
 
 #include <QFocusEvent>
@@ -16,7 +17,6 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QTableView>
-#include <algorithm>
 
 namespace {
 
@@ -128,15 +128,10 @@ void OrderListWindow::setUpGrid(QTableView* grid)
     // Each list widens a column its values do not fit (a long customer name) and scrolls sideways;
     // the widths the window set are the least a column gets.
     connect(grid->model(), &QAbstractItemModel::modelReset, this, [this, grid] {
-        QHeaderView* titles = grid->horizontalHeader();
         if (m_designedWidths.isEmpty())
-            for (int c = 0; c < titles->count(); ++c)
+            for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
                 m_designedWidths << grid->columnWidth(c);
-        for (int c = 0; c < titles->count() && c < m_designedWidths.size(); ++c)
-            grid->setColumnWidth(c,
-                                 std::max({m_designedWidths[c],
-                                           static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c),
-                                           titles->sectionSizeHint(c)}));
+        FitColumnsToContents(grid, m_designedWidths);
     });
 }
 
