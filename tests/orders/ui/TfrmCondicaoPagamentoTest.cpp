@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -137,6 +138,35 @@ TEST_F(PaymentWindow, CashOrderHidesTheTermsAndConfirmsACashOrder)
     QTest::keyClick(&again, Qt::Key_Escape);
     EXPECT_EQ(again.result(), QDialog::Rejected);
     EXPECT_EQ(again.SelectedPaymentTerm(), "");
+}
+
+// Ticking "A vista?" and unticking it moves nothing: the choices take turns in their places.
+TEST_F(PaymentWindow, TickingCashKeepsEveryControlInItsPlace)
+{
+    TfrmCondicaoPagamento::Opener opener;
+    opener.numeroPedido = order("0", {{"VALOR", 500.0}});
+    opener.opcoesAvista = {{1, "À VISTA", "", 3.0, 0.0}};
+    TfrmCondicaoPagamento window(db, opener);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* cash = window.findChild<QCheckBox*>("cbAvista");
+    auto* confirm = window.findChild<QPushButton*>("btConfirmar");
+    const auto place = [&window](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    const QRect cashBefore = place(cash);
+    const QRect confirmBefore = place(confirm);
+    const QSize sizeBefore = window.size();
+
+    for (bool ticked : {true, false}) {
+        QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(8, cash->height() / 2));
+        QApplication::processEvents();
+        ASSERT_EQ(cash->isChecked(), ticked);
+        EXPECT_EQ(window.findChild<QTableWidget*>("dbgPrazos")->isVisible(), !ticked);
+        if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty() && ticked)
+            window.grab().save(dir + "/TfrmCondicaoPagamento-avista.png");
+        EXPECT_EQ(place(cash), cashBefore) << "ticked " << ticked;
+        EXPECT_EQ(place(confirm), confirmBefore) << "ticked " << ticked;
+        EXPECT_EQ(window.size(), sizeBefore) << "ticked " << ticked;
+    }
 }
 
 } // namespace
