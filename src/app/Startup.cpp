@@ -9,6 +9,7 @@
 #include "app/TfrmAcesso.h"
 #include "app/TfrmPrincipal.h"
 #include "app/TfrmSplash.h"
+#include "common/ui/KeyConventions.h"
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
@@ -326,6 +327,7 @@ int RunProgram(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Norvex - Sistema de representantes"));
     ApplyPortugueseLocale(application);
     ApplyLightTheme(application);
+    InstallKeyConventions(application);
     ProgramSession session(StartupOptions::FromCommandLine(QApplication::arguments()));
     const int code = session.StartApplication() ? session.RunEventLoop() : session.exitCode();
     BackgroundTask::WaitForAll(); // no job outlives the session it may use

@@ -80,7 +80,7 @@ QLineEdit* makeField(QWidget* parent, const char* name, int maxLength)
 } // namespace
 
 TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener openUpdate, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_db(db), m_server(server),
+    : QDialog(parent, kLoginWindowFlags), m_db(db), m_server(server),
       m_openUpdate(std::move(openUpdate))
 {
     setObjectName("TfrmAcesso");

@@ -15,6 +15,12 @@ namespace store {
 class Database;
 }
 
+// A fixed dialog: a title and no minimise or maximise. The close box is named because an X11 window
+// manager offers every function (minimise and maximise included) to a window that names none; it
+// acts as "&Sair" does.
+inline constexpr Qt::WindowFlags kLoginWindowFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
 // "Acesso ao Sistema": the login. Closes itself (accepted) when the user is confirmed; "&Sair"
 // or Escape rejects it, which ends the program.
 class TfrmAcesso : public QDialog

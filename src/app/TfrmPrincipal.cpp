@@ -593,7 +593,26 @@ void TfrmPrincipal::keyPressEvent(QKeyEvent* event)
         btSairClick();
         return;
     }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && moveInSideBar(event->key() == Qt::Key_Down))
+        return;
     QMainWindow::keyPressEvent(event);
+}
+
+// The side bar is a list: Up and Down move between its buttons that can be pressed.
+bool TfrmPrincipal::moveInSideBar(bool down)
+{
+    QList<QPushButton*> buttons;
+    for (const SideBarButton& entry : SideBarButtons())
+        if (QPushButton* button = m_buttons.value(QString::fromLatin1(entry.name));
+            button && button->isEnabled() && button->isVisibleTo(this))
+            buttons << button;
+    const qsizetype at = buttons.indexOf(qobject_cast<QPushButton*>(focusWidget()));
+    if (at < 0)
+        return false;
+    const qsizetype next = down ? at + 1 : at - 1;
+    if (next >= 0 && next < buttons.size())
+        buttons[next]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void TfrmPrincipal::showEvent(QShowEvent* event)

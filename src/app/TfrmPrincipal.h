@@ -96,6 +96,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool moveInSideBar(bool down);
     void buildSideBar(QVBoxLayout* layout);
     QWidget* buildBanner();
     void buttonClicked(const QString& name);

@@ -1,3 +1,4 @@
+#include "common/ui/KeyConventions.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     testsupport::PrepareTestEnvironment();
     QApplication app(argc, argv);
+    InstallKeyConventions(app); // the windows are tested with the program's keyboard conventions
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include "common/Numbers.h"
 #include "common/Platform.h"
 #include "common/ui/EditFields.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/SearchLayout.h"
 #include "orders/LinePricing.h"
@@ -115,6 +116,7 @@ QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* pa
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false); // Tab leaves the grid; the arrows and Page Down move in it
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->horizontalHeader()->setHighlightSections(false);
@@ -363,6 +365,7 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     btBuscaCliente = makeButton("btBuscaCliente", "...", panel);
     btBuscaCliente->setToolTip("Pesquisar Cliente");
     btBuscaCliente->setFixedWidth(28);
+    AttachPickerButton(edCodCliente, btBuscaCliente);
     customer->addWidget(btBuscaCliente);
     customer->addWidget(edNomeCliente, 1);
     btConversoes = makeButton("btConversoes", "Conv.", panel);
@@ -898,7 +901,7 @@ void TfrmConsultaProdutos::resultadoAtivado(int row)
 {
     Q_UNUSED(row);
     if (m_ativadoPorEnter)
-        focusNextChild();
+        FocusNextField(this);
 }
 
 void TfrmConsultaProdutos::setCodeHighlight(std::function<bool(const QString& codigo)> rule)
@@ -1165,12 +1168,12 @@ bool TfrmConsultaProdutos::eventFilter(QObject* watched, QEvent* event)
             resultadoAtivado(dbgProdutos->currentIndex().row());
             m_ativadoPorEnter = false;
         } else {
-            focusNextChild();
+            FocusNextField(this);
         }
         return true;
     }
     if (watched == dbgSimilares && enter) {
-        focusNextChild();
+        FocusNextField(this);
         return true;
     }
     if (key->key() == Qt::Key_PageDown && !grid) {
@@ -1187,7 +1190,7 @@ bool TfrmConsultaProdutos::eventFilter(QObject* watched, QEvent* event)
         if (searchBox && !edit->text().trimmed().isEmpty())
             btPesquisarClick();
         else
-            focusNextChild();
+            FocusNextField(this);
         return true;
     }
     if (key->key() == Qt::Key_Escape && btFechar->isEnabled()) {

@@ -1,4 +1,5 @@
 #include "common/ui/EditFields.h"
+#include "common/ui/KeyConventions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,13 +32,7 @@ protected:
         if (!widget || !ownControl(widget) || qobject_cast<QAbstractButton*>(widget) ||
             qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
             return false;
-        for (QWidget* next = widget->nextInFocusChain(); next && next != widget;
-             next = next->nextInFocusChain())
-            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(m_window) && next->isEnabled() &&
-                ownControl(next)) {
-                next->setFocus(Qt::TabFocusReason);
-                break;
-            }
+        FocusNextField(m_window);
         return true;
     }
 

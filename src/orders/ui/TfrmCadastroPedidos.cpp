@@ -14,6 +14,7 @@
 #include "common/Numbers.h"
 #include "common/PriceHelpers.h"
 #include "common/Rounding.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
@@ -173,6 +174,9 @@ void TfrmCadastroPedidos::setFocusOrder()
           << btCancelarPedido << btExcluir << btFechar;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // F5 in a code box opens its picker; Tab reaches the pickers beside the boxes.
+    AttachPickerButton(edCodCliente, btBuscaCliente, btInfoCliente);
+    AttachPickerButton(edCodigo, btBuscaProduto);
 }
 
 TfrmCadastroPedidos::~TfrmCadastroPedidos()
@@ -211,11 +215,9 @@ void TfrmCadastroPedidos::buildHeader()
     DecimalKeyFilter::Install(edCodCliente, false); // a code: digits only ("0" is a new customer)
     btBuscaCliente = button(pnCabecalho, QStringLiteral("..."), "btBuscaCliente");
     btBuscaCliente->setMaximumWidth(30);
-    btBuscaCliente->setFocusPolicy(Qt::NoFocus);
-    btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente (código 0: novo cliente)"));
+    btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente (F5; código 0: novo cliente)"));
     btInfoCliente = button(pnCabecalho, QStringLiteral("Info"), "btInfoCliente");
     btInfoCliente->setMaximumWidth(40);
-    btInfoCliente->setFocusPolicy(Qt::NoFocus);
     btInfoCliente->setToolTip(QStringLiteral("Informações financeiras do cliente"));
     edNomeCliente = new QLineEdit(pnCabecalho);
     edNomeCliente->setObjectName("edNomeCliente");
@@ -333,7 +335,6 @@ void TfrmCadastroPedidos::buildProductArea()
     edCodigo->setMaximumWidth(150);
     btBuscaProduto = button(pnProduto, QStringLiteral("..."), "btBuscaProduto");
     btBuscaProduto->setMaximumWidth(30);
-    btBuscaProduto->setFocusPolicy(Qt::NoFocus);
     btBuscaProduto->setToolTip(QStringLiteral("Pesquisar produtos (F5)"));
     edItem = new QLineEdit(pnProduto);
     edItem->setObjectName("edItem");
@@ -2148,10 +2149,16 @@ void TfrmCadastroPedidos::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_PageDown)
         return; // ignored outside the grid
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget()) {
-        focusNextChild(); // Enter moves on, as Tab does
+        moveToNextField();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// Enter moves on as Tab does, passing by the pickers beside the code boxes (Tab reaches them).
+void TfrmCadastroPedidos::moveToNextField()
+{
+    FocusNextField(this);
 }
 
 bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
@@ -2168,6 +2175,15 @@ bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
     if (key->key() == Qt::Key_PageDown && watched != dbgItensPedido)
         return true;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // The notes are one field of the header: Enter goes on to the product code like everywhere
+    // else, Ctrl+Enter (or Shift+Enter) breaks the line.
+    if (enter && watched == edObservacoes) {
+        if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+            edObservacoes->insertPlainText(QStringLiteral("\n"));
+        else
+            moveToNextField();
+        return true;
+    }
     const bool ctrlD = key->key() == Qt::Key_D && key->modifiers().testFlag(Qt::ControlModifier);
     if (watched == dbgItensPedido) {
         if (enter) {
@@ -2191,10 +2207,6 @@ bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
     if (watched == edCodigo) {
         if (ctrlD) {
             AtivaDesativaDescontoMaximo();
-            return true;
-        }
-        if (key->key() == Qt::Key_F5) {
-            runProductSearch();
             return true;
         }
         if (enter || key->key() == Qt::Key_Tab) {

@@ -131,6 +131,7 @@ private:
     void buildGrid();
     void buildButtons();
     void connectHeaderChanges();
+    void moveToNextField();
     void setFocusOrder();
     void hideUnusedControls();
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "common/ui/EditFields.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/SearchLayout.h"
 #include "store/CustomerQueries.h"
@@ -151,6 +152,7 @@ void OrderListWindow::closesListOnEdit(QLineEdit* edit)
 
 void OrderListWindow::finishSetUp()
 {
+    AttachPickerButton(edCodCliente, btBuscaCliente);
     InstallEnterMovesFocus(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);

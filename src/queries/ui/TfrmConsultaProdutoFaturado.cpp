@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "common/ui/EditFields.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
@@ -122,6 +123,8 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
     parameters.grid()->setColumnMinimumWidth(1, 130);
     parameters.grid()->setColumnStretch(3, 1);
     layOut(parameters.box());
+    AttachPickerButton(m_codCliente, m_buscaCliente);
+    AttachPickerButton(m_codProduto, m_buscaProduto);
 }
 
 void TfrmConsultaProdutoFaturado::SetPickers(PickerOpener customers, PickerOpener products)

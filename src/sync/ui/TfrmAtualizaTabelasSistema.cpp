@@ -181,8 +181,11 @@ void TfrmAtualizaTabelasSistema::FinalizaAtualizacao(const datasync::SyncOutcome
 
     m_busy->setVisible(false);
     setControlsEnabled(true);
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
+    // A finished run shows a full bar; one that failed shows where it stopped.
+    const bool succeeded = !m_outcome.failed && !m_outcome.versionDiffers;
+    if (succeeded || m_progress->maximum() == 0)
+        m_progress->setRange(0, 1);
+    m_progress->setValue(succeeded ? m_progress->maximum() : std::max(0, m_progress->value()));
     TrimWorkingSet();
     emit lastUpdateChanged();
 

@@ -7,6 +7,7 @@
 #include "orders/ui/TfrmPrecoDigitado.h"
 #include "orders/ui/TfrmPrecoProduto.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +316,55 @@ TEST_F(PriceWindows, PickerAcceptsTheDesiredPriceAndAddsWithTheQuantity)
     ASSERT_EQ(added.size(), 2);
     EXPECT_FALSE(added[1].d1.has_value());
     EXPECT_DOUBLE_EQ(added[1].discounts[0], 7);
+}
+
+// The picker's road with keys alone: Enter keeps the desired price as it is, the program puts the
+// focus in the quantity showing "1,00", and the digit typed there is the quantity added.
+TEST_F(PriceWindows, AQuantityTypedAfterTheDesiredPriceIsTheQuantityAdded)
+{
+    TfrmPrecoDigitado window(db, ProductData(), "frmConsultaProPedido", "12");
+    std::optional<double> quantity;
+    window.onAdicionarProduto = [&](double q, const orders::PriceCheckDiscounts&, std::optional<double>) {
+        quantity = q;
+        return true;
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(edit(window, "edPrecoDesejado")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), edit(window, "edQuantidade"));
+    EXPECT_EQ(text(window, "edQuantidade"), "1,00");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(quantity.has_value()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(*quantity, 4);
+}
+
+// Every number box of both price windows, given the focus by the program: one digit typed is
+// what the box holds.
+TEST_F(PriceWindows, ABoxFocusedByTheProgramTakesTheDigitTyped)
+{
+    const char* const boxes[] = {"edPrecoDesejado", "edQuantidade", "edDesconto01", "edDesconto02", "edDesconto03"};
+    TfrmPrecoDigitado typed(db, ProductData(), "frmConsultaProPedido", "12");
+    TfrmPrecoProduto product(db, ProductData());
+    for (QDialog* window : {static_cast<QDialog*>(&typed), static_cast<QDialog*>(&product)}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        int tried = 0;
+        for (const char* name : boxes) {
+            QLineEdit* box = edit(*window, name);
+            if (!box || !box->isVisible() || box->isReadOnly())
+                continue;
+            SCOPED_TRACE(window->objectName().toStdString() + " " + name);
+            ++tried;
+            box->setFocus();
+            ASSERT_TRUE(box->hasFocus());
+            QTest::keyClick(box, Qt::Key_3);
+            EXPECT_EQ(box->text(), "3");
+        }
+        EXPECT_GE(tried, 3);
+        window->hide();
+    }
 }
 
 } // namespace
