@@ -177,6 +177,11 @@ TEST_F(SessionTest, FirstStartSynchronisesThroughTheServerAndTheSecondLogsInLoca
     App() = AppContext();
     ProgramSession session(options());
     testsupport::WhenShown<TfrmAcesso>([](TfrmAcesso* window) {
+        // A fixed dialog: its size cannot change and it offers no minimise or maximise.
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint));
         EXPECT_EQ(window->edLogin()->text(), "DEMO"); // the stored login, focus on the password
         EXPECT_EQ(window->focusWidget(), window->edSenha());
         QTest::keyClicks(window->edSenha(), "1234");

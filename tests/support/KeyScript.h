@@ -28,7 +28,9 @@ public:
     {
         for (int i = 0; i < times; ++i)
             m_steps.push_back({QStringLiteral("key %1").arg(QKeySequence(key | modifiers).toString()),
-                               [key, modifiers] { press(key, modifiers); }, {}, 1});
+                               [key, modifiers] { press(key, modifiers); },
+                               {},
+                               1});
         return *this;
     }
     // Each character is one key.
@@ -60,12 +62,13 @@ public:
     // Plays the steps; true when every step ran within timeoutMs.
     bool run(int timeoutMs = 60000)
     {
-        auto state = std::make_shared<State>();
+        auto state = std::make_shared<State>(); // outlives run() for a key still on its way
         state->clock.start();
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [this, state, timeoutMs] { tick(*state, timeoutMs); });
+        QObject::connect(&timer, &QTimer::timeout, [this, state, timeoutMs] { tick(state, timeoutMs); });
         timer.start(5);
-        const bool finished = QTest::qWaitFor([state] { return state->done || state->failed; }, timeoutMs + 5000);
+        const bool finished =
+            QTest::qWaitFor([state] { return state->done || state->failed; }, timeoutMs + 5000);
         timer.stop();
         m_where = state->where;
         return finished && state->done && !state->failed;
@@ -94,6 +97,7 @@ private:
         size_t next = 0;
         bool done = false;
         bool failed = false;
+        bool pending = false; // a key is on its way
         QString where;
         QElapsedTimer clock;
     };
@@ -104,14 +108,43 @@ private:
             QTest::keyClick(w, key, modifiers);
     }
 
+    // The offscreen platform does not always activate a modal window when it opens, nor the window
+    // below when it closes; a window manager does: the modal window, else the window that had the
+    // focus, else the newest visible window.
+    static bool activateAsAWindowManagerWould()
+    {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window && QApplication::focusWidget())
+            return true;
+        if (!window)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !w->inherits("QTipLabel"))
+                    window = w;
+        if (!window)
+            return false;
+        if (!window->isActiveWindow())
+            window->activateWindow();
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == window;
+    }
+
     // A key that opens a modal window returns only when it closes: the next ticks, from that
     // window's loop, play the next steps meanwhile.
-    void tick(State& state, int timeoutMs)
+    void tick(const std::shared_ptr<State>& shared, int timeoutMs)
     {
-        if (state.done || state.failed)
+        State& state = *shared;
+        if (state.done || state.failed || state.pending)
             return;
         if (state.clock.elapsed() > timeoutMs) {
             state.failed = true;
+            QWidget* focus = QApplication::focusWidget();
+            state.where += QStringLiteral(" (focus: %1 of %2)")
+                               .arg(focus ? focus->objectName() : QStringLiteral("none"),
+                                    focus ? focus->window()->metaObject()->className() : "");
+            // The modal windows the keys left open close, so that the test can end.
+            while (QWidget* modal = QApplication::activeModalWidget())
+                if (!modal->close())
+                    break;
             return;
         }
         if (state.next >= m_steps.size()) {
@@ -120,13 +153,23 @@ private:
         }
         const Step& step = m_steps[state.next];
         state.where = QStringLiteral("step %1: %2").arg(state.next + 1).arg(step.what);
+        if (qEnvironmentVariableIsSet("REP_KEYSCRIPT_TRACE"))
+            qDebug("%s", qPrintable(state.where));
+        if (step.keys > 0 && !activateAsAWindowManagerWould())
+            return; // the key waits for a window to take it
         if (step.ready) {
             if (step.ready())
                 ++state.next;
             return;
         }
+        // Qt does not fire a timer again while its handler runs, so the key goes from a timer of
+        // its own: a modal window it opens leaves this one ticking.
         ++state.next;
-        step.action();
+        state.pending = true;
+        QTimer::singleShot(0, [shared, action = step.action] {
+            shared->pending = false;
+            action();
+        });
     }
 
     std::vector<Step> m_steps;

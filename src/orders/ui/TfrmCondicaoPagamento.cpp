@@ -163,10 +163,14 @@ void TfrmCondicaoPagamento::fillList()
         if (selected < 0 && term.prazo == m_opener.vencimentos)
             selected = row;
     }
-    if (selected >= 0)
+    if (selected >= 0) {
         m_grid->selectRow(selected);
-    else
+    } else {
+        // No term chosen yet: no row is current either, so that the first arrow key selects the
+        // first term (an unselected current row would take no arrow on a one-term list).
         m_grid->clearSelection();
+        m_grid->setCurrentIndex(QModelIndex());
+    }
 
     m_freight = orders::RecalcularFrete(m_db, m_opener.numeroPedido);
     if (m_freight.hasRule)

@@ -3,6 +3,7 @@
 #include "CatalogueFixture.h"
 #include "app/AppStyle.h"
 #include "app/TfrmPrincipal.h"
+#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmComponentesKits.h"
 #include "catalogue/ui/TfrmFornecedoresProduto.h"
 #include "catalogue/ui/TfrmTipoLista.h"
@@ -341,6 +342,42 @@ TEST_F(ProductWindow, PageDownOnAButtonSearchesAndEnterInTheGridMovesOn)
     EXPECT_TRUE(window.isAncestorOf(window.focusWidget()));
     EXPECT_EQ(gridCodes(grid), QStringList{"P300"});
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Tab leaves the result grid for the next control without changing the product; the arrows move in
+// it. F5 in the customer code opens the customer picker, which Tab also reaches.
+TEST_F(ProductWindow, TabLeavesTheResultsAndF5OpensTheCustomerPicker)
+{
+    TfrmConsultaProdutos window(db, nullptr);
+    window.resize(1200, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* grid = child<QTableView>(&window, "dbgProdutos");
+    type(&window, "edDescricao", "FREIO"); // P300 and P400
+    QTest::keyClick(child<QLineEdit>(&window, "edDescricao"), Qt::Key_Return);
+    ASSERT_GE(grid->model()->rowCount(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    const int row = grid->currentIndex().row();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentIndex().row(), row) << "the product stays the one chosen";
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), row + 1);
+
+    auto* customer = child<QLineEdit>(&window, "edCodCliente");
+    customer->setFocus();
+    QTest::keyClick(customer, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&window, "btBuscaCliente"));
+    bool pickerShown = false;
+    testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
+        pickerShown = true;
+        picker->reject();
+    });
+    customer->setFocus();
+    QTest::keyClick(customer, Qt::Key_F5);
+    EXPECT_TRUE(pickerShown);
 }
 
 // A click on a column title sorts by the Portuguese collation, as the other grids do: ÓLEO comes

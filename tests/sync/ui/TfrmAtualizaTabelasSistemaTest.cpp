@@ -83,6 +83,9 @@ TEST_F(SyncWindow, SuccessfulRunEndsWithItsCompletion)
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_EQ(messages.texts(), QStringList{"Atualização finalizada."});
+    const auto* bar = window.findChild<QProgressBar*>("pbProgresso");
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a finished run shows a full bar";
     ASSERT_EQ(images.size(), 1);
     EXPECT_TRUE(images.at(0).at(0).toBool());
     EXPECT_FALSE(window.isVisible());
