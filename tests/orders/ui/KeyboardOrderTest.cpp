@@ -218,9 +218,38 @@ TEST_F(OrderWindow, CustomerPickersAndNotesFromTheKeyboard)
     QTest::keyClicks(notes, "ENTREGAR");
     QTest::keyClick(notes, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClicks(notes, "DE MANHA");
+    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
+        w.grab().save(dir + "/TfrmCadastroPedidos-observacoes.png");
     QTest::keyClick(notes, Qt::Key_Return);
     EXPECT_EQ(notes->toPlainText(), "ENTREGAR\nDE MANHA");
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(&w, "edCodigo"));
+}
+
+// Every number box of the order window, given the focus by the program (as after a window closes
+// or a line is added): one digit typed is what the box holds.
+TEST_F(OrderWindow, ABoxFocusedByTheProgramTakesTheDigitTyped)
+{
+    TfrmCadastroPedidos w(f.db);
+    show(w);
+    type(child<QLineEdit>(&w, "edCodCliente"), "12");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodCliente"), Qt::Key_Tab);
+    type(child<QLineEdit>(&w, "edCodigo"), "B100");
+    QTest::keyClick(child<QLineEdit>(&w, "edCodigo"), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>(&w, "edQuantidade"));
+    // A digit each box takes (a discount above its maximum would be refused).
+    const std::pair<const char*, Qt::Key> boxes[] = {{"edQuantidade", Qt::Key_2}, {"edDesconto01", Qt::Key_0},
+                                                     {"edDesconto02", Qt::Key_0}, {"edDesconto03", Qt::Key_0},
+                                                     {"edParcelas", Qt::Key_1},   {"edParcela01", Qt::Key_3}};
+    for (const auto& [name, digit] : boxes) {
+        SCOPED_TRACE(name);
+        auto* box = child<QLineEdit>(&w, name);
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_FALSE(box->text().isEmpty());
+        QTest::keyClick(box, digit);
+        EXPECT_EQ(box->text(), QKeySequence(digit).toString());
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 } // namespace

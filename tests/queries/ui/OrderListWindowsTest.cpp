@@ -2,6 +2,7 @@
 #include "app/AppStyle.h"
 #include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
+#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "common/AppContext.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
@@ -197,6 +198,26 @@ TEST_F(OrderLists, CustomerBoxShowsTheNameOrSaysItIsUnknown)
     child<QPushButton>(&w, "btPesquisar")->setFocus();
     EXPECT_EQ(messages.texts(), QStringList{"Cliente não localizado."});
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(&w, "edCodCliente"));
+}
+
+// The customer picker from the keyboard: F5 in the code box opens it, the choice fills the box and
+// its name; Tab reaches the "..." after the code box.
+TEST_F(OrderLists, F5InTheCustomerCodeOpensThePicker)
+{
+    auto window = localList();
+    TfrmConsultaPedidos& w = *window;
+    auto* code = child<QLineEdit>(&w, "edCodCliente");
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&w, "btBuscaCliente"));
+    testsupport::WhenShown<TfrmBuscaCadastro>([](TfrmBuscaCadastro* picker) {
+        QTest::keyClicks(picker->findChild<QLineEdit*>("edPesquisa"), "MARIA");
+        QTest::keyClick(picker->findChild<QLineEdit*>("edPesquisa"), Qt::Key_Return);
+    });
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_F5);
+    EXPECT_EQ(code->text(), "000013");
+    EXPECT_EQ(child<QLineEdit>(&w, "edNomeCliente")->text(), "MARIA SILVA");
 }
 
 TEST_F(OrderLists, OrderOnTheOrderWindowIsNeitherOpenedNorChanged)
