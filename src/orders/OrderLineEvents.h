@@ -9,9 +9,9 @@ namespace orders {
 
 struct OrderSettings;
 
-// Called after every change of an order's lines (a line added, edited or deleted, an order
-// copied), once that change is committed and outside any transaction: the order's money
-// (totals, freight) is kept here in a transaction of its own. A failure throws store::DbError.
+// Called with every change of an order's lines (a line added, edited or deleted, an order copied),
+// inside the transaction of that change, so that the lines and the order's money (totals,
+// freight) are stored together or not at all. A failure throws store::DbError.
 void LinesChanged(store::Database& db, qint64 orderId, const OrderSettings& settings);
 
 // Runs LinesChanged and turns its failure into the text to show: "Erro ao totalizar o pedido: ...".

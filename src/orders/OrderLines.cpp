@@ -371,6 +371,11 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
         result.itemNumber = db.scalar("SELECT NUMEROITEM FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :ID",
                                       {{":ID", result.lineId}})
                                 .toInt();
+        // The line and the totals it causes are stored together or not at all.
+        if (const auto error = NotifyLinesChanged(db, edited.id, settings)) {
+            result.refusal = lineRefusal(*error);
+            return result;
+        }
         tx.commit();
     } catch (const store::DbError& e) {
         qCWarning(lcOrders) << "order line not saved:" << e.what();
@@ -378,7 +383,6 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
         return result;
     }
     order = edited;
-    result.totalsError = NotifyLinesChanged(db, order.id, settings);
     return result;
 }
 
@@ -395,14 +399,14 @@ std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const 
                "CODIGOPRODUTO FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO)",
                key);
         db.run("DELETE FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO", key);
+        if (const auto error = NotifyLinesChanged(db, edited.id, settings))
+            return lineRefusal(*error);
         tx.commit();
     } catch (const store::DbError& e) {
         qCWarning(lcOrders) << "order line not deleted:" << e.what();
         return lineRefusal(QStringLiteral("Erro ao gravar o item do pedido: ") + e.message());
     }
     order = edited;
-    if (const auto error = NotifyLinesChanged(db, order.id, settings))
-        return lineRefusal(*error);
     return std::nullopt;
 }
 

@@ -111,7 +111,6 @@ struct LineSaveResult
     bool updatedExisting = false; // the product already had a line: that line was changed
     double quantity = 0;          // after rounding to the packaging multiple
     PricedLine priced;
-    std::optional<QString> totalsError; // the line is stored but the order was not totalled
 };
 
 // The TB_ITENS_PEDIDO values of a priced line (":QUANTIDADE", ":VALORNF", ... ":PROMOCAOPEDIDO"),

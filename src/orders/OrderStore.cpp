@@ -361,13 +361,16 @@ CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& 
         const CustomerProfile customer = LoadOrderCustomer(db, copy, settings);
         const LinePricingContext ctx = PricingContextFor(db, copy, customer, settings);
         result.skippedProducts = detail::CopyLines(db, sourceId, copy, customer, ctx, settings);
+        if (const auto error = NotifyLinesChanged(db, copy.id, settings)) {
+            result.refusal = Refusal{MessageKind::Error, *error};
+            return result;
+        }
         tx.commit();
     } catch (const store::DbError& e) {
         result.refusal = saveFailed(e);
         return result;
     }
     result.id = copy.id;
-    result.totalsError = NotifyLinesChanged(db, copy.id, settings);
     return result;
 }
 

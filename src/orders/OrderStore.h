@@ -52,7 +52,6 @@ struct CopyResult
     std::optional<Refusal> refusal;
     qint64 id = 0;
     QStringList skippedProducts;
-    std::optional<QString> totalsError; // copied, but not totalled
 };
 CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& settings, const QDate& today);
 

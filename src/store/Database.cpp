@@ -10,11 +10,37 @@ namespace store {
 
 namespace {
 
+// The causes a representative can act on, said in Portuguese before the engine's own words
+// (kept for support).
+QString causeOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral(
+            "a base de dados está em uso por outra operação (uma atualização em andamento?); "
+            "tente novamente em instantes");
+    case SQLITE_FULL:
+        return QStringLiteral("não há espaço livre no disco");
+    case SQLITE_READONLY:
+        return QStringLiteral(
+            "a base de dados não pode ser alterada (arquivo ou pasta somente para leitura)");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("o arquivo da base de dados está danificado");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("o arquivo da base de dados não pode ser aberto");
+    default:
+        return {};
+    }
+}
+
 QString engineMessage(sqlite3* db, int rc)
 {
-    if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    const QString engine = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const QString cause = causeOf(code);
+    return cause.isEmpty() ? engine : cause + QStringLiteral(" (") + engine + u')';
 }
 
 [[noreturn]] void throwEngine(sqlite3* db, int rc)
@@ -514,9 +540,12 @@ void Database::exec(const QString& sql)
     char* error = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : engineMessage(m_db, rc);
+        const int code = sqlite3_extended_errcode(m_db);
+        QString message = error ? QString::fromUtf8(error) : engineMessage(m_db, rc);
+        if (error && !causeOf(code).isEmpty())
+            message = causeOf(code) + QStringLiteral(" (") + message + u')';
         sqlite3_free(error);
-        throw DbError(message, sqlite3_extended_errcode(m_db));
+        throw DbError(message, code);
     }
 }
 
@@ -568,7 +597,15 @@ void Database::StartTransaction()
                            << "- rolled back before starting a new one";
         exec("ROLLBACK");
     }
-    exec("BEGIN");
+    // With the write-ahead log (the program's files), a deferred transaction that reads and then
+    // writes after another connection committed fails at once, whatever the busy timeout: a
+    // writable connection's transaction takes the write lock when it starts and waits for it like
+    // every statement. Under the rollback journal (a file not switched yet) an immediate
+    // transaction's commit would wait for every reader, so the transaction stays deferred there.
+    const bool writeAheadLog =
+        sqlite3_db_readonly(m_db, "main") == 0 &&
+        scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
+    exec(writeAheadLog ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 void Database::CommitTransaction()

@@ -76,6 +76,9 @@ LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs)
         result.db.setBusyTimeout(busyTimeoutMs);
         if (const QString damage = FindDatabaseDamage(result.db); !damage.isEmpty())
             return corrupt(damage);
+        // Nothing writes to a newer program's file: no compaction, no log, no upgrade.
+        if (const int version = ReadSchemaVersion(result.db); IsNewerSchema(version))
+            return failure(LocalDatabaseResult::Kind::Newer, NewerSchemaMessage(version));
         CompactWhenDue(result.db);
     } catch (const DbError& e) {
         if (isDamaged(e))

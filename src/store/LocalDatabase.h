@@ -15,6 +15,7 @@ struct LocalDatabaseResult
         Missing,       // DADOS.FRM does not exist: the program must end
         UpgradeFailed, // the upgrade was rolled back: the program must end
         Corrupt,       // the file is damaged: it needs the repair
+        Newer,         // made by a newer program: left untouched, the program must end
     };
     Kind kind = Kind::Ok;
     QString message; // the Portuguese text to show when kind is not Ok

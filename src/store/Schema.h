@@ -46,9 +46,18 @@ struct UpgradeResult
     int toVersion = 0;
 };
 
+// A file whose version is above the current one was made by a newer program: this one neither
+// uses nor writes it. The message says so in Portuguese.
+inline bool IsNewerSchema(int version)
+{
+    return version > kCurrentSchemaVersion;
+}
+QString NewerSchemaMessage(int version);
+
 // Runs every step above the file's PRAGMA user_version (up to targetVersion) in one transaction and writes
-// the new version inside it. A version that cannot be read counts as 0; a version above the current one is
-// left alone. On any failure everything is rolled back and DbError is thrown.
+// the new version inside it. A version that cannot be read counts as 0. A version above the current one
+// throws DbError with NewerSchemaMessage before anything is written. On any failure everything is rolled
+// back and DbError is thrown.
 UpgradeResult UpgradeSchema(Database& db, int targetVersion = kCurrentSchemaVersion);
 
 // Reads PRAGMA user_version; 0 when it cannot be read.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -167,10 +168,20 @@ int ReadSchemaVersion(Database& db)
     }
 }
 
+QString NewerSchemaMessage(int version)
+{
+    return QStringLiteral("A base de dados foi criada por uma versão mais nova do programa (versão %1; este "
+                          "programa usa a versão %2). Atualize o programa; a base não foi alterada.")
+        .arg(version)
+        .arg(kCurrentSchemaVersion);
+}
+
 UpgradeResult UpgradeSchema(Database& db, int targetVersion)
 {
     UpgradeResult result;
     result.fromVersion = ReadSchemaVersion(db);
+    if (IsNewerSchema(result.fromVersion))
+        throw DbError(NewerSchemaMessage(result.fromVersion), SQLITE_ERROR);
     int version = result.fromVersion;
     Transaction transaction(db);
     for (const UpgradeStep& step : UpgradeSteps()) {

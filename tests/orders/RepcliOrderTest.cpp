@@ -1,6 +1,8 @@
 #include "OrderFixture.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +96,82 @@ TEST_F(RepcliOrder, RefusalsExitWithTheMessage)
     EXPECT_EQ(order({"show", "77"}).exitCode, 1);
     EXPECT_EQ(order({"show", "abc"}).exitCode, 2);
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 1);
+}
+
+// A line and the totals it causes are stored together: when the totals cannot be written (here a
+// trigger stands for a full or locked disk at that moment), the line is not stored either, the
+// header keeps its value and the command fails.
+TEST_F(RepcliOrder, ALineIsStoredWithItsTotalsOrNotAtAll)
+{
+    ASSERT_EQ(order({"new", "--customer", "12"}).exitCode, 0);
+    ASSERT_EQ(order({"add", "1", "B100", "2"}).exitCode, 0);
+    const QString valueBefore = f.db.scalar("SELECT VALOR FROM TB_PEDIDO WHERE IDPEDIDO = 1").toString();
+    f.db.exec("CREATE TRIGGER TOTAIS_FALHAM BEFORE UPDATE OF VALOR ON TB_PEDIDO WHEN NEW.VALOR <> OLD.VALOR "
+              "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+
+    const auto added = order({"add", "1", "D100", "1"});
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_TRUE(added.err.contains("Erro ao totalizar o pedido")) << added.err.toStdString();
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = 1"), 1);
+    EXPECT_EQ(f.db.scalar("SELECT VALOR FROM TB_PEDIDO WHERE IDPEDIDO = 1").toString(), valueBefore);
+
+    const auto copied = order({"copy", "1"});
+    EXPECT_EQ(copied.exitCode, 1);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 1);
+
+    f.db.exec("DROP TRIGGER TOTAIS_FALHAM");
+    EXPECT_EQ(order({"add", "1", "D100", "1"}).exitCode, 0);
+    EXPECT_NEAR(
+        f.db.scalar("SELECT VALOR FROM TB_PEDIDO WHERE IDPEDIDO = 1").toDouble(),
+        f.db.scalar("SELECT SUM(VALORNF * QUANTIDADENF + VALOROS * QUANTIDADEOS) FROM TB_ITENS_PEDIDO "
+                    "WHERE IDPEDIDO = 1")
+            .toDouble(),
+        0.01);
+}
+
+// Files the commands cannot use are named for what they are, with exit status 1 and nothing
+// written: an empty or truncated file is damaged, a file of a newer program is refused, a file
+// held by another writer is busy.
+TEST_F(RepcliOrder, OddFilesAreRefusedWithAMessage)
+{
+    ASSERT_EQ(order({"new", "--customer", "12"}).exitCode, 0);
+    const QString path = f.appDir() + "/DADOS.FRM";
+    {
+        // Another program holds the file for writing.
+        store::Database holder = store::Database::open(path);
+        holder.exec("BEGIN EXCLUSIVE");
+        const auto busy = order({"list"});
+        EXPECT_EQ(busy.exitCode, 1);
+        EXPECT_TRUE(busy.err.contains("em uso por outra operação")) << busy.err.toStdString();
+        holder.exec("ROLLBACK");
+    }
+    f.db.setUserVersion(999);
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"add", "1", "B100", "1"}}) {
+        const auto newer = order(args);
+        EXPECT_EQ(newer.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(newer.err.contains("criada por uma versão mais nova do programa"))
+            << newer.err.toStdString();
+    }
+    const auto upgrade = testsupport::RunRepcli({"db", "upgrade", path});
+    EXPECT_EQ(upgrade.exitCode, 1);
+    EXPECT_TRUE(upgrade.err.contains("versão mais nova")) << upgrade.err.toStdString();
+    EXPECT_EQ(f.db.userVersion(), 999);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 0);
+
+    f.db.close();
+    for (const qint64 size : {qint64(0), qint64(3000)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(size));
+        for (const QStringList& args : {QStringList{"list"}, QStringList{"show", "1"}}) {
+            const auto damaged = order(args);
+            EXPECT_EQ(damaged.exitCode, 1) << size;
+            EXPECT_TRUE(damaged.err.contains("danificada")) << size << " " << damaged.err.toStdString();
+        }
+        const auto upgraded = testsupport::RunRepcli({"db", "upgrade", path});
+        EXPECT_EQ(upgraded.exitCode, 1);
+        EXPECT_TRUE(upgraded.err.contains("danificada")) << upgraded.err.toStdString();
+        EXPECT_EQ(QFileInfo(path).size(), size);
+    }
 }
 
 } // namespace

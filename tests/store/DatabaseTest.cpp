@@ -277,6 +277,37 @@ TEST_F(DatabaseTest, AnotherConnectionWaitsWithBusyTimeout)
     EXPECT_EQ(count(), 2);
 }
 
+// In the write-ahead log a transaction takes the write lock when it starts, not at its first write: another
+// writer waits for it (and is told why in Portuguese when its wait runs out), so a transaction that reads
+// before it writes never fails half-way because someone wrote in between.
+TEST_F(DatabaseTest, ATransactionHoldsTheWriteLockFromItsStart)
+{
+    db.exec("PRAGMA journal_mode = WAL"); // as the program's files are
+    Database other = Database::open(path());
+    other.setBusyTimeout(50);
+    {
+        store::Transaction tx(db);
+        db.scalar("SELECT COUNT(*) FROM T"); // only a read so far
+        try {
+            other.run("INSERT INTO T (NOME) VALUES ('y')");
+            FAIL() << "another connection wrote inside the transaction";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.primaryCode(), SQLITE_BUSY);
+            EXPECT_TRUE(e.message().startsWith("a base de dados está em uso por outra operação")) << e.what();
+            EXPECT_TRUE(e.message().contains("database is locked")) << e.what();
+        }
+        db.run("INSERT INTO T (NOME) VALUES ('x')");
+        tx.commit();
+    }
+    other.run("INSERT INTO T (NOME) VALUES ('y')");
+    EXPECT_EQ(count(), 2);
+
+    // A read-only connection reads in a plain transaction.
+    Database reader = Database::open(path(), Database::OpenMode::ReadOnly);
+    store::Transaction readTx(reader);
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+}
+
 TEST_F(DatabaseTest, QuoteIdentifierKeepsAnyNameWhole)
 {
     EXPECT_EQ(store::QuoteIdentifier("TB_PRODUTO"), "\"TB_PRODUTO\"");

@@ -71,6 +71,42 @@ TEST_F(LocalDatabaseTest, DamagedFileAsksForRepair)
     EXPECT_FALSE(result.db.isOpen());
 }
 
+// A file of a newer program is neither used nor written: not compacted, no log, no upgrade.
+TEST_F(LocalDatabaseTest, NewerProgramsFileIsRefusedUntouched)
+{
+    store::CreateDatabase(path(), store::kCurrentSchemaVersion);
+    {
+        Database db = Database::open(path());
+        db.setUserVersion(999);
+        db.exec("CREATE TABLE LIVRE (X)");
+        db.exec("INSERT INTO LIVRE SELECT zeroblob(4096) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                "SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)");
+        db.exec("DELETE FROM LIVRE"); // free pages a compaction would take away
+    }
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const LocalDatabaseResult result = store::OpenLocalDatabase(dir.path());
+    EXPECT_EQ(result.kind, Kind::Newer);
+    EXPECT_TRUE(result.message.contains("criada por uma versão mais nova do programa"))
+        << result.message.toStdString();
+    EXPECT_FALSE(result.db.isOpen());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the file was changed";
+    EXPECT_FALSE(QFile::exists(path() + "-wal"));
+
+    Database db = Database::open(path());
+    try {
+        store::UpgradeSchema(db);
+        FAIL() << "a newer file was upgraded";
+    } catch (const store::DbError& e) {
+        EXPECT_TRUE(e.message().contains("versão mais nova")) << e.what();
+    }
+    EXPECT_EQ(db.userVersion(), 999);
+}
+
 TEST_F(LocalDatabaseTest, FailedUpgradeKeepsTheOldVersion)
 {
     store::CreateDatabase(path(), 1);
@@ -99,7 +135,7 @@ TEST_F(LocalDatabaseTest, LockedFileSkipsCompactionAndTheLogSwitch)
     }
     const qint64 sizeBefore = QFileInfo(path()).size();
     Database reader = Database::open(path());
-    reader.StartTransaction();
+    reader.exec("BEGIN");                             // another program that reads
     reader.scalar("SELECT COUNT(*) FROM TB_PRODUTO"); // holds a shared lock: VACUUM cannot finish
 
     const LocalDatabaseResult result = store::OpenLocalDatabase(dir.path(), 100);

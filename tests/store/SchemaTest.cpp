@@ -206,11 +206,11 @@ TEST_F(SchemaTest, CurrentFileIsLeftUntouched)
     }
     EXPECT_EQ(fileChangeCounter(path), counter); // nothing was committed
 
-    // A newer file is used as it is.
+    // A newer program's file is refused and left as it is.
     Database db = open(path);
     db.setUserVersion(90);
     const QStringList before = storetest::SchemaTexts(db);
-    EXPECT_EQ(store::UpgradeSchema(db).toVersion, 90);
+    EXPECT_THROW(store::UpgradeSchema(db), store::DbError);
     EXPECT_EQ(db.userVersion(), 90);
     EXPECT_EQ(storetest::SchemaTexts(db), before);
 }

@@ -1,6 +1,7 @@
 #include "AppDatabase.h"
 
 #include "common/AppContext.h"
+#include "store/DatabaseCheck.h"
 #include "store/LocalDatabase.h"
 #include "store/Schema.h"
 
@@ -25,7 +26,16 @@ std::optional<store::Database> OpenAppDatabase(const Options& options, const QSt
               << Qt::endl;
         return std::nullopt;
     }
+    // An empty or truncated file is damaged, whatever version the engine would read from it.
+    if (const QString damage = store::FindFileDamage(context.DatabasePath()); !damage.isEmpty()) {
+        err() << "A base de dados está danificada: " << damage << Qt::endl;
+        return std::nullopt;
+    }
     store::Database db = store::OpenConnection(context.DatabasePath());
+    if (store::IsNewerSchema(db.userVersion())) {
+        err() << store::NewerSchemaMessage(db.userVersion()) << Qt::endl;
+        return std::nullopt;
+    }
     if (db.userVersion() != store::kCurrentSchemaVersion) {
         err() << QStringLiteral("A base de dados está na versão %1; atualize-a com repcli db upgrade.")
                      .arg(db.userVersion())

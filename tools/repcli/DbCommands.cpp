@@ -5,6 +5,7 @@
 #include "store/TCorrigeBase.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -37,9 +38,18 @@ bool reportDamage(Database& db)
 
 int upgrade(const QString& file)
 {
+    if (const QString damage = QFileInfo::exists(file) ? store::FindFileDamage(file) : QString();
+        !damage.isEmpty()) {
+        repcli::err() << "A base de dados está danificada: " << damage << Qt::endl;
+        return 1;
+    }
     Database db = Database::open(file);
     if (!reportDamage(db))
         return 1;
+    if (const int version = store::ReadSchemaVersion(db); store::IsNewerSchema(version)) {
+        repcli::err() << store::NewerSchemaMessage(version) << Qt::endl;
+        return 1;
+    }
     const store::UpgradeResult result = store::UpgradeSchema(db);
     repcli::out() << "versão " << result.fromVersion << " -> " << result.toVersion << Qt::endl;
     return 0;

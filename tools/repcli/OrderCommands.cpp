@@ -157,8 +157,6 @@ int runAdd(const repcli::Options& options, store::Database& db)
         repcli::err() << "Quantidade alterada de " << FormatNumber(2, true, false, *quantity) << " para "
                       << FormatNumber(2, true, false, saved.quantity) << " devido ao múltiplo de venda ser "
                       << FormatNumber(2, true, false, product.number("EMBALAGEM")) << Qt::endl;
-    if (saved.totalsError)
-        repcli::err() << *saved.totalsError << Qt::endl;
     const ItemPriceResult& r = saved.priced.result;
     repcli::out()
         << "IDITENSPEDIDO\tNUMEROITEM\tCODIGOPRODUTO\tQUANTIDADE\tVALORLIQUIDO\tQUANTIDADENF\tVALORNF\t"
@@ -240,8 +238,6 @@ int runOrder(const QStringList& args)
             return refuse(*copy.refusal);
         for (const QString& code : copy.skippedProducts)
             repcli::err() << "Produto não copiado (fora do catálogo ou sem preço): " << code << Qt::endl;
-        if (copy.totalsError)
-            repcli::err() << *copy.totalsError << Qt::endl;
         repcli::out() << copy.id << Qt::endl;
         return 0;
     } catch (const store::DbError& e) {

@@ -1,10 +1,12 @@
 #include "Command.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace repcli {
@@ -90,6 +92,27 @@ static int printHelp()
 
 } // namespace repcli
 
+namespace {
+
+// Every command ends with a message and exit status 1 on a failure it did not handle itself (a
+// locked, read-only, damaged or foreign file), never with an uncaught exception.
+int runGuarded(const std::function<int()>& command)
+{
+    int rc = 1;
+    try {
+        rc = command();
+    } catch (const store::DbError& e) {
+        repcli::err() << "Erro na base de dados: " << e.message() << Qt::endl;
+    } catch (const std::exception& e) {
+        repcli::err() << "Erro: " << QString::fromLocal8Bit(e.what()) << Qt::endl;
+    }
+    repcli::out().flush();
+    repcli::err().flush();
+    return rc;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // Reports lay out text with the system's fonts: their commands run as a GUI application that
@@ -111,21 +134,11 @@ int main(int argc, char** argv)
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help")
         return repcli::printHelp();
     const QString name = args.takeFirst();
-    for (const auto& sub : repcli::Subcommands()) {
-        if (sub.group == name && !args.isEmpty() && args.first() == sub.name) {
-            const int rc = sub.run(args);
-            repcli::out().flush();
-            repcli::err().flush();
-            return rc;
-        }
-    }
-    for (const auto& group : repcli::Registry()) {
-        if (group.name == name) {
-            const int rc = group.run(args);
-            repcli::out().flush();
-            repcli::err().flush();
-            return rc;
-        }
-    }
+    for (const auto& sub : repcli::Subcommands())
+        if (sub.group == name && !args.isEmpty() && args.first() == sub.name)
+            return runGuarded([&] { return sub.run(args); });
+    for (const auto& group : repcli::Registry())
+        if (group.name == name)
+            return runGuarded([&] { return group.run(args); });
     return repcli::usageError(QString("comando desconhecido: %1 (veja \"repcli help\")").arg(name));
 }

@@ -1569,8 +1569,6 @@ bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
         }
         return refusal(*saved.refusal);
     }
-    if (saved.totalsError)
-        ShowMessage(MessageKind::Error, *saved.totalsError, DialogButton::Ok, this);
     lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
     lbDataPedido->setText(m_order.date);
     lbStatus->setText(m_order.status);
