@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "reports/ui/OverdueTitles.h"
 #include "store/Database.h"
@@ -150,13 +151,22 @@ TfrmPrincipal::TfrmPrincipal(store::Database* db, QWidget* parent) : QMainWindow
     m_workArea = new WorkAreaPanel;
     auto* workLayout = new QGridLayout(m_workArea);
     workLayout->setContentsMargins(0, 0, 0, 0);
+    // An embedded window larger than the room the screen leaves (a small screen, a large text
+    // scale) scrolls inside the work area: it never widens the main window past the screen, and
+    // its controls are never squeezed below the size their text needs.
+    m_workScroll = new QScrollArea;
+    m_workScroll->setObjectName("sbPrincipal");
+    m_workScroll->setWidget(m_workArea);
+    m_workScroll->setWidgetResizable(true);
+    m_workScroll->setFrameShape(QFrame::NoFrame);
+    m_workScroll->setFocusPolicy(Qt::NoFocus); // not a stop of the windows' Tab order
 
     body->addWidget(scroll);
-    body->addWidget(m_workArea, 1);
+    body->addWidget(m_workScroll, 1);
     outer->addLayout(body, 1);
     outer->addWidget(buildBanner());
     setCentralWidget(central);
-    resize(1180, 760);
+    resize(kDefaultSize);
 }
 
 TfrmPrincipal::~TfrmPrincipal()
@@ -245,9 +255,15 @@ QPushButton* TfrmPrincipal::Button(const QString& name) const
     return m_buttons.value(name);
 }
 
+QRect TfrmPrincipal::VisibleWorkArea() const
+{
+    return QRect(-m_workArea->pos(), m_workScroll->viewport()->size());
+}
+
 QRect TfrmPrincipal::WorkAreaGlobalRect() const
 {
-    return QRect(m_workArea->mapToGlobal(QPoint(0, 0)), m_workArea->size());
+    const QWidget* viewport = m_workScroll->viewport();
+    return QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
 }
 
 void TfrmPrincipal::SetSideBarEnabled(bool enabled)
@@ -618,12 +634,25 @@ bool TfrmPrincipal::moveInSideBar(bool down)
 void TfrmPrincipal::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // At its default size the window may be larger than a small screen or a large text scale
+    // leaves: it takes what the screen has. A size its caller chose is kept.
+    if (size() == kDefaultSize)
+        KeepOnScreen(this);
     // The first activation runs once the window is on screen, whether or not the window system
     // activates it (a desktop without a window manager never does).
     if (!m_firstActivationDone) {
         m_firstActivationDone = true;
         QTimer::singleShot(0, this, &TfrmPrincipal::runFirstActivation);
     }
+}
+
+void TfrmPrincipal::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Restored from maximised, the window comes back inside the screen it was maximised on.
+    if (event->type() == QEvent::WindowStateChange && isVisible() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized))
+        QTimer::singleShot(0, this, [this] { KeepOnScreen(this); });
 }
 
 void TfrmPrincipal::runFirstActivation()

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 struct ServerJobSettings;
 class TClientModule;
@@ -77,7 +78,10 @@ public:
     void SetSideBarEnabled(bool enabled);
     QPushButton* Button(const QString& name) const;
     QWidget* WorkArea() const { return m_workArea; }
-    // The work area's rectangle in global coordinates (modal windows open over it).
+    // The part of the work area on screen, in the work area's coordinates: all of it unless an
+    // embedded window larger than the room the screen leaves makes it scroll.
+    QRect VisibleWorkArea() const;
+    // The visible work area in global coordinates (modal windows open over it).
     QRect WorkAreaGlobalRect() const;
     bool FirstActivationDone() const { return m_firstActivationDone; }
 
@@ -91,12 +95,16 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool moveInSideBar(bool down);
+    // The size the window opens at unless its caller sizes it (kept inside the screen).
+    static constexpr QSize kDefaultSize{1180, 760};
+
     void buildSideBar(QVBoxLayout* layout);
     QWidget* buildBanner();
     void buttonClicked(const QString& name);
@@ -114,6 +122,7 @@ private:
 
     store::Database* m_db;
     QWidget* m_workArea = nullptr;
+    QScrollArea* m_workScroll = nullptr; // holds m_workArea
     QWidget* m_sideBar = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_makerLink = nullptr;

@@ -156,3 +156,19 @@ void CentreWindowOver(QWidget* window, const QRect& area)
     Place(window, area.center() - QPoint(size.width() / 2, size.height() / 2), size,
           AvailableAround(area.center(), window));
 }
+
+void KeepOnScreen(QWidget* window)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - FrameOf(window);
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    const QRect frame = window->frameGeometry();
+    if (!available.contains(frame))
+        window->move(FitInside(frame.topLeft(), frame.size(), available).topLeft());
+}

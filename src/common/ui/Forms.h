@@ -25,3 +25,8 @@ void PlaceWindow(QWidget* window, const QPoint& topLeft);
 
 // Centres a top-level window over area (global coordinates), kept inside the screen the same way.
 void CentreWindowOver(QWidget* window, const QRect& area);
+
+// Keeps a top-level window that is neither maximised nor full screen within the available area of
+// its screen, frame included: a larger window shrinks (not below its minimum size) and the window
+// moves as little as needed to lie inside.
+void KeepOnScreen(QWidget* window);

@@ -333,6 +333,9 @@ void TfrmCadastroPedidos::buildProductArea()
     edCodigo->setObjectName("edCodigo");
     edCodigo->setMaxLength(std::max(1, App().ProductCodeLength));
     edCodigo->setMaximumWidth(150);
+    // Never narrower than its preferred width (a code of 17 characters), however little room the
+    // line has: the window scrolls in the work area instead.
+    edCodigo->setMinimumWidth(edCodigo->sizeHint().width());
     btBuscaProduto = button(pnProduto, QStringLiteral("..."), "btBuscaProduto");
     btBuscaProduto->setMaximumWidth(30);
     btBuscaProduto->setToolTip(QStringLiteral("Pesquisar produtos (F5)"));

@@ -451,8 +451,8 @@ TEST_F(ProductWindow, ValuesShowWholeInTheMainWindowOfALaptopScreen)
         if (const QString folder = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !folder.isEmpty())
             main.grab().save(folder + "/TfrmConsultaProdutos-1366x768.png");
 
-        EXPECT_EQ(window->geometry(), main.WorkArea()->rect());
-        EXPECT_LE(window->minimumSizeHint().width(), main.WorkArea()->width());
+        EXPECT_EQ(window->geometry(), main.VisibleWorkArea()); // no scrolling
+        EXPECT_LE(window->minimumSizeHint().width(), main.VisibleWorkArea().width());
         EXPECT_LE(main.width(), 1366);
         ASSERT_TRUE(child<QLabel>(window, "lbAplicação")->text().startsWith("GOL/PARATI"));
         for (QLabel* value : child(window, "pnDetalhes")->findChildren<QLabel*>(QRegularExpression("^lb"))) {

@@ -55,6 +55,7 @@ TEST_F(MainWindowWidth, LongTotalsDoNotWidenTheMainWindow)
     ASSERT_TRUE(order);
     QApplication::processEvents();
     const QSize before = main.size();
+    const QSize orderBefore = order->size();
 
     order->CarregaPedido(large);
     QApplication::processEvents();
@@ -63,6 +64,8 @@ TEST_F(MainWindowWidth, LongTotalsDoNotWidenTheMainWindow)
     if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
         main.grab().save(dir + "/TfrmPrincipal-totais-longos.png");
     EXPECT_EQ(main.size(), before) << main.width() << " " << total.toStdString();
+    // Nor does it widen the order window inside the work area (which would scroll).
+    EXPECT_EQ(order->size(), orderBefore) << order->width() << " " << total.toStdString();
 }
 
 } // namespace

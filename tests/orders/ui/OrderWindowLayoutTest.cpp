@@ -62,12 +62,13 @@ protected:
         settle();
         if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
             main->grab().save(dir + "/TfrmCadastroPedidos-" + state + ".png");
-        QWidget* panel = main->WorkArea();
+        // The part of the panel on screen: the window fits it without scrolling.
+        const QRect panel = main->VisibleWorkArea();
         EXPECT_LE(main->width(), kScreenWidth);
         EXPECT_LE(main->minimumSizeHint().width(), kScreenWidth);
-        EXPECT_LE(order->minimumSizeHint().width(), panel->width());
-        EXPECT_LE(order->minimumSizeHint().height(), panel->height());
-        EXPECT_EQ(order->geometry(), panel->rect());
+        EXPECT_LE(order->minimumSizeHint().width(), panel.width());
+        EXPECT_LE(order->minimumSizeHint().height(), panel.height());
+        EXPECT_EQ(order->geometry(), panel);
         QHeaderView* titles = order->findChild<QTableView*>("dbgItensPedido")->horizontalHeader();
         for (int column = 0; column < titles->count(); ++column)
             EXPECT_GE(titles->sectionSize(column), titles->sectionSizeHint(column))

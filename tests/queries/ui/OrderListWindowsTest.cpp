@@ -470,6 +470,8 @@ TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
         EXPECT_FALSE(main.Button(button)->isEnabled()) << button;
     RegisterOrderWindows(main, f.db, server);
     f.db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
+    // As large as on a maximised laptop screen: the list has the room the order needs.
+    main.resize(1366, 768 - 70);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     for (const char* button : {"btConsultaPedido", "btPedidosMes"}) {
