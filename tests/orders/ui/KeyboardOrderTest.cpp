@@ -1,6 +1,7 @@
 // An order taken with the keys alone, as a representative takes it: from the main window's side
 // bar to the saved order, every key played to the focused control.
 #include "OrderWindowFixture.h"
+#include "ScreenChecks.h"
 #include "app/AppStyle.h"
 #include "app/OrderWindows.h"
 #include "app/ProductWindows.h"
@@ -166,6 +167,9 @@ TEST_F(KeyboardOrder, FiveLinesTakenWithTheKeysAlone)
                                  << messages.texts().join('\n').toStdString();
     std::cout << "[          ] keys pressed: " << keys.keys() << std::endl;
     screenshot(&main, "TfrmCadastroPedidos-teclado");
+    // On a laptop at any text scale the main window stays on the screen and every box is whole.
+    ExpectOnScreen(main);
+    ExpectWholeValues(order());
 
     ASSERT_TRUE(order());
     const qint64 id = order()->NumeroPedido();

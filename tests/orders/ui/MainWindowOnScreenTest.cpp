@@ -3,6 +3,7 @@
 // 100 % and 125 % (QT_SCALE_FACTOR), where the order window and the product search are larger
 // than the room the screen leaves.
 #include "OrderWindowFixture.h"
+#include "ScreenChecks.h"
 #include "app/AppStyle.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmConsultaProdutos.h"
@@ -36,44 +37,8 @@ protected:
         QTest::qWait(50);
     }
 
-    // The whole main window, frame included, lies in the available area of its screen. At a
-    // fractional scale the platform rounds the window's and the frame's pixels apart: one pixel.
-    static void expectOnScreen(const TfrmPrincipal& main)
-    {
-        const int rounding = main.devicePixelRatio() == qRound(main.devicePixelRatio()) ? 0 : 1;
-        const QRect available =
-            main.screen()->availableGeometry().adjusted(-rounding, -rounding, rounding, rounding);
-        const QRect frame = main.frameGeometry();
-        EXPECT_TRUE(available.contains(frame))
-            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-            << " outside " << available.width() << "x" << available.height();
-    }
-
-    // The embedded window has at least the size its layout needs (it scrolls when the screen
-    // leaves less) and each box shown in it holds its whole text.
-    static void expectWholeValues(QWidget* window)
-    {
-        EXPECT_GE(window->width(), window->minimumSizeHint().width()) << "the window is squeezed";
-        EXPECT_GE(window->height(), window->minimumSizeHint().height()) << "the window is squeezed";
-        int boxes = 0;
-        for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
-            if (!box->isVisible())
-                continue;
-            ++boxes;
-            QStyleOptionFrame option;
-            option.initFrom(box);
-            option.rect = box->rect();
-            option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-            const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-            // QLineEdit keeps 2 pixels on either side of its text.
-            const int room = contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
-            const QString text = box->displayText();
-            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text))
-                << box->objectName().toStdString() << " cuts \"" << text.toStdString() << "\" in "
-                << box->width() << " pixels";
-        }
-        EXPECT_GT(boxes, 5) << "the window shows its boxes";
-    }
+    static void expectOnScreen(const TfrmPrincipal& main) { ExpectOnScreen(main); }
+    static void expectWholeValues(QWidget* window) { ExpectWholeValues(window); }
 
     static void screenshot(TfrmPrincipal& main, const QString& name)
     {
