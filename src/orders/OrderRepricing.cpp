@@ -236,6 +236,12 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
 RepricingResult AtualizaItensPedido(store::Database& db, qint64 orderId, const RepricingOptions& options)
 {
     try {
+        // A held order's lines stay exactly as they went to the server.
+        if (IsOrderHeld(db, orderId)) {
+            RepricingResult held;
+            held.error = QString::fromUtf8(kHeldOrderText);
+            return held;
+        }
         store::Transaction transaction(db);
         // An order's lines are read by their order throughout; without this index every read of
         // them walks all the lines of all the orders. Derived data: made by the first repricing
@@ -281,9 +287,9 @@ QStringList RepricingResult::notes(qint64 orderId) const
 
 QList<qint64> OpenOrderIds(store::Database& db)
 {
-    const store::Rows rows =
-        db.select(QStringLiteral("SELECT TB_PEDIDO.IDPEDIDO FROM TB_PEDIDO WHERE (TB_PEDIDO.STATUS_PEDIDO = "
-                                 "'Aberto') ORDER BY TB_PEDIDO.IDPEDIDO"));
+    const store::Rows rows = db.select(QStringLiteral(
+        "SELECT TB_PEDIDO.IDPEDIDO FROM TB_PEDIDO WHERE (TB_PEDIDO.STATUS_PEDIDO = "
+        "'Aberto') AND COALESCE(TB_PEDIDO.ENVIO_PENDENTE, '') <> 'S' ORDER BY TB_PEDIDO.IDPEDIDO"));
     QList<qint64> ids;
     for (const QVariantList& row : rows.rows)
         ids << row.value(0).toLongLong();

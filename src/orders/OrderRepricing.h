@@ -48,7 +48,8 @@ struct RepricingResult
 RepricingResult AtualizaItensPedido(store::Database& db, qint64 orderId,
                                     const RepricingOptions& options = {});
 
-// The orders still "Aberto", by id.
+// The orders still "Aberto" that are not held (sent without an answer: their lines stay as they
+// went to the server), by id.
 QList<qint64> OpenOrderIds(store::Database& db);
 
 } // namespace orders

@@ -168,7 +168,14 @@ std::optional<Order> LoadOrder(store::Database& db, qint64 id)
     return o;
 }
 
-std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id)
+bool IsOrderHeld(store::Database& db, qint64 id)
+{
+    return db.scalar("SELECT ENVIO_PENDENTE FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", id}})
+               .toString()
+               .trimmed() == QLatin1String("S");
+}
+
+std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id, HeldOrders held)
 {
     // An order the server accepted whose mark is still pending counts as transmitted.
     if (!db.inTransaction())
@@ -178,13 +185,15 @@ std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id)
                        QString::fromUtf8(kNotOpen) + QString::fromLatin1(kStatusTransmitido),
                        OrderField::None, true};
     const store::Rows rows =
-        db.select("SELECT STATUS_PEDIDO FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", id}});
+        db.select("SELECT STATUS_PEDIDO, ENVIO_PENDENTE FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", id}});
     if (rows.isEmpty())
         return Refusal{MessageKind::Error, QString::fromUtf8(kNotFound), OrderField::None, true};
     const QString status = rows.text(0, "STATUS_PEDIDO").trimmed();
     if (!IsOpenStatus(status))
         return Refusal{MessageKind::Information, QString::fromUtf8(kNotOpen) + status, OrderField::None,
                        true};
+    if (held == HeldOrders::Refused && rows.text(0, "ENVIO_PENDENTE").trimmed() == QLatin1String("S"))
+        return Refusal{MessageKind::Information, QString::fromUtf8(kHeldOrderText)};
     return std::nullopt;
 }
 

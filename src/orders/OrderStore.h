@@ -13,8 +13,21 @@ std::optional<Order> LoadOrder(store::Database& db, qint64 id);
 
 // Before any change of a stored order: nothing when it exists and is open; otherwise
 // "Pedido não localizado." (error) or "Pedido não está mais em aberto. Novo Status: ..."
-// (information), both marked orderGone.
-std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id);
+// (information), both marked orderGone. An open order whose send may have reached the server
+// without an answer (held) is refused with kHeldOrderText (not gone: it stays on screen) unless
+// the check is for sending it again, the only way to confirm it.
+enum class HeldOrders
+{
+    Refused,
+    Allowed,
+};
+inline constexpr const char* kHeldOrderText =
+    "Este pedido foi enviado ao servidor e a resposta não chegou: ele pode já estar no servidor. "
+    "Transmita-o novamente para confirmar; até lá ele não pode ser alterado, cancelado nem excluído.";
+std::optional<Refusal> CheckOrderOpen(store::Database& db, qint64 id, HeldOrders held = HeldOrders::Refused);
+
+// Whether an order is held: its send may have reached the server, no answer confirmed it.
+bool IsOrderHeld(store::Database& db, qint64 id);
 
 // What a header save asks of the cash-payment choice while "A vista?" is ticked: the user's saves
 // need an entry; a repricing also takes the emptied choice (the order then has no cash discount,

@@ -7,6 +7,7 @@
 #include "orders/RepricingFailures.h"
 #include "server/ConnectionLog.h"
 #include "server/LocalDataSet.h"
+#include "server/RestCall.h"
 #include "server/TClientModule.h"
 
 #include <QDir>
@@ -212,6 +213,41 @@ qint64 SendOrder(store::Database& db, const TSMClient& client, const AppContext&
     return client.RecebePedidoJSON(app.SellerCode, station, origin, BuildOrderContainer(db, orderId));
 }
 
+void setHold(store::Database& db, qint64 orderId, bool held)
+{
+    store::Transaction transaction(db);
+    db.run(QStringLiteral("UPDATE TB_PEDIDO SET ENVIO_PENDENTE = :HOLD WHERE IDPEDIDO = :ID"),
+           {{QStringLiteral(":HOLD"), held ? QVariant(QStringLiteral("S")) : QVariant()},
+            {QStringLiteral(":ID"), orderId}});
+    transaction.commit();
+}
+
+// The send, with the order held from before the request leaves until an answer says what the
+// server did: a number (the mark then clears the hold) or a refusal, an HTTP error included (the
+// hold is cleared). A lost, cut, timed-out or malformed answer, or a process that dies meanwhile,
+// leaves the order held (*held true): the server may have stored it.
+qint64 SendHeld(store::Database& db, const TSMClient& client, const AppContext& app, qint64 orderId,
+                bool* held)
+{
+    setHold(db, orderId, true);
+    qint64 number = 0;
+    try {
+        number = SendOrder(db, client, app, orderId);
+    } catch (const RestError& error) {
+        if (error.status() > 0)
+            setHold(db, orderId, false);
+        else
+            *held = true;
+        throw;
+    } catch (...) {
+        *held = true;
+        throw;
+    }
+    if (number <= 0)
+        setHold(db, orderId, false);
+    return number;
+}
+
 // The prices of today before sending: the order is repriced and totalled; a failure stops the
 // transmission with the order as it was. The branch form is sent as stored, unless an earlier
 // repricing failed.
@@ -313,7 +349,7 @@ void MarkTransmitted(store::Database& db, qint64 orderId, qint64 number, const Q
 {
     store::Transaction transaction(db);
     db.run(QStringLiteral("UPDATE TB_PEDIDO SET STATUS_PEDIDO = 'Transmitido', DATA_ALTERACAO = :HOJE, "
-                          "NUMERO = :NUMERO WHERE IDPEDIDO = :ID"),
+                          "NUMERO = :NUMERO, ENVIO_PENDENTE = NULL WHERE IDPEDIDO = :ID"),
            {{QStringLiteral(":HOJE"), today.toString(QStringLiteral("dd/MM/yyyy"))},
             {QStringLiteral(":NUMERO"), number},
             {QStringLiteral(":ID"), orderId}});
@@ -384,7 +420,8 @@ QString TransmissionOutcome::message() const
     case Kind::CashRefused:
         return error;
     case Kind::NotTransmitted:
-        return QStringLiteral("Erro ao transmitir o pedido: ") + error + QLatin1Char('.');
+        return QStringLiteral("Erro ao transmitir o pedido: ") + error + QLatin1Char('.') +
+               (held ? QStringLiteral("\n") + QString::fromUtf8(kHeldOrderText) : QString());
     case Kind::Transmitted:
         break;
     }
@@ -405,11 +442,13 @@ TransmissionOutcome TransmitePedido(store::Database& db, TClientModule& server, 
             outcome.markPending = PendingTransmissionNumber(db, orderId) > 0;
             return outcome;
         }
-        if (const std::optional<Refusal> refusal = CheckOrderOpen(db, orderId)) {
+        if (const std::optional<Refusal> refusal = CheckOrderOpen(db, orderId, HeldOrders::Allowed)) {
             outcome.kind = TransmissionOutcome::Kind::Refused;
             outcome.error = refusal->message;
             return outcome;
         }
+        // A held order goes again exactly as it went: the server may already have it.
+        const bool held = IsOrderHeld(db, orderId);
         QStringList checkLog;
         const bool verified = server.VerificaServidor(db, app, &checkLog);
         outcome.serverVersion = app.ServerVersion;
@@ -423,27 +462,34 @@ TransmissionOutcome TransmitePedido(store::Database& db, TClientModule& server, 
             outcome.error = *update;
             return outcome;
         }
-        if (const std::optional<QString> failed = RepriceBeforeSending(db, app, orderId, &outcome.notes)) {
-            outcome.error = *failed;
-            return outcome;
+        if (!held) {
+            if (const std::optional<QString> failed =
+                    RepriceBeforeSending(db, app, orderId, &outcome.notes)) {
+                outcome.error = *failed;
+                return outcome;
+            }
+            if (const std::optional<QString> refused = CashMinimumRefusal(db, orderId)) {
+                outcome.kind = TransmissionOutcome::Kind::CashRefused;
+                outcome.error = *refused;
+                return outcome;
+            }
         }
-        if (const std::optional<QString> refused = CashMinimumRefusal(db, orderId)) {
-            outcome.kind = TransmissionOutcome::Kind::CashRefused;
-            outcome.error = *refused;
-            return outcome;
-        }
-        const qint64 number = SendOrder(db, client, app, orderId);
+        const qint64 number = SendHeld(db, client, app, orderId, &outcome.held);
         if (number <= 0)
             return outcome; // a plain rejection: no message of its own
         outcome.kind = TransmissionOutcome::Kind::Transmitted;
         outcome.number = number;
         if (!TryMarkTransmitted(db, orderId, number, today)) {
-            outcome.markPending = true;
             QList<PendingMark> marks = ReadPendingMarks(PendingTransmissionsPath(db));
             marks << PendingMark{orderId, number, today};
-            if (!WritePendingMarks(PendingTransmissionsPath(db), marks))
+            outcome.markPending = WritePendingMarks(PendingTransmissionsPath(db), marks);
+            if (!outcome.markPending) {
+                // Neither the mark nor the journal: the order stays held, and a new send gets the
+                // same number from the server.
+                outcome.held = true;
                 qCCritical(lcTransmission) << "pedido" << orderId << "aceito com o número" << number
-                                           << "sem marca local nem registro pendente";
+                                           << "sem marca local nem registro pendente; fica retido";
+            }
         }
         try {
             const store::Rows header =

@@ -79,6 +79,7 @@ struct TransmissionOutcome
     QString error;            // MensagemErro: why it was not sent
     QString serverVersion;    // the version the server expects (from the server check)
     bool markPending = false; // accepted, but the local mark waits in the journal
+    bool held = false;        // sent without an answer: held until a new send confirms it
     QStringList notes;        // what the repricing changed, for the log
 
     bool connected() const

@@ -10,7 +10,7 @@
 namespace store {
 
 inline constexpr int kBaseSchemaVersion = 1;
-inline constexpr int kCurrentSchemaVersion = 83;
+inline constexpr int kCurrentSchemaVersion = 84;
 
 // Every table and index of schema version 1 (several statements).
 QString BaseSchemaSql();
@@ -34,7 +34,7 @@ struct UpgradeStep
     bool fullSync = false; // clears TB_USUARIO.ATUALIZACAO
 };
 
-// Steps 2..83 in increasing order.
+// Steps 2..84 in increasing order.
 const std::vector<UpgradeStep>& UpgradeSteps();
 
 // The texts of the three TB_PEDIDO triggers that keep TB_PEDIDOSABERTO current.

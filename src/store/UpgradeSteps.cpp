@@ -455,6 +455,8 @@ std::vector<UpgradeStep> buildSteps()
          "CREATE TABLE CLIENTES_TEMP AS SELECT CODIGO AS CODIGO_ANT, TRIM(CNPJ) AS CNPJ_ANT FROM TB_CLIENTE;")
         .fullSync = true;
     step(83, "ALTER TABLE TB_PEDIDO ADD COLUMN PEDIDO_CLIENTE VARCHAR(20);");
+    // 'S' while an order's send may have reached the server without its answer arriving.
+    step(84, "ALTER TABLE TB_PEDIDO ADD COLUMN ENVIO_PENDENTE CHAR(01);");
     return steps;
 }
 

@@ -674,7 +674,7 @@ void SyncRun::AtualizaPedidosEmAberto()
 {
     const store::Rows orders = m_db.select(
         QStringLiteral("SELECT TB_PEDIDO.IDPEDIDO FROM TB_PEDIDO WHERE (TB_PEDIDO.STATUS_PEDIDO = 'Aberto') "
-                       "ORDER BY TB_PEDIDO.IDPEDIDO"));
+                       "AND COALESCE(TB_PEDIDO.ENVIO_PENDENTE, '') <> 'S' ORDER BY TB_PEDIDO.IDPEDIDO"));
     if (orders.isEmpty())
         return;
     const QString failure = QStringLiteral("Falha na atualização dos pedidos ainda não transmitidos: ");

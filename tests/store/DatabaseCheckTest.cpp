@@ -148,7 +148,7 @@ TEST(DatabaseCheck, SoundFileHasNoDamageAndItsHeaderIsRead)
     EXPECT_EQ(store::FindDatabaseDamage(db), "");
     const std::optional<store::DatabaseHeader> header = store::ReadDatabaseHeader(path);
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->userVersion, 83);
+    EXPECT_EQ(header->userVersion, store::kCurrentSchemaVersion);
     EXPECT_EQ(header->pageSize * header->pageCount, QFileInfo(path).size());
 }
 

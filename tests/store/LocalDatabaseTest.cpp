@@ -52,8 +52,8 @@ TEST_F(LocalDatabaseTest, InstalledFileIsCompactedAndUpgraded)
     LocalDatabaseResult result = store::OpenLocalDatabase(dir.path());
     ASSERT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
     EXPECT_EQ(result.fromVersion, 1);
-    EXPECT_EQ(result.toVersion, 83);
-    EXPECT_EQ(result.db.userVersion(), 83);
+    EXPECT_EQ(result.toVersion, store::kCurrentSchemaVersion);
+    EXPECT_EQ(result.db.userVersion(), store::kCurrentSchemaVersion);
     EXPECT_FALSE(result.db.inTransaction());
     EXPECT_LT(QFileInfo(path()).size(), sizeBefore / 2); // the freed pages went away
 }
@@ -124,7 +124,7 @@ TEST_F(LocalDatabaseTest, FailedUpgradeKeepsTheOldVersion)
 // both wait for a later start, and this one goes on.
 TEST_F(LocalDatabaseTest, LockedFileSkipsCompactionAndTheLogSwitch)
 {
-    store::CreateDatabase(path(), 83);
+    store::CreateDatabase(path(), store::kCurrentSchemaVersion);
     {
         Database db = Database::open(path());
         db.exec("CREATE TABLE LIXO (X BLOB)");
@@ -140,7 +140,7 @@ TEST_F(LocalDatabaseTest, LockedFileSkipsCompactionAndTheLogSwitch)
 
     const LocalDatabaseResult result = store::OpenLocalDatabase(dir.path(), 100);
     EXPECT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
-    EXPECT_EQ(result.toVersion, 83);
+    EXPECT_EQ(result.toVersion, store::kCurrentSchemaVersion);
     reader.RollbackTransaction();
     EXPECT_EQ(QFileInfo(path()).size(), sizeBefore);
     EXPECT_EQ(reader.scalar("PRAGMA journal_mode").toString(), "delete");

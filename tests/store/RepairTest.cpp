@@ -145,7 +145,7 @@ TEST_F(RepairTest, DamagedFileIsRebuiltFromWhatCanBeRead)
 
         Database db = Database::open(database());
         EXPECT_EQ(store::FindDatabaseDamage(db), "");
-        EXPECT_EQ(db.userVersion(), 83);
+        EXPECT_EQ(db.userVersion(), store::kCurrentSchemaVersion);
         QSet<QString> codes;
         const store::Rows rows = db.select("SELECT CODIGO FROM TB_PRODUTO");
         for (int i = 0; i < rows.size(); ++i)

@@ -19,15 +19,15 @@ TEST(RepcliDb, CreateUpgradeInfo)
 
     run = RunRepcli({"db", "upgrade", file});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.trimmed(), "versão 1 -> 83");
+    EXPECT_EQ(run.out.trimmed(), "versão 1 -> 84");
 
     run = RunRepcli({"db", "info", file});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.startsWith("versão 83\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith("versão 84\n")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\nTB_VERSOES\t19\n")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\nTB_ACESSO\t1\n"));
 
-    EXPECT_EQ(RunRepcli({"db", "create", dir.filePath("x.db"), "--version", "84"}).exitCode, 2);
+    EXPECT_EQ(RunRepcli({"db", "create", dir.filePath("x.db"), "--version", "85"}).exitCode, 2);
 }
 
 TEST(RepcliDb, FailedUpgradePrintsTheEngineMessage)
@@ -74,10 +74,10 @@ TEST(RepcliDb, RepairRebuildsOrSaysWhyNot)
     testsupport::ProcessResult run = RunRepcli({"db", "repair", file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(),
-              QString::fromUtf8("base reconstruída na versão 83; a danificada ficou em %1.BAK").arg(file));
+              QString::fromUtf8("base reconstruída na versão 84; a danificada ficou em %1.BAK").arg(file));
     run = RunRepcli({"db", "info", file});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith(QString::fromUtf8("versão 83\n")));
+    EXPECT_TRUE(run.out.startsWith(QString::fromUtf8("versão 84\n")));
     EXPECT_TRUE(QFile::exists(file + ".BAK"));
 
     QFile empty(dir.filePath("vazio.frm"));

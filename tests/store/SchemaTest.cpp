@@ -56,12 +56,12 @@ TEST_F(SchemaTest, EveryRouteEndsAtTheCatalogueSchema)
         EXPECT_EQ(db.userVersion(), start);
         const store::UpgradeResult result = store::UpgradeSchema(db);
         EXPECT_EQ(result.fromVersion, start);
-        EXPECT_EQ(result.toVersion, 83);
-        EXPECT_EQ(db.userVersion(), 83);
+        EXPECT_EQ(result.toVersion, store::kCurrentSchemaVersion);
+        EXPECT_EQ(db.userVersion(), store::kCurrentSchemaVersion);
         expectShape(storetest::ReadShape(db), storetest::ExpectedCurrentShape());
     }
-    Database current = open(create(83));
-    EXPECT_EQ(current.userVersion(), 83);
+    Database current = open(create(store::kCurrentSchemaVersion));
+    EXPECT_EQ(current.userVersion(), store::kCurrentSchemaVersion);
     expectShape(storetest::ReadShape(current), storetest::ExpectedCurrentShape());
 }
 
@@ -169,7 +169,7 @@ TEST_F(SchemaTest, LaterStartsRunOnlyTheLaterSteps)
                 "TB_VERSOES "
                 "WHERE ID > 5");
         store::UpgradeSchema(db);
-        EXPECT_EQ(db.userVersion(), 83);
+        EXPECT_EQ(db.userVersion(), store::kCurrentSchemaVersion);
         EXPECT_EQ(db.scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString(), c.fullSyncExpected ? "" : "x");
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_ACESSO").toInt(), 0);  // step 4 not repeated
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_VERSOES").toInt(), 5); // no note repeated
@@ -182,7 +182,7 @@ TEST_F(SchemaTest, WideningSkipsATableWithoutItsColumnAndGoesOn)
     db.exec("DROP TABLE TB_COMPRA_OFERTAS;"
             "CREATE TABLE TB_COMPRA_OFERTAS (IDOFERTA INTEGER, CODIGO VARCHAR(15), QTDECOMPRADA INTEGER);"
             "INSERT INTO TB_COMPRA_OFERTAS VALUES (1, 'P1', 2)");
-    EXPECT_EQ(store::UpgradeSchema(db).toVersion, 83);
+    EXPECT_EQ(store::UpgradeSchema(db).toVersion, store::kCurrentSchemaVersion);
 
     const SchemaShape shape = storetest::ReadShape(db);
     EXPECT_EQ(shape.tables["TB_COMPRA_OFERTAS"],
@@ -196,13 +196,13 @@ TEST_F(SchemaTest, WideningSkipsATableWithoutItsColumnAndGoesOn)
 
 TEST_F(SchemaTest, CurrentFileIsLeftUntouched)
 {
-    const QString path = create(83);
+    const QString path = create(store::kCurrentSchemaVersion);
     const QByteArray counter = fileChangeCounter(path);
     {
         Database db = open(path);
         const store::UpgradeResult result = store::UpgradeSchema(db);
-        EXPECT_EQ(result.fromVersion, 83);
-        EXPECT_EQ(result.toVersion, 83);
+        EXPECT_EQ(result.fromVersion, store::kCurrentSchemaVersion);
+        EXPECT_EQ(result.toVersion, store::kCurrentSchemaVersion);
     }
     EXPECT_EQ(fileChangeCounter(path), counter); // nothing was committed
 
@@ -221,7 +221,7 @@ TEST_F(SchemaTest, VersionZeroRunsEveryStep)
     db.setUserVersion(0);
     const store::UpgradeResult result = store::UpgradeSchema(db);
     EXPECT_EQ(result.fromVersion, 0);
-    EXPECT_EQ(result.toVersion, 83);
+    EXPECT_EQ(result.toVersion, store::kCurrentSchemaVersion);
     expectShape(storetest::ReadShape(db), storetest::ExpectedCurrentShape());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_VERSOES").toInt(), 19);
 }
@@ -232,7 +232,7 @@ TEST_F(SchemaTest, FailingStepLeavesTheFileAtItsOldVersion)
     QStringList before;
     {
         Database db = open(path);
-        // A column that step 83 adds: the last step fails after 81 others ran.
+        // A column that step 83 adds: that step fails after 81 others ran.
         db.exec("ALTER TABLE TB_PEDIDO ADD COLUMN PEDIDO_CLIENTE VARCHAR(20);"
                 "INSERT INTO TB_USUARIO (ATUALIZACAO) VALUES ('x');"
                 "INSERT INTO TB_PEDIDO (CODIGOCLIENTE, STATUS_PEDIDO) VALUES ('1', 'Aberto');");
@@ -261,9 +261,9 @@ TEST_F(SchemaTest, CreateNeverOverwritesAndLeavesNoTemporaryFile)
     foreign.close();
 
     const QString path = create(1);
-    EXPECT_THROW(store::CreateDatabase(path, 83), DbError);
+    EXPECT_THROW(store::CreateDatabase(path, store::kCurrentSchemaVersion), DbError);
     EXPECT_EQ(open(path).userVersion(), 1);
-    EXPECT_THROW(store::CreateDatabase(dir.filePath("x.db"), 84), DbError);
+    EXPECT_THROW(store::CreateDatabase(dir.filePath("x.db"), store::kCurrentSchemaVersion + 1), DbError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
               QStringList({"DADOS.FRM", "DADOS.FRM.tmp"}));
     ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));

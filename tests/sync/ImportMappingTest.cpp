@@ -1,4 +1,4 @@
-// The mappings and the loader against a real version-83 file, without a server.
+// The mappings and the loader against a real file of the current version, without a server.
 #include "common/TCriptografa.h"
 #include "server/DownloadFields.h"
 #include "server/ServerError.h"

@@ -1,4 +1,4 @@
-// Whole runs against the reference server seeded with the demo data, on fresh version-83 files.
+// Whole runs against the reference server seeded with the demo data, on fresh files of the current version.
 #include "SyncTestSupport.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"

@@ -10,7 +10,7 @@
 
 namespace synctest {
 
-// A program folder for the demo seller: a fresh version-83 DADOS.FRM holding only the user row
+// A program folder for the demo seller: a fresh DADOS.FRM of the current version holding only the user row
 // (login DEMO, password 1234 enciphered, no mark yet) and a Servidor.ini pointing at `server`.
 class AppFolder
 {

@@ -93,7 +93,7 @@ int runDb(const QStringList& args)
     const QString action = pos.value(0);
     if (pos.size() != 2 ||
         (action != "create" && action != "upgrade" && action != "info" && action != "repair"))
-        return repcli::usageError("uso: repcli db create|upgrade|info|repair ARQUIVO [--version 1|83]");
+        return repcli::usageError("uso: repcli db create|upgrade|info|repair ARQUIVO [--version 1|84]");
     try {
         if (action == "create")
             return create(options);
@@ -109,7 +109,7 @@ int runDb(const QStringList& args)
 }
 
 const repcli::Registration db{{"db",
-                               "  repcli db create ARQUIVO [--version 1|83]\n"
+                               "  repcli db create ARQUIVO [--version 1|84]\n"
                                "  repcli db upgrade ARQUIVO\n"
                                "  repcli db info ARQUIVO\n"
                                "  repcli db repair ARQUIVO",

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "common/AppContext.h"
 #include "common/Platform.h"
+#include "orders/OrderStore.h"
 #include "orders/OrderTransmission.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
@@ -61,6 +62,10 @@ int runOrderSend(const QStringList& args)
         if (outcome.markPending)
             repcli::err() << "Pedido aceito pelo servidor; a marca local de transmitido está pendente."
                           << Qt::endl;
+        else if (outcome.held)
+            repcli::err() << "Pedido aceito pelo servidor com o número " << outcome.number
+                          << ", mas a marca local não foi gravada: "
+                          << QString::fromUtf8(orders::kHeldOrderText) << Qt::endl;
         return 0;
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));

@@ -716,12 +716,17 @@ void TfrmCadastroPedidos::CarregaPedido(qint64 id)
     showHeader();
     CarregaCliente(false);
     m_loading = false;
-    if (m_order.isOpen())
+    // A held order (sent without an answer) is shown as it went to the server, and says why it
+    // cannot be changed.
+    const bool held = m_order.isOpen() && IsOrderHeld(m_db, id);
+    if (m_order.isOpen() && !held)
         RecalculaPedido(true);
     else
         CarregaItensPedido();
     LimpaDadosProdutos();
     setEditing(false);
+    if (held)
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kHeldOrderText), DialogButton::Ok, this);
 }
 
 void TfrmCadastroPedidos::showHeader()

@@ -8,6 +8,7 @@
 #include "common/Platform.h"
 #include "common/ui/MessageBox.h"
 #include "orders/OrderStore.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmTransmissaoPedido.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
@@ -318,6 +319,8 @@ TEST_F(OrderTransmission, AnAnswerLostAfterTheServerStoredTheOrderNeverMakesASec
     const orders::TransmissionOutcome cut =
         orders::TransmitePedido(workerDb, impatient, app, first, QDate::currentDate());
     EXPECT_EQ(cut.kind, orders::TransmissionOutcome::Kind::NotTransmitted) << cut.message().toStdString();
+    EXPECT_TRUE(cut.held);
+    EXPECT_TRUE(cut.message().endsWith(orders::kHeldOrderText)) << cut.message().toStdString();
     EXPECT_EQ(local(first, "STATUS_PEDIDO").toString(), "Aberto");
     EXPECT_EQ(serverCopies(first), 1);
 
@@ -335,6 +338,36 @@ TEST_F(OrderTransmission, AnAnswerLostAfterTheServerStoredTheOrderNeverMakesASec
     killed.waitForFinished();
     EXPECT_EQ(local(second, "STATUS_PEDIDO").toString(), "Aberto");
 
+    // Both orders are held: what the server may have is what the laptop keeps, so nothing changes
+    // them (repcli, the order window) until a send confirms them.
+    const QString held = QString::fromUtf8(orders::kHeldOrderText);
+    for (const qint64 id : {first, second}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(local(id, "ENVIO_PENDENTE").toString(), "S");
+        const QString order = QString::number(id);
+        for (const QStringList& change :
+             {QStringList{"order", "add", order, codes[2], "5"}, QStringList{"order", "cancel", order},
+              QStringList{"order", "delete", order}}) {
+            const testsupport::ProcessResult refused = repcli(change);
+            EXPECT_EQ(refused.exitCode, 1) << change.join(' ').toStdString();
+            EXPECT_EQ(refused.err.trimmed(), held) << change.join(' ').toStdString();
+        }
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :I", {{":I", id}}).toInt(),
+                  3);
+    }
+    {
+        App().SetAppDir(folder->path());
+        MessageRecorder messages;
+        store::Database uiDb = folder->open();
+        TfrmCadastroPedidos window(uiDb);
+        window.show();
+        window.CarregaPedido(first);
+        messages.clear();
+        EXPECT_FALSE(window.AdicionaProduto(codes[2], 5, {}));
+        EXPECT_TRUE(messages.texts().contains(held)) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(window.LineCount(), 3);
+    }
+
     restartServer({});
     for (const qint64 id : {first, second}) {
         const testsupport::ProcessResult again = repcli({"order", "send", QString::number(id)});
@@ -345,8 +378,12 @@ TEST_F(OrderTransmission, AnAnswerLostAfterTheServerStoredTheOrderNeverMakesASec
                       .toLongLong(),
                   number);
         EXPECT_EQ(serverCopies(id), 1);
+        EXPECT_EQ(serverDb.scalar("SELECT COUNT(*) FROM PEDIDO_ITEM WHERE PD_NUMPED = :N", {{":N", number}})
+                      .toInt(),
+                  3);
         EXPECT_EQ(local(id, "STATUS_PEDIDO").toString(), "Transmitido");
         EXPECT_EQ(local(id, "NUMERO").toLongLong(), number);
+        EXPECT_TRUE(local(id, "ENVIO_PENDENTE").toString().isEmpty());
     }
 }
 
