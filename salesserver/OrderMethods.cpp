@@ -14,24 +14,36 @@ namespace salesserver {
 
 namespace {
 
+// What tells one order of a laptop from another. The local id restarts with a new database file
+// on the same computer, so the same seller, station, id and day may be another order: its
+// customer and total tell them apart (a send repeated because its answer was lost carries the
+// order exactly as it went).
 struct OrderIdentity
 {
     int seller;
     QString station;
     qint64 localId;
     QString placedAt;
+    QString customer;
+    double value = 0;
 };
 
 // The number already given to this order, or 0.
 qint64 ExistingOrder(store::Database& db, const OrderIdentity& id)
 {
+    bool numeric = false;
+    const int customer = id.customer.trimmed().toInt(&numeric);
     return db
-        .scalar(QStringLiteral("SELECT PD_NUMPED FROM PEDIDO WHERE ORIGEM IS NOT NULL AND PD_CODVEN = :V AND "
-                               "ESTACAO = :E AND IDPEDIDO_REP = :I AND DATAPEDIDO_REP = :D"),
-                {{QStringLiteral(":V"), id.seller},
-                 {QStringLiteral(":E"), id.station},
-                 {QStringLiteral(":I"), id.localId},
-                 {QStringLiteral(":D"), id.placedAt}})
+        .scalar(
+            QStringLiteral("SELECT PD_NUMPED FROM PEDIDO WHERE ORIGEM IS NOT NULL AND PD_CODVEN = :V AND "
+                           "ESTACAO = :E AND IDPEDIDO_REP = :I AND DATAPEDIDO_REP = :D AND PD_CODCLI = :C "
+                           "AND ROUND(PD_VLRTOT, 2) = ROUND(:VALOR, 2)"),
+            {{QStringLiteral(":V"), id.seller},
+             {QStringLiteral(":E"), id.station},
+             {QStringLiteral(":I"), id.localId},
+             {QStringLiteral(":D"), id.placedAt},
+             {QStringLiteral(":C"), numeric ? QVariant(customer) : QVariant()},
+             {QStringLiteral(":VALOR"), id.value}})
         .toLongLong();
 }
 
@@ -92,6 +104,8 @@ OrderIdentity IdentityOf(CallContext& call, const DataSet& header)
     id.station = call.text(1);
     id.localId = header.field(0, RequiredColumn(header, QStringLiteral("IDPEDIDO"))).asInt64();
     id.placedAt = header.field(0, RequiredColumn(header, QStringLiteral("DATAPEDIDO"))).asString().trimmed();
+    id.customer = header.field(0, RequiredColumn(header, QStringLiteral("CODIGOCLIENTE"))).asString();
+    id.value = header.field(0, RequiredColumn(header, QStringLiteral("VALOR"))).asDouble();
     if (id.localId <= 0 || id.placedAt.isEmpty())
         throw MethodError(400, QStringLiteral("Pedido sem IDPEDIDO ou DATAPEDIDO."));
     return id;

@@ -233,6 +233,20 @@ TEST_F(SalesServerTest, OneOrderSentTwiceIsStoredOnce)
     // Another station or another local order is another order.
     EXPECT_NE(c.RecebePedidoJSON(1, "NOTE-2", "MR", order), first);
     EXPECT_NE(c.RecebePedidoJSON(1, "NOTE-DEMO", "MR", OrderContainer(42, placed, {"100001"})), first);
+    // A new database file on the same computer starts its ids again: its order 41 of the same day
+    // for another customer, or of another total, is another order and is stored.
+    DataSetContainer otherCustomer = OrderContainer(41, placed, {"100001", "100002", "100003"});
+    otherCustomer.at(0).set(0, QStringLiteral("CODIGOCLIENTE"), QStringLiteral("000007"));
+    DataSetContainer otherTotal = OrderContainer(41, placed, {"100001", "100002", "100003"});
+    otherTotal.at(0).set(0, QStringLiteral("VALOR"), 99.9);
+    const qint64 second = c.RecebePedidoJSON(1, "NOTE-DEMO", "MR", otherCustomer);
+    const qint64 third = c.RecebePedidoJSON(1, "NOTE-DEMO", "MR", otherTotal);
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PEDIDO WHERE IDPEDIDO_REP = 41 AND ESTACAO = 'NOTE-DEMO'").toInt(),
+              3);
+    EXPECT_EQ(c.RecebePedidoJSON(1, "NOTE-DEMO", "MR", otherCustomer), second);
 
     // A bad order is refused and leaves nothing behind.
     const int before = scalar("SELECT COUNT(*) FROM PEDIDO").toInt();
