@@ -3,6 +3,7 @@
 // REP_TEST_CUPS_OUT (where each queue writes its job); skipped otherwise.
 #include "ReportTestHelpers.h"
 #include "app/AppLocale.h"
+#include "common/AppContext.h"
 #include "orders/OrderDocument.h"
 #include "reports/ui/ReportPreview.h"
 #include "support/WindowHelpers.h"
@@ -11,11 +12,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +36,7 @@ ReportDocument FourPageOrder()
     data.dataPedido = "13/12/2026";
     data.nomeCliente = "AUTO PEÇAS SÃO JOÃO LTDA";
     data.codigoCliente = "000101";
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 60; ++i) {
         OrderReportLine line;
         line.codigoProduto = QString("P%1").arg(i, 3, 10, QChar('0'));
         line.descricaoProduto = "AMORTECEDOR DIANTEIRO REFORÇADO";
@@ -54,6 +58,13 @@ protected:
         out = qEnvironmentVariable("REP_TEST_CUPS_OUT");
         if (server.isEmpty())
             GTEST_SKIP() << "no print system: run by tests/reports/cups/cups-print-check.sh";
+        // The check runs the cases for a print system without printers once it has removed them.
+        const bool empty = qEnvironmentVariableIsSet("REP_TEST_CUPS_EMPTY");
+        const bool forEmpty =
+            QString(::testing::UnitTest::GetInstance()->current_test_info()->name()).startsWith("Without");
+        if (empty != forEmpty)
+            GTEST_SKIP() << (empty ? "the print system has printers here"
+                                   : "the print system has no printer here");
         qputenv("CUPS_SERVER", server.toUtf8());
         ApplyPortugueseLocale(*qApp);
     }
@@ -61,8 +72,11 @@ protected:
     // Opens the preview with `printer` as the system's default and runs `inside` once it has settled.
     void preview(const QString& printer, const std::function<void(ReportPreviewDialog*)>& inside)
     {
-        qputenv("LPDEST", printer.toUtf8());
-        qputenv("PRINTER", printer.toUtf8());
+        for (const char* variable : {"LPDEST", "PRINTER"})
+            if (printer.isEmpty())
+                qunsetenv(variable);
+            else
+                qputenv(variable, printer.toUtf8());
         bool ran = false;
         testsupport::WhenShown<ReportPreviewDialog>([&](ReportPreviewDialog* dialog) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->settled(); }, 20000));
@@ -152,19 +166,53 @@ TEST_F(CupsPreview, PrintDialogInPortuguesePrintsTheChosenPages)
     const QString job = out + "/Carta.prn";
     QElapsedTimer clock;
     clock.start();
-    while (QFileInfo(job).size() == 0 && clock.elapsed() < 30000)
+    while ((QFileInfo(job).size() == 0 ||
+            !testsupport::RunProcess("lpstat", {"-W", "not-completed", "-o"}).out.isEmpty()) &&
+           clock.elapsed() < 120000)
         QTest::qWait(100);
-    QTest::qWait(500);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("job.pdf");
     ASSERT_TRUE(QFile::rename(job, pdf)); // the queue keeps the job as a PDF
     EXPECT_EQ(PdfPageCount(pdf), 2);
-    const PdfWords words = ReadPdfWords(pdf);
-    for (int page = 0; page < 2; ++page) {
-        const QStringList texts = words.texts(page);
-        EXPECT_EQ(texts.value(texts.indexOf("Página:") + 1), QString::number(page + 2))
-            << texts.join(' ').toStdString();
-    }
+    // The job holds the lines of pages 2 and 3 and no other.
+    const QRegularExpression code("^P\\d{3}$");
+    QStringList expected = (doc.texts(1) + doc.texts(2)).filter(code);
+    QStringList printedCodes =
+        ReadPdfWords(pdf).texts(0).filter(code) + ReadPdfWords(pdf).texts(1).filter(code);
+    expected.sort();
+    printedCodes.sort();
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(printedCodes, expected);
+}
+
+// A print system without printers: the preview shows the design page and "Imprimir" says there
+// is no printer and offers the PDF (answered "Não": nothing written).
+TEST_F(CupsPreview, WithoutPrintersOffersThePdf)
+{
+    QTemporaryDir dir;
+    App().SetAppDir(dir.path());
+    QString shown, status;
+    preview({}, [&](ReportPreviewDialog* dialog) {
+        status = dialog->status();
+        ASSERT_NE(dialog->preview(), nullptr);
+        EXPECT_EQ(dialog->preview()->pageCount(), 4);
+        dialog->showMaximized();
+        testsupport::WhenShown<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            QTest::qWait(50);
+            if (const QString shots = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !shots.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/message-no-printer.png");
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove('&') == "Não")
+                    button->click();
+        });
+        dialog->print();
+    });
+    EXPECT_EQ(status, "Não há impressora instalada neste computador.");
+    const QString pdf = QDir(App().PdfDir).absoluteFilePath("Pedido de Venda nº- 000001.pdf");
+    EXPECT_EQ(shown, "Não há impressora instalada neste computador.\n\nDeseja gravar o documento em PDF?\n" +
+                         QDir::toNativeSeparators(pdf));
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "orders/OrderDocument.h"
 #include "reports/PagePlacement.h"
 #include "reports/ReportDocument.h"
+#include "reports/ReportText.h"
 #include "reports/print/ReportPrinting.h"
 
+#include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPageRanges>
 #include <QPrinter>
@@ -316,6 +319,48 @@ TEST(PagePlacement, FitsCentresAndTurns)
             EXPECT_NEAR(p.transform.map(QPointF(0, 0)).x(), corners.right(), 1e-6);
         }
     }
+}
+
+// The program's own PDF files do not change with printing: the words of an order and a price
+// list at the places recorded before printing learnt to fit printers. The places hold for the
+// fonts install-deps.sh installs (DejaVu Sans stands in for Arial).
+TEST(OwnPdf, SameWordsAtTheSamePlaces)
+{
+    const QString family = QFontInfo(ReportFont(TextStyle{})).family();
+    if (family != "DejaVu Sans")
+        GTEST_SKIP() << "the recorded places are for DejaVu Sans; reports use " << family.toStdString()
+                     << " here";
+    QTemporaryDir dir;
+    QString listing;
+    for (const ReportDocument& doc : {Order(90), PriceList()}) {
+        const QString file = dir.filePath("own.pdf");
+        ASSERT_TRUE(WritePdf(doc, file));
+        const PdfWords words = ReadPdfWords(file);
+        listing += QString("%1\t%2 pages\n").arg(doc.title).arg(words.pages.size());
+        for (const PdfWords::Word& w : words.words)
+            listing += QString("%1\t%2\t%3\t%4\n")
+                           .arg(w.page)
+                           .arg(w.box.left(), 0, 'f', 2)
+                           .arg(w.box.top(), 0, 'f', 2)
+                           .arg(w.text);
+    }
+    const QString recorded = QString(REP_TEST_DATA_DIR) + "/print/own-pdf-words.txt";
+    if (qEnvironmentVariableIsSet("REP_RECORD_OWN_PDF")) {
+        QFile out(recorded);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(listing.toUtf8());
+    }
+    QFile in(recorded);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << recorded.toStdString();
+    const QStringList expected = QString::fromUtf8(in.readAll()).split('\n');
+    const QStringList actual = listing.split('\n');
+    ASSERT_EQ(actual.size(), expected.size());
+    int differences = 0;
+    for (qsizetype i = 0; i < actual.size(); ++i)
+        if (actual[i] != expected[i] && ++differences <= 5)
+            ADD_FAILURE() << "line " << i + 1 << ": " << actual[i].toStdString() << " instead of "
+                          << expected[i].toStdString();
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(PdfFileNameForTitle, KeepsTheTitleWithoutForbiddenCharacters)

@@ -7,11 +7,15 @@
 #include "reports/ui/ChartView.h"
 #include "support/WindowHelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +94,23 @@ TEST(ReportPreview, WithoutAPrinterShowsThePagesAndOffersThePdf)
         EXPECT_FALSE(QFile::exists(options.pdfPath));
         messages.queueAnswers({DialogButton::Yes});
         dialog->print();
+        if (const QString shots = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            // The real message box over the preview, for looking at it; answered "Não".
+            const MessageHook recorder = SetMessageHook({});
+            QString shown;
+            testsupport::WhenShown<QMessageBox>([&](QMessageBox* box) {
+                shown = box->text();
+                QTest::qWait(50);
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/message-no-printer.png");
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text().remove('&') == "Não")
+                        button->click();
+            });
+            dialog->showMaximized();
+            dialog->print();
+            SetMessageHook(recorder);
+            EXPECT_EQ(shown, messages.messages().value(0).text);
+        }
         dialog->reject();
     });
     PreviewReport(doc, nullptr, options);

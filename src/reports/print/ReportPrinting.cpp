@@ -52,11 +52,11 @@ PrinterList LookUp(const PrinterRequest& request, const std::function<bool()>& a
 {
     PrinterList list;
     list.printers = QPrinterInfo::availablePrinterNames();
+    const PrintSystemAnswer answer = LastPrintSystemAnswer();
     // Nobody waits any more (the window gave up and may be gone, with the application): stop
     // before making printers.
     if (abandoned())
         return list;
-    const QString systemError = PrintSystemError();
     list.defaultPrinter = QPrinterInfo::defaultPrinterName();
     if (abandoned())
         return list;
@@ -65,10 +65,12 @@ PrinterList LookUp(const PrinterRequest& request, const std::function<bool()>& a
         name = list.printers.first();
     if (list.printers.isEmpty()) {
         list.noPrinter = true;
+        // An empty list from a print system that answered means no printer; one that could not be
+        // reached is another matter.
         list.problem =
-            systemError.isEmpty()
-                ? QStringLiteral("Não há impressora instalada neste computador.")
-                : QStringLiteral("O sistema de impressão não está funcionando (%1).").arg(systemError);
+            answer.unavailable()
+                ? QStringLiteral("O sistema de impressão não está funcionando (%1).").arg(answer.reason)
+                : QStringLiteral("Não há impressora instalada neste computador.");
     } else if (!list.printers.contains(name)) {
         list.noPrinter = true;
         list.problem = QStringLiteral("A impressora \"%1\" não está instalada neste computador. Impressoras "
@@ -213,29 +215,34 @@ QString DescribePage(const QPrinter& printer, const PagePlacement& placement)
              scale);
 }
 
-QString PrintSystemError()
+PrintSystemAnswer LastPrintSystemAnswer()
 {
+    PrintSystemAnswer answer;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Only when Qt's CUPS support has loaded the library: then its last answer is the one asked for.
     void* library = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
     if (!library)
-        return {};
+        return answer;
     using StatusFunction = int (*)();
     using TextFunction = const char* (*)();
     const auto status = reinterpret_cast<StatusFunction>(dlsym(library, "cupsLastError"));
     const auto text = reinterpret_cast<TextFunction>(dlsym(library, "cupsLastErrorString"));
-    QString result;
-    constexpr int kFirstError = 0x0400; // IPP status codes below are successes and redirections
-    if (status && text && status() >= kFirstError) {
+    if (status && text) {
+        answer.status = status();
         const char* reason = text();
-        result = reason && *reason ? QString::fromLocal8Bit(reason)
-                                   : QStringLiteral("código 0x%1").arg(status(), 4, 16, QChar(u'0'));
+        answer.reason = reason && *reason
+                            ? QString::fromLocal8Bit(reason)
+                            : QStringLiteral("código 0x%1").arg(answer.status, 4, 16, QChar(u'0'));
     }
     dlclose(library);
-    return result;
-#else
-    return {};
 #endif
+    return answer;
+}
+
+QString PrintSystemError()
+{
+    const PrintSystemAnswer answer = LastPrintSystemAnswer();
+    return answer.failed() ? answer.reason : QString();
 }
 
 struct PrinterLookup::State

@@ -60,8 +60,18 @@ PrintOutcome PrintReport(const ReportDocument& document, QPrinter& printer,
 // página a 97 %".
 QString DescribePage(const QPrinter& printer, const PagePlacement& placement);
 
-// The last answer of the print system to this thread (empty when it has none or said nothing
-// wrong): its reason in its own words.
+// The last answer of the print system to this thread (its IPP status), with its reason in its
+// own words; status 0 when there was none.
+struct PrintSystemAnswer
+{
+    int status = 0;
+    QString reason;
+    bool failed() const { return status >= 0x0400; }      // a refusal or an error
+    bool unavailable() const { return status >= 0x0500; } // the print system itself is not working
+};
+PrintSystemAnswer LastPrintSystemAnswer();
+
+// The reason of the last answer when it was a failure, else empty.
 QString PrintSystemError();
 
 // What the print system said about its printers.

@@ -25,8 +25,12 @@ namespace {
 QIcon PreviewIcon(const char* name)
 {
     // The pictures of Qt's own print preview, built into its print support library.
-    return QIcon(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-24.png")
-                     .arg(QLatin1String(name)));
+    const QString prefix =
+        QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/") + QLatin1String(name);
+    QIcon icon = QIcon::fromTheme(QLatin1String(name));
+    icon.addFile(prefix + QStringLiteral("-24.png"), QSize(24, 24));
+    icon.addFile(prefix + QStringLiteral("-32.png"), QSize(32, 32));
+    return icon;
 }
 
 } // namespace
@@ -47,6 +51,10 @@ ReportPreviewDialog::ReportPreviewDialog(const ReportDocument& document, const P
         QAction* action = toolbar->addAction(PreviewIcon(icon), text);
         action->setToolTip(text);
         connect(action, &QAction::triggered, this, slot);
+        // Some builds of Qt leave pictures out: the button then shows its text.
+        if (action->icon().availableSizes().isEmpty())
+            qobject_cast<QToolButton*>(toolbar->widgetForAction(action))
+                ->setToolButtonStyle(Qt::ToolButtonTextOnly);
         m_viewActions << action;
         return action;
     };
@@ -61,20 +69,21 @@ ReportPreviewDialog::ReportPreviewDialog(const ReportDocument& document, const P
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPagina"));
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_pageLabel->setMinimumWidth(
+        m_pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("9999 de 9999")) + 16);
     toolbar->addWidget(m_pageLabel);
     add("go-next", QStringLiteral("Próxima página"),
         [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
     add("go-last", QStringLiteral("Última página"),
         [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
     toolbar->addSeparator();
-    m_printAction = toolbar->addAction(
-        QIcon(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/print-24.png")),
-        QStringLiteral("Imprimir"));
+    m_printAction = toolbar->addAction(PreviewIcon("print"), QStringLiteral("Imprimir"));
     m_printAction->setObjectName(QStringLiteral("actImprimir"));
     m_printAction->setToolTip(QStringLiteral("Imprimir"));
     connect(m_printAction, &QAction::triggered, this, &ReportPreviewDialog::print);
-    if (auto* button = toolbar->widgetForAction(m_printAction))
-        qobject_cast<QToolButton*>(button)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    qobject_cast<QToolButton*>(toolbar->widgetForAction(m_printAction))
+        ->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QAction* action : std::as_const(m_viewActions))
         action->setEnabled(false);
     m_printAction->setEnabled(false);

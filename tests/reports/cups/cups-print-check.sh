@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repcli="$build/tools/repcli/repcli"
 tests="$build/tests/reports/reports_tests"
 work=$(mktemp -d /tmp/rep-cups-XXXXXX)
+chmod 0755 "$work" # the print system's filters run as another user and read the spool in here
 cupsd_pid=
 cleanup() {
   [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
@@ -33,7 +34,7 @@ cupsd_pid=$CUPSD_PID
 out="$work/cups/out"
 echo "print system: $CUPS_SERVER (cupsd $cupsd_pid)"
 
-# The program's folder: one order of 150 lines, four landscape pages.
+# The program's folder: one order of 60 lines, four landscape pages.
 app="$work/app"
 mkdir -p "$app"
 "$repcli" db create "$app/DADOS.FRM" >/dev/null || { echo "FAIL - repcli db create"; exit 1; }
@@ -43,8 +44,8 @@ mkdir -p "$app"
         VALUES ('Norvex Automotiva', '(41) 3333-0000', 'vendas@norvex.test', 'norvex.test',
                 'Rua das Indústrias 100', 'Centro', 'Curitiba', 'PR', '80000-000', 1);"
   echo "INSERT INTO TB_CLIENTE (CODIGO, RAZAO, CIDADE, ESTADO) VALUES ('000101', 'AUTO PEÇAS SÃO JOÃO LTDA', 'LONDRINA', 'PR');"
-  echo "INSERT INTO TB_PEDIDO (IDPEDIDO, DATAPEDIDO, VALOR, STATUS_PEDIDO, CODIGOCLIENTE) VALUES (1, '13/12/2026', 289854.00, 'Aberto', '000101');"
-  for i in $(seq 1 150); do
+  echo "INSERT INTO TB_PEDIDO (IDPEDIDO, DATAPEDIDO, VALOR, STATUS_PEDIDO, CODIGOCLIENTE) VALUES (1, '13/12/2026', 115941.60, 'Aberto', '000101');"
+  for i in $(seq 1 60); do
     printf "INSERT INTO TB_PRODUTO (CODIGO, DESCRICAO_RESUMIDA) VALUES ('P%03d', 'AMORTECEDOR DIANTEIRO REFORÇADO');\n" "$i"
     printf "INSERT INTO TB_ITENS_PEDIDO (IDPEDIDO, CODIGOPRODUTO, QUANTIDADE, VALORLIQUIDO, QUANTIDADENF) VALUES (1, 'P%03d', 12, 161.03, 12);\n" "$i"
   done
@@ -54,9 +55,15 @@ mkdir -p "$app"
 # Waits until the print system has finished every job, then turns the queue's last output into a
 # PDF (the queues write PostScript) and prints its path.
 job_pdf() { # job_pdf QUEUE
-  for _ in $(seq 1 300); do
-    [ -z "$(lpstat -o 2>/dev/null)" ] && [ -s "$out/$1.prn" ] && break
-    sleep 0.1
+  local waited=0
+  until [ -z "$(lpstat -W not-completed -o 2>/dev/null)" ] && [ -s "$out/$1.prn" ]; do
+    # The generic driver runs the job through ghostscript: give a loaded machine time.
+    [ $waited -ge 1800 ] && { echo "    job on $1 not finished after 180 s" >&2; break; }
+    if lpstat -p "$1" 2>/dev/null | grep -q "Filter failed"; then
+      echo "    job on $1 stopped: filter failed (see $work/cups/log/error_log)" >&2
+      break
+    fi
+    sleep 0.1; waited=$((waited + 1))
   done
   local pdf="$work/$1-$(date +%s%N).pdf"
   if head -c 4 "$out/$1.prn" | grep -q '%PDF'; then cp "$out/$1.prn" "$pdf"; else ps2pdf "$out/$1.prn" "$pdf" 2>/dev/null; fi
@@ -113,9 +120,10 @@ text=$(pdftotext "$pdf" - 2>/dev/null)
 check "Letter job: 4 pages" equals "$(pages_of "$pdf")" 4
 check "Letter job: Letter paper" equals "$(size_of "$pdf" | awk '{ a = $1 < $2 ? $1 : $2; b = $1 < $2 ? $2 : $1; printf "%.0f %.0f", a, b }')" "612 792"
 check "Letter job: totals on the page" contains "$text" "Valor Total"
-check "Letter job: total value on the page" contains "$text" "289.854,00"
+check "Letter job: total value on the page" contains "$text" "115.941,60"
 check "Letter job: accents kept" contains "$text" "AUTO PEÇAS SÃO JOÃO LTDA"
-check "Letter job: last page numbered" matches "$text" "Página:[[:space:]]+4"
+codes() { grep -oE '\bP[0-9]{3}\b' <<<"$1" | sort | tr '\n' ' '; }
+check "Letter job: every line of the order" equals "$(codes "$text")" "$(seq -f 'P%03g' 1 60 | tr '\n' ' ')"
 check "Letter job: inside the page" ink_inside "$pdf" 2
 
 # 3. Pages 2 to 3 of the four, two copies.
@@ -125,11 +133,13 @@ check "range: pages 2 and 3 sent" contains "$run" "páginas: 2, 3 (de 4)"
 pdf=$(job_pdf Carta)
 text=$(pdftotext "$pdf" - 2>/dev/null)
 check "range job: 2 pages" equals "$(pages_of "$pdf")" 2
-check "range job: pages 2 and 3" equals "$(grep -A2 '^Página:' <<<"$text" | grep -E '^[0-9]+$' | tr '\n' ' ')" "2 3 "
+# The lines of pages 2 and 3 of the program's own PDF of the order, and only those.
+"$repcli" order pdf 1 --out "$work/own.pdf" --app-dir "$app" >/dev/null 2>&1
+check "range job: the lines of pages 2 and 3" equals "$(codes "$text")" "$(codes "$(pdftotext -f 2 -l 3 "$work/own.pdf" - 2>/dev/null)")"
 
 # 4. The preview window on the same queues, and its print dialog in Portuguese printing pages 2 to 3.
 if [ -x "$tests" ]; then
-  REP_TEST_CUPS_SERVER=$CUPS_SERVER REP_TEST_CUPS_OUT=$out "$tests" --gtest_filter='CupsPreview.*' >"$work/gtest.log" 2>&1
+  REP_TEST_CUPS_SERVER=$CUPS_SERVER REP_TEST_CUPS_OUT=$out "$tests" --gtest_filter='CupsPreview.*:-CupsPreview.Without*' >"$work/gtest.log" 2>&1
   rc=$?
   sed -n '/^\[ *\(OK\|FAILED\|SKIPPED\) /p;/Failure/,+4p' "$work/gtest.log" | sed 's/^/    /'
   check "preview window on the print system's queues" equals "$rc" 0
@@ -152,8 +162,16 @@ check "missing printer: exit 1" equals "$rc" 1
 check "missing printer: named with those installed" contains "$run" 'A impressora "Nenhuma" não está instalada neste computador. Impressoras instaladas: Carta, Generico.'
 lpadmin -x Carta; lpadmin -x Generico
 run=$("$repcli" order print 1 --app-dir "$app" 2>&1); rc=$?
+echo "$run" | sed 's/^/    /'
 check "no printer: exit 1" equals "$rc" 1
 check "no printer: said so" contains "$run" "Não há impressora instalada neste computador."
+if [ -x "$tests" ]; then
+  REP_TEST_CUPS_EMPTY=1 REP_TEST_CUPS_SERVER=$CUPS_SERVER REP_TEST_CUPS_OUT=$out "$tests" \
+    --gtest_filter='CupsPreview.WithoutPrintersOffersThePdf' >"$work/gtest-empty.log" 2>&1
+  rc=$?
+  sed -n '/^\[ *\(OK\|FAILED\|SKIPPED\) /p;/Failure/,+4p' "$work/gtest-empty.log" | sed 's/^/    /'
+  check "preview window without printers" equals "$rc" 0
+fi
 
 # 7. The print system stopped.
 kill "$cupsd_pid"; wait "$cupsd_pid" 2>/dev/null; cupsd_pid=

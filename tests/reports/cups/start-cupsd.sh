@@ -18,6 +18,7 @@ letter_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 [ -f "$letter_ppd" ] || skip "$letter_ppd is missing (printer-driver-cups-pdf)"
 
 mkdir -p "$dir"/{spool,cache,state,log,tmp,out,ppd}
+chmod 0755 "$dir"
 chmod 0777 "$dir/out" "$dir/tmp"
 # A loopback port nothing answers on.
 port=
