@@ -141,7 +141,10 @@ Printed PrintOn(const ReportDocument& doc, const PrinterCase& printerCase, const
         choices(printer);
     Printed printed;
     printed.outcome = PrintReport(doc, printer, PrintScope::Job);
-    printed.printable = printer.pageLayout().paintRect(QPageLayout::Point);
+    // What the printer can print: its margins, on its paper turned to the report's orientation.
+    printed.printable =
+        QPageLayout(QPageSize(printerCase.paper), doc.orientation, printerCase.margins, QPageLayout::Point)
+            .paintRect(QPageLayout::Point);
     printed.paper = printer.pageLayout().fullRect(QPageLayout::Point).size();
     printed.words = ReadPdfWords(file);
     printed.ink = InkBoxes(file, dir);
