@@ -63,7 +63,9 @@ ReportDocument PriceList()
         row.descricao = QString("FILTRO DE OLEO %1").arg(i);
         rows << row;
     }
-    return TfrmRelListaDePrecoResumo("Listagem de Produtos", kCompany).Build(rows);
+    return TfrmRelListaDePrecoResumo("Listagem de Produtos", kCompany,
+                                     QDateTime(QDate(2026, 12, 14), QTime(9, 30)))
+        .Build(rows);
 }
 
 QString after(const QStringList& texts, const QString& caption)
@@ -109,6 +111,12 @@ struct PrinterCase
     QPageSize::PageSizeId paper;
     QMarginsF margins; // points: the printer's hardware margins, or those chosen in its dialog
 };
+
+// The case's name in test names and messages.
+void PrintTo(const PrinterCase& printerCase, std::ostream* os)
+{
+    *os << printerCase.name;
+}
 
 const PrinterCase kPrinters[] = {
     {"A4 sem margens", QPageSize::A4, {}},
