@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core poppler-utils imagemagick
   libbenchmark-dev time rapidjson-dev curl bc ccache libssl-dev openssl
   clang libclang-rt-14-dev
+  cups cups-client printer-driver-cups-pdf
 )
 
 missing=()

@@ -3,14 +3,15 @@
 #include "ReportTestHelpers.h"
 #include "common/AppContext.h"
 #include "orders/ui/ImprimePedido.h"
+#include "reports/ui/ReportPreview.h"
 #include "store/Schema.h"
 #include "support/WindowHelpers.h"
 
 #include <QDir>
-#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -199,8 +200,10 @@ TEST_F(OrderDocumentTest, ImprimePedidoPreviewsOrWritesIntoThePdfFolder)
     EXPECT_TRUE(PdfText(App().PdfDir + "0000042.PDF").contains("Vlr Tot S/Imposto"));
 
     int pages = 0;
-    testsupport::WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
-        pages = dialog->findChild<QPrintPreviewWidget*>()->pageCount();
+    testsupport::WhenShown<reports::ReportPreviewDialog>([&](reports::ReportPreviewDialog* dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->settled(); }, 20000));
+        ASSERT_NE(dialog->preview(), nullptr);
+        pages = dialog->preview()->pageCount();
         dialog->reject();
     });
     EXPECT_TRUE(ImprimePedido(db, 42, true).Resultado);

@@ -3,13 +3,14 @@
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "reports/TitulosEmAbertoReport.h"
+#include "reports/ui/ReportPreview.h"
 #include "store/Schema.h"
 #include "support/WindowHelpers.h"
 
-#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -103,8 +104,10 @@ TEST_F(OverdueTitles, MainWindowButtonPreviewsTheReport)
     ASSERT_TRUE(button->isEnabled());
     int pages = 0;
     QString title;
-    testsupport::WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
-        pages = dialog->findChild<QPrintPreviewWidget*>()->pageCount();
+    testsupport::WhenShown<reports::ReportPreviewDialog>([&](reports::ReportPreviewDialog* dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->settled(); }, 20000));
+        ASSERT_NE(dialog->preview(), nullptr);
+        pages = dialog->preview()->pageCount();
         title = dialog->windowTitle();
         dialog->reject();
     });

@@ -1,7 +1,9 @@
 #include "ReportTestHelpers.h"
 #include "store/Schema.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -64,4 +66,67 @@ TEST(RepcliReports, OrderPdfAndPriceListsFromTheFoldersDatabase)
     const auto usage =
         testsupport::RunRepcli({"pricelist", "--app-dir", dir.path(), "--model", "9", "--out", "x"});
     EXPECT_EQ(usage.exitCode, 2);
+}
+
+// repcli order print where nothing can be printed: each case says why and exits 1; a print system
+// that takes the connection and never answers is given up after --timeout. (Printing on real
+// queues: cups/cups-print-check.sh.)
+TEST(RepcliReports, OrderPrintSaysWhyNothingWasPrinted)
+{
+    QTemporaryDir dir;
+    store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
+    {
+        store::Database db = store::Database::open(dir.filePath("DADOS.FRM"));
+        db.exec(
+            "INSERT INTO TB_CLIENTE (CODIGO, RAZAO) VALUES ('000101', 'AUTO PECAS SAO JOAO LTDA');"
+            "INSERT INTO TB_PEDIDO (IDPEDIDO, VALOR, STATUS_PEDIDO, CODIGOCLIENTE) VALUES (5, 20, 'Aberto', "
+            "'000101');"
+            "INSERT INTO TB_ITENS_PEDIDO (IDPEDIDO, CODIGOPRODUTO, QUANTIDADE, VALORLIQUIDO) VALUES (5, "
+            "'FA-100', "
+            "1, 20);");
+    }
+    const QByteArray oldServer = qgetenv("CUPS_SERVER");
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    struct Case
+    {
+        const char* name;
+        quint16 port;
+        QStringList args;
+        int exitCode;
+        QString message;
+    };
+    const Case cases[] = {
+        {"print system stopped", closedPort, {"5"}, 1, "O sistema de impressão não está funcionando ("},
+        {"print system silent",
+         silent.serverPort(),
+         {"5", "--timeout", "0.5"},
+         1,
+         "O sistema de impressão não respondeu em 1 segundo."},
+        {"no such order", closedPort, {"6"}, 1, "Pedido não foi localizado!"},
+        {"pages not understood", closedPort, {"5", "--pages", "x"}, 2, "--pages: páginas como 2-3 ou 1,4"},
+        {"copies out of range", closedPort, {"5", "--copies", "0"}, 2, "--copies: um número de 1 a 999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(c.port));
+        QElapsedTimer clock;
+        clock.start();
+        const auto run = testsupport::RunRepcli(QStringList{"order", "print"} + c.args +
+                                                QStringList{"--app-dir", dir.path()});
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("páginas:")) << run.out.toStdString();
+    }
+    if (oldServer.isEmpty())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", oldServer);
 }

@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QList>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 
@@ -46,4 +48,49 @@ template <typename Widget> void KeepScreenshot(Widget* widget, const QString& na
     const QString dir = qEnvironmentVariable("REP_KEEP_PDF_DIR");
     if (!dir.isEmpty())
         widget->grab().save(dir + '/' + name);
+}
+
+// The words of a PDF with their boxes in points from the page's top-left corner, and the page
+// sizes, as pdftotext -bbox reads them.
+struct PdfWords
+{
+    struct Word
+    {
+        int page = 0;
+        QString text;
+        QRectF box;
+    };
+    QList<QSizeF> pages;
+    QList<Word> words;
+
+    QStringList texts(int page) const
+    {
+        QStringList result;
+        for (const Word& w : words)
+            if (w.page == page)
+                result << w.text;
+        return result;
+    }
+};
+
+inline PdfWords ReadPdfWords(const QString& file)
+{
+    PdfWords result;
+    const testsupport::ProcessResult r = testsupport::RunProcess("pdftotext", {"-bbox", file, "-"});
+    static const QRegularExpression tag(
+        "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+        "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    for (auto it = tag.globalMatch(r.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            result.pages << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            continue;
+        }
+        QString text = m.captured(7);
+        text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+        result.words.append({int(result.pages.size()) - 1, text,
+                             QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                    QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
+    }
+    return result;
 }

@@ -245,6 +245,7 @@ int runOrder(const QStringList& args)
     }
 }
 
-const repcli::Registration order{{"order", kOrderUsage, runOrder, {QStringLiteral("pdf")}}};
+const repcli::Registration order{
+    {"order", kOrderUsage, runOrder, {QStringLiteral("pdf"), QStringLiteral("print")}}};
 
 } // namespace

@@ -23,7 +23,10 @@ TResultado ImprimePedido(store::Database& db, qint64 idPedido, bool preview, con
             result.Mensagem = QStringLiteral("Pedido não foi localizado!");
             return result;
         }
-        reports::PreviewReport(BuildOrderDocument(*data, app.OrderLayout, company), parent);
+        // Without a printer the preview offers the order's own PDF file.
+        reports::PreviewOptions options;
+        options.pdfPath = OrderPdfPath(app.PdfDir, idPedido, fileName);
+        reports::PreviewReport(BuildOrderDocument(*data, app.OrderLayout, company), parent, options);
     } catch (const store::DbError& e) {
         result.Mensagem = e.message();
         return result;
