@@ -11,6 +11,7 @@
 #include "store/ProductQueries.h"
 
 #include <QLoggingCategory>
+#include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrders)
 
@@ -329,6 +330,13 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
             lineRefusal(QStringLiteral("Quantidade de peças de produto inválida."), OrderField::Quantity);
         return result;
     }
+    // A discount is a finite percentage (the window's boxes cannot hold anything else; a command
+    // line could pass "NaN" or "1e308").
+    for (const double discount : request.discounts)
+        if (!std::isfinite(discount) || std::abs(discount) > 100) {
+            result.refusal = lineRefusal(QStringLiteral("Valor digitado inválido."), OrderField::Discount);
+            return result;
+        }
     result.quantity = packagedQuantity(request.quantity, product);
     if (auto refused = CheckLineQuantity(result.quantity)) {
         result.refusal = refused;

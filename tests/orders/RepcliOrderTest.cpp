@@ -96,6 +96,24 @@ TEST_F(RepcliOrder, RefusalsExitWithTheMessage)
     EXPECT_EQ(order({"show", "77"}).exitCode, 1);
     EXPECT_EQ(order({"show", "abc"}).exitCode, 2);
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 1);
+
+    // Numbers a line cannot hold are refused, none saved: quantities beyond the largest a line
+    // takes, infinite or not a number, and discounts that are not finite percentages.
+    const std::pair<QStringList, const char*> lines[] = {
+        {{"add", "1", "B100", "1e12"}, "maior que o máximo permitido"},
+        {{"add", "1", "B100", "1e308"}, "maior que o máximo permitido"},
+        {{"add", "1", "B100", "inf"}, ""},
+        {{"add", "1", "B100", "nan"}, ""},
+        {{"add", "1", "B100", "1", "--desc", "NaN"}, "Valor digitado inválido."},
+        {{"add", "1", "B100", "1", "--desc", "5,inf"}, "Valor digitado inválido."},
+        {{"add", "1", "B100", "1", "--desc", "1e308"}, "Valor digitado inválido."},
+    };
+    for (const auto& [args, message] : lines) {
+        const auto added = order(args);
+        EXPECT_EQ(added.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(added.err.contains(QString::fromUtf8(message))) << added.err.toStdString();
+    }
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 0);
 }
 
 // A line and the totals it causes are stored together: when the totals cannot be written (here a
