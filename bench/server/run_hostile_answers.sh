@@ -69,7 +69,12 @@ run() {
   local wall rss
   read -r wall rss < <(grep -E '^[0-9.]+ [0-9]+$' "$dir.time" || echo "? 0")
   local last
-  last=$(grep -v "Command terminated\|^[0-9.]* [0-9]*$" "$dir.out" | grep -v '^\s*$' | tail -1 | cut -c1-110 || true)
+  # The command's own message of the failure when it printed one, otherwise its last line.
+  local lines
+  lines=$(grep -v "Command terminated\|^[0-9.]* [0-9]*$" "$dir.out" | grep -v '^\s*$' || true)
+  last=$(echo "$lines" | grep -E "Resposta inválida|Tempo de espera" | tail -1 || true)
+  [ -n "$last" ] || last=$(echo "$lines" | tail -1)
+  last=${last:0:110}
   [ "$status" = 124 ] && last="(parado após ${CAP_SECONDS} s) $last"
   grep -q "terminated by signal" "$dir.time" && last="($(grep -o "signal [0-9]*" "$dir.time")) $last"
   printf "%-8s %-13s saída %3s %8s s %7.1f MB  %s\n" "$KIND" "$label" "$status" "$wall" \

@@ -200,7 +200,7 @@ QString failureMessage(long status, const Transfer& transfer)
             const QJsonValue text = object.value(QLatin1StringView(member));
             if (!text.isUndefined())
                 return reason + QStringLiteral(":\n") +
-                       (text.isString() ? text.toString() : QString::fromUtf8(ToAsciiJson(text)));
+                       (text.isString() ? text.toString() : QString::fromUtf8(JsonPreview(text, 4096)));
         }
     }
     return reason;

@@ -226,3 +226,40 @@ TEST(HostileAnswers, SpeedFloorAndTotalBound)
         }
     }
 }
+
+// A failed call's answer is read up to 1 MB for its message, whatever its shape.
+TEST(HostileAnswers, ErrorAnswersGiveTheirStatusWhateverTheirText)
+{
+    struct Case
+    {
+        const char* label;
+        StreamedAnswer answer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"an error text of 100 000 nested arrays",
+         {R"({"error":)", std::string(100000, '['), 1, "]}"},
+         QStringLiteral("Internal Server Error")},
+        {"an error text of 64 MB",
+         {R"({"error":")", std::string(1 << 16, 'x'), kHostileBytes, R"("})"},
+         QStringLiteral("Internal Server Error")},
+        {"an error of nested objects",
+         {R"({"error":{"a":{"b":[1,2)", "", 1, "]}}}"},
+         QStringLiteral("Internal Server Error:\n{\"a\":{\"b\":[1,2]}}")},
+    };
+    for (const Case& c : cases) {
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            Stream(response, c.answer, sent);
+        });
+        try {
+            TSMClient(server.connection()).AtualizaPrazoJSON(1);
+            ADD_FAILURE() << c.label << ": accepted";
+        } catch (const RestError& e) {
+            EXPECT_EQ(e.status(), 500) << c.label;
+            EXPECT_EQ(e.message(), c.message) << c.label;
+        }
+        EXPECT_LT(sent->load(), kHostileBytes / 2) << c.label << ": the client read on";
+    }
+}
