@@ -174,13 +174,13 @@ TEST(HostileAnswers, SpeedFloorAndTotalBound)
         const char* label;
         int silentMs;     // before the first byte
         int bytesPerTick; // then this much every 100 ms
-        int ticks;
+        int ticks;        // every answer ends: one not cut completes the call
         int floorBytesPerSecond;
         int totalSeconds;
         bool completes;
     };
     const Case cases[] = {
-        {"a drip of 10 bytes/s under a floor of 100", 0, 1, 100000, 100, 3600, false},
+        {"a drip of 10 bytes/s under a floor of 100", 0, 1, 200, 100, 3600, false},
         {"2 kB/s for 2.5 s over the same floor", 0, 200, 25, 100, 3600, true},
         {"2 s of silence before the answer", 2000, 200, 5, 100, 3600, true},
         {"2 kB/s for 5 s with 2 s in all", 0, 200, 50, 100, 2, false},
