@@ -61,8 +61,13 @@ QString FileStore::filePath(const QString& name)
         return {};
     const QString path = QDir(m_folder).filePath(name);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (QFileInfo::exists(path))
-        return path;
+    // Only a plain file of the folder itself is served: a link (to a file or a folder anywhere)
+    // is not followed, whatever it points at.
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction())
+        return {};
+    if (info.exists())
+        return info.isFile() ? path : QString();
     return generate(name, path) ? path : QString();
 }
 

@@ -37,7 +37,7 @@ ResultElements ConnectionLog(CallContext& call)
 
 ResultElements ProductNotices(CallContext& call)
 {
-    const DataSetContainer container = call.bodyContainer(0);
+    const DataSetContainer& container = call.bodyContainer(0);
     if (container.count() != 1)
         return {JsonBool(false)};
     const DataSet& rows = container.at(0);
@@ -73,7 +73,7 @@ ResultElements ProductNotices(CallContext& call)
 ResultElements ReceiveMessages(CallContext& call)
 {
     const int seller = call.integer(0);
-    const DataSetContainer container = call.bodyContainer(0);
+    const DataSetContainer& container = call.bodyContainer(0);
     if (container.count() != 1)
         throw MethodError(400, QStringLiteral("Nenhuma comunicação recebida."));
     const DataSet& rows = container.at(0);
@@ -140,7 +140,7 @@ ResultElements ReceiveMessages(CallContext& call)
 ResultElements ReturnAnswers(CallContext& call)
 {
     const int seller = call.integer(0);
-    const DataSetContainer container = call.bodyContainer(0);
+    const DataSetContainer& container = call.bodyContainer(0);
     if (container.count() != 1)
         throw MethodError(400, QStringLiteral("Nenhuma comunicação recebida."));
     const DataSet& rows = container.at(0);
@@ -169,7 +169,7 @@ ResultElements ReturnAnswers(CallContext& call)
 ResultElements ReceiveAgenda(CallContext& call)
 {
     const int seller = call.integer(0);
-    const DataSetContainer container = call.bodyContainer(0);
+    const DataSetContainer& container = call.bodyContainer(0);
     if (container.count() != 1 || container.at(0).rowCount() != 1)
         throw MethodError(400, QStringLiteral("O agendamento deve ter um conjunto de dados com uma linha."));
     const DataSet& row = container.at(0);

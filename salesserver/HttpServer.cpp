@@ -582,7 +582,7 @@ HttpAnswer RequestDispatcher::handleMethod(const QString& verb, const QString& n
         return Error(status, QStringLiteral("Falha simulada em %1.").arg(name), name);
     try {
         store::Database db = OpenDatabase(m_options.databasePath);
-        CallContext call{params, body, db, m_clock, m_options, m_files, remoteAddress};
+        CallContext call{params, body, db, m_clock, m_options, m_files, remoteAddress, {}};
         HttpAnswer answer{200, "application/json", {}, name};
         if (method->streamed) {
             const StreamedResult result = method->streamed(call);
@@ -714,7 +714,8 @@ int RunHttpServer(const ServerOptions& options, const ServerClock& clock, FileSt
         QElapsedTimer timer;
         timer.start();
         const QByteArray authorization = QByteArray::fromStdString(req.get_header_value("Authorization"));
-        const QByteArray body = QByteArray::fromStdString(req.body);
+        // The request's own bytes, not a copy; they outlive the call.
+        const QByteArray body = QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size()));
         HttpAnswer answer =
             dispatcher.handle(QString::fromStdString(req.method), QByteArray::fromStdString(req.target),
                               authorization, body, QString::fromStdString(req.remote_addr));

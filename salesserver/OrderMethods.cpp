@@ -113,7 +113,7 @@ OrderIdentity IdentityOf(CallContext& call, const DataSet& header)
 
 ResultElements ReceiveOrder(CallContext& call)
 {
-    const DataSetContainer container = call.bodyContainer(0);
+    const DataSetContainer& container = call.bodyContainer(0);
     if (container.count() != 2)
         throw MethodError(400,
                           QStringLiteral("O pedido deve ter dois conjuntos de dados: cabeçalho e itens."));
@@ -163,7 +163,7 @@ ResultElements ReceiveOrder(CallContext& call)
 
 ResultElements ReceiveBranchOrder(CallContext& call)
 {
-    const DataSetContainer container = call.bodyContainer(0);
+    const DataSetContainer& container = call.bodyContainer(0);
     if (container.count() != 1)
         throw MethodError(400, QStringLiteral("O pedido por filial deve ter um conjunto de dados."));
     const DataSet& lines = container.at(0);
@@ -228,7 +228,7 @@ ResultElements OpenOrders(CallContext& call)
 {
     const QJsonObject parameters = call.bodyObject(0);
     const int seller = parameters.value(QStringLiteral("CODIGO")).toVariant().toInt();
-    const DataSetContainer container = call.bodyContainer(1);
+    const DataSetContainer& container = call.bodyContainer(1);
     if (container.count() != 1)
         throw MethodError(400, QStringLiteral("Nenhum pedido recebido."));
     const DataSet& rows = container.at(0);

@@ -14,9 +14,11 @@ struct RequestLimits
     int idleSeconds = 10; // a body that stops arriving
     int keepAliveRequests = 100;
     qint64 maxHeadBytes = 16 * 1024;
-    // The largest real request is an order of a few thousand lines (about 2 KiB a line in the
-    // dataset container); 32 MiB leaves ample room above it.
-    qint64 maxBodyBytes = 32LL * 1024 * 1024;
+    // The largest real request is an order: about 2 KiB a line in the dataset container, and a
+    // representative's largest orders have some hundreds of lines. 8 MiB (some 4 000 lines) is
+    // above any of them; a larger body is refused with 413 before it is read, so that a few
+    // clients at once cannot take the server's memory.
+    qint64 maxBodyBytes = 8LL * 1024 * 1024;
 };
 
 // Length of the request head (request line and headers, through the empty line) at the start of

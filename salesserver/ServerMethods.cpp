@@ -2,12 +2,13 @@
 
 #include "server/DataSetContainer.h"
 #include "server/DownloadFields.h"
+#include "server/JsonItems.h"
 #include "server/JsonText.h"
 #include "server/ServerError.h"
 #include "store/Database.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -42,45 +43,83 @@ int CallContext::integer(int index) const
     return int(value);
 }
 
-QJsonArray CallContext::bodyParameters() const
+namespace {
+
+// The body as the one element of an array member, without copying it: `{"p":[` BODY `]}`.
+class WrappedBody : public JsonSource
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw MethodError(
-            400, QStringLiteral("Corpo da requisição não é JSON válido: %1").arg(error.errorString()));
-    if (doc.isObject() && doc.object().contains(QStringLiteral("_parameters")))
-        return doc.object().value(QStringLiteral("_parameters")).toArray();
-    QJsonArray single;
-    single.append(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
-    return single;
+public:
+    explicit WrappedBody(const QByteArray& body) : m_body(body) {}
+    QByteArrayView next() override
+    {
+        switch (m_piece++) {
+        case 0:
+            return "{\"p\":[";
+        case 1:
+            return m_body.isEmpty() ? QByteArrayView("null") : QByteArrayView(m_body);
+        case 2:
+            return "]}";
+        default:
+            return {};
+        }
+    }
+
+private:
+    const QByteArray& m_body;
+    int m_piece = 0;
+};
+
+} // namespace
+
+const std::vector<JsonItem>& CallContext::bodyParameters() const
+{
+    if (bodyRead)
+        return *bodyRead;
+    try {
+        // {"_parameters":[...]} holds several; any other body is the only one.
+        std::optional<std::vector<JsonItem>> items;
+        qsizetype first = 0;
+        while (first < body.size() && std::isspace(static_cast<unsigned char>(body[first])))
+            ++first;
+        if (first < body.size() && body[first] == '{')
+            items = ReadJsonArrayMember(body, "_parameters");
+        if (!items) {
+            WrappedBody source(body);
+            items = ReadJsonArrayMember(source, "p");
+        }
+        bodyRead = std::make_shared<const std::vector<JsonItem>>(std::move(*items));
+    } catch (const ServerError& e) {
+        throw MethodError(400, QStringLiteral("Corpo da requisição não é JSON válido: %1").arg(e.message()));
+    }
+    return *bodyRead;
 }
 
 QJsonObject CallContext::bodyObject(int index) const
 {
-    const QJsonArray values = bodyParameters();
-    if (index >= values.size() || !values[index].isObject())
+    const std::vector<JsonItem>& values = bodyParameters();
+    if (index >= int(values.size()) || !values[index].json.isObject())
         throw MethodError(
             400, QStringLiteral("Parâmetro JSON %1 não informado ou não é um objeto.").arg(index + 1));
-    return values[index].toObject();
+    return values[index].json.toObject();
 }
 
 QJsonArray CallContext::bodyArray(int index) const
 {
-    const QJsonArray values = bodyParameters();
-    if (index >= values.size() || !values[index].isArray())
+    const std::vector<JsonItem>& values = bodyParameters();
+    if (index >= int(values.size()) || !values[index].json.isArray())
         throw MethodError(
             400, QStringLiteral("Parâmetro JSON %1 não informado ou não é uma lista.").arg(index + 1));
-    return values[index].toArray();
+    return values[index].json.toArray();
 }
 
-DataSetContainer CallContext::bodyContainer(int index) const
+const DataSetContainer& CallContext::bodyContainer(int index) const
 {
-    try {
-        return DataSetContainer::fromJsonObject(bodyObject(index));
-    } catch (const ServerError& e) {
-        throw MethodError(400, QStringLiteral("Conjunto de dados inválido: %1").arg(e.message()));
-    }
+    const std::vector<JsonItem>& values = bodyParameters();
+    if (index >= int(values.size()) || !values[index].isContainer())
+        throw MethodError(400, QStringLiteral("Conjunto de dados inválido: parâmetro %1 não é um conjunto de "
+                                              "dados (FDJSONDataSets ausente)")
+                                   .arg(index + 1));
+    return *values[index].container;
 }
 
 QByteArray JsonText(const QString& text)

@@ -10,11 +10,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 class DataSet;
 class DataSetContainer;
+struct JsonItem;
 
 namespace store {
 class Database;
@@ -51,14 +53,18 @@ struct CallContext
     const ServerOptions& options;
     FileStore& files;
     QString remoteAddress;
+    // The body parameters, read once, on first use, straight from the body (a container into its
+    // tables; the body is not copied).
+    mutable std::shared_ptr<const std::vector<JsonItem>> bodyRead;
 
     QString text(int index) const;  // a URL parameter; error 400 when missing
     double number(int index) const; // a URL parameter read as a number; error 400 otherwise
     int integer(int index) const;
-    QJsonArray bodyParameters() const;           // the body parameters in order (one or "_parameters")
+    // The body parameters in order (the body itself or its "_parameters"); 400 when not JSON.
+    const std::vector<JsonItem>& bodyParameters() const;
     QJsonObject bodyObject(int index = 0) const; // body parameter `index` as an object; 400 otherwise
     QJsonArray bodyArray(int index = 0) const;
-    DataSetContainer bodyContainer(int index = 0) const;
+    const DataSetContainer& bodyContainer(int index = 0) const;
 };
 
 // The elements of an answer's "result" array, each as JSON text.

@@ -32,9 +32,15 @@ bool IsPlainFileName(const QString& name)
 
 namespace {
 
+// Time limits of a download (picture archives, the advertising and update archives): 30 s to
+// connect; a floor of 100 bytes/s averaged over 2 minutes (the slowest mobile link in use moves
+// some 5 kB/s), so a file that drips or stalls ends with an error; and 4 hours in all, so that a
+// picture archive of 150 MB still arrives over a link of 12 kB/s and nothing waits for ever. The
+// file goes to disk as it arrives, so its size takes no memory.
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kLowSpeedBytesPerSecond = 100;
 constexpr long kLowSpeedSeconds = 120;
+constexpr long kTotalSeconds = 4 * 3600;
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* target)
 {
@@ -85,6 +91,7 @@ bool DownloadFile(const QString& url, const QString& fileName, QStringList* log,
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTotalSeconds);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);

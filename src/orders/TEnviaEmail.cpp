@@ -226,8 +226,11 @@ EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message)
         url += ':' + QByteArray::number(settings.port);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(settings.connectTimeoutSeconds));
+    // A floor of 10 bytes/s averaged over 2 minutes (a mail server that stops answering), and one
+    // hour in all: a message with a 10 MB attachment goes over a link of 5 kB/s in some 35 minutes.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 3600L);
 
     // Security: asked for means required, never quietly dropped.
     if (settings.secure && !settings.implicitTls())

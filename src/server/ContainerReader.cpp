@@ -137,15 +137,34 @@ bool keyIs(const std::string& key, const char* name)
     return key == name;
 }
 
+// A text beyond what the reader accepts (see JsonLimits).
+[[noreturn]] void refused(const QString& detail)
+{
+    throw ServerError(QStringLiteral("Resposta inválida do servidor: %1").arg(detail));
+}
+
+QString megabytes(qsizetype bytes)
+{
+    return QStringLiteral("%1 MB").arg(bytes >> 20);
+}
+
+// Size kept for one plain value beside its text.
+constexpr qsizetype kPlainValueBytes = 16;
+
 class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader>
 {
 public:
     // Reads one container (member == nullptr) or the array of one member of an object; with a
     // sink, the rows of the containers go there one at a time.
-    explicit Reader(const char* member, RowSink* sink = nullptr) : m_member(member), m_sink(sink) {}
+    Reader(const char* member, RowSink* sink, const JsonLimits& limits)
+        : m_member(member), m_sink(sink), m_limits(limits)
+    {
+    }
 
     DataSetContainer container;
     std::optional<std::vector<JsonItem>> items;
+    // Grows with every event of the parser: the input stream watches it for a token too long.
+    size_t events = 0;
 
     bool Null() { return scalar({Scalar::Null}); }
     bool Bool(bool value) { return scalar({Scalar::Bool, value}); }
@@ -194,13 +213,18 @@ private:
     void beginSink();
     int dataSetIndex() const;
     void finishColumn();
+    void beginItem();
+    void keepPlain(qsizetype bytes);
     int lookupField(const char* text, qsizetype length);
     void readField(const Scalar& value);
     [[noreturn]] void invalidField(const Scalar& value) const;
 
     const char* m_member;
     RowSink* m_sink;
+    JsonLimits m_limits;
     std::vector<Frame> m_stack;
+    size_t m_itemsBegun = 0;
+    qsizetype m_plainBytes = 0;
 
     // Container being read.
     DataSetContainer* m_target = nullptr;
@@ -224,11 +248,18 @@ private:
 
 bool Reader::Key(const char* text, rapidjson::SizeType length, bool)
 {
+    ++events;
     Frame& top = m_stack.back();
     if (top.role == Role::Original) {
+        if (m_position >= int(m_set->columns().size()))
+            refused(QStringLiteral("linha de %1 com mais campos que as suas %2 colunas")
+                        .arg(m_set->name().isEmpty() ? m_tableName : m_set->name())
+                        .arg(m_set->columns().size()));
         m_field = lookupField(text, length);
         return true;
     }
+    if (top.role == Role::GenericObject)
+        keepPlain(qsizetype(length));
     if (top.role == Role::PendingObject) {
         if (length == sizeof kContainerMember - 1 && std::memcmp(text, kContainerMember, length) == 0) {
             top.role = Role::ContainerObject;
@@ -266,6 +297,7 @@ Role Reader::childRole(bool isObject)
         }
         return Role::Skip;
     case Role::ItemArray:
+        beginItem();
         return isObject ? Role::PendingObject : Role::GenericArray;
     case Role::PendingObject:
         return Role::Skip; // not reached: a member name comes first
@@ -333,13 +365,33 @@ Role Reader::childRole(bool isObject)
 
 bool Reader::start(bool isObject)
 {
+    ++events;
+    if (int(m_stack.size()) >= m_limits.maxDepth)
+        refused(QStringLiteral("mais de %1 níveis de listas e objetos").arg(m_limits.maxDepth));
     const Role role = childRole(isObject);
+    if (role == Role::GenericObject || role == Role::GenericArray || role == Role::PendingObject)
+        keepPlain(0);
     m_stack.push_back({role, {}, {}, {}});
     return true;
 }
 
+// One more element of the member array; more than the caller expects stops the reading there.
+void Reader::beginItem()
+{
+    if (++m_itemsBegun > m_limits.maxItems)
+        refused(QStringLiteral("mais valores do que os %1 esperados").arg(m_limits.maxItems));
+}
+
+void Reader::keepPlain(qsizetype bytes)
+{
+    m_plainBytes += kPlainValueBytes + bytes;
+    if (m_plainBytes > m_limits.maxPlainBytes)
+        refused(QStringLiteral("valores acima de %1").arg(megabytes(m_limits.maxPlainBytes)));
+}
+
 bool Reader::end()
 {
+    ++events;
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();
     switch (frame.role) {
@@ -400,9 +452,14 @@ void Reader::deliver(QJsonValue value)
 
 bool Reader::scalar(const Scalar& value)
 {
+    ++events;
     if (m_stack.empty())
         malformed(QStringLiteral("o texto não é um objeto JSON"));
     Frame& top = m_stack.back();
+    if (top.role == Role::ItemArray)
+        beginItem();
+    if (top.role == Role::GenericObject || top.role == Role::GenericArray || top.role == Role::ItemArray)
+        keepPlain(value.kind == Scalar::String ? value.length : 0);
     switch (top.role) {
     case Role::Original:
         if (m_field >= 0)
@@ -576,12 +633,18 @@ void Reader::readField(const Scalar& value)
     }
 }
 
-// The parser's input stream over a JsonSource: one piece at a time, '\0' at the end.
+// The parser's input stream over a JsonSource: one piece at a time, '\0' at the end. The parser
+// gathers a string or a number whole before handing it on, so a text that goes on for more than
+// `maxToken` bytes without any event of the reader is refused here, while it arrives.
 class SourceStream
 {
 public:
     using Ch = char;
-    explicit SourceStream(JsonSource& source) : m_source(source) { refill(); }
+    SourceStream(JsonSource& source, const size_t& events, qsizetype maxToken)
+        : m_source(source), m_events(events), m_maxToken(maxToken)
+    {
+        refill();
+    }
 
     Ch Peek() const { return m_current < m_end ? *m_current : '\0'; }
     Ch Take()
@@ -604,13 +667,29 @@ public:
 private:
     void refill()
     {
-        m_consumed += size_t(m_end - m_begin);
+        const qsizetype piece = m_end - m_begin;
+        m_consumed += size_t(piece);
+        if (m_events != m_eventsSeen) {
+            m_eventsSeen = m_events;
+            m_quiet = 0;
+        } else if ((m_quiet += piece) > m_maxToken) {
+            refused(QStringLiteral("valor de mais de %1").arg(megabytes(m_maxToken)));
+        }
+        takePiece();
+    }
+
+    void takePiece()
+    {
         const QByteArrayView piece = m_source.next(); // empty only at the end
         m_begin = m_current = piece.data();
         m_end = m_begin + piece.size();
     }
 
     JsonSource& m_source;
+    const size_t& m_events;
+    qsizetype m_maxToken;
+    size_t m_eventsSeen = 0;
+    qsizetype m_quiet = 0; // bytes read since the last event
     const char* m_begin = nullptr;
     const char* m_current = nullptr;
     const char* m_end = nullptr;
@@ -634,13 +713,14 @@ private:
     bool m_given = false;
 };
 
-void parse(JsonSource& source, Reader& reader)
+void parse(JsonSource& source, Reader& reader, const JsonLimits& limits)
 {
-    SourceStream stream(source);
+    SourceStream stream(source, reader.events, limits.maxToken);
     rapidjson::Reader parser;
-    const rapidjson::ParseResult result =
-        parser.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(stream,
-                                                                                                    reader);
+    // Iterative: the parser keeps its own stack instead of recursing on the text's depth.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
+                                rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+    const rapidjson::ParseResult result = parser.Parse<kFlags>(stream, reader);
     if (!result)
         throw ServerError(QStringLiteral("JSON inválido recebido do servidor: %1 (posição %2)")
                               .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
@@ -651,9 +731,10 @@ void parse(JsonSource& source, Reader& reader)
 
 DataSetContainer DataSetContainer::fromJson(const QByteArray& json)
 {
-    Reader reader(nullptr);
+    const JsonLimits limits;
+    Reader reader(nullptr, nullptr, limits);
     WholeText source(json);
-    parse(source, reader);
+    parse(source, reader, limits);
     return std::move(reader.container);
 }
 
@@ -667,16 +748,17 @@ bool DataSetContainer::isContainerObject(const QJsonObject& object)
     return object.contains(QLatin1StringView(kContainerMember));
 }
 
-std::optional<std::vector<JsonItem>> ReadJsonArrayMember(const QByteArray& json, const char* member)
+std::optional<std::vector<JsonItem>> ReadJsonArrayMember(const QByteArray& json, const char* member,
+                                                         const JsonLimits& limits)
 {
     WholeText source(json);
-    return ReadJsonArrayMember(source, member);
+    return ReadJsonArrayMember(source, member, nullptr, limits);
 }
 
 std::optional<std::vector<JsonItem>> ReadJsonArrayMember(JsonSource& source, const char* member,
-                                                         RowSink* sink)
+                                                         RowSink* sink, const JsonLimits& limits)
 {
-    Reader reader(member, sink);
-    parse(source, reader);
+    Reader reader(member, sink, limits);
+    parse(source, reader, limits);
     return std::move(reader.items);
 }

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -150,5 +151,57 @@ QByteArray ToAsciiJson(const QJsonValue& value)
 {
     QByteArray out;
     AppendJsonValue(out, value);
+    return out;
+}
+
+QByteArray JsonPreview(const QJsonValue& value, qsizetype limit)
+{
+    struct Level
+    {
+        QJsonArray array;
+        QJsonObject object;
+        bool isObject = false;
+        qsizetype next = 0;
+    };
+    QByteArray out;
+    std::vector<Level> open;
+    const auto begin = [&](const QJsonValue& v) {
+        if (v.isArray()) {
+            out.append('[');
+            open.push_back({v.toArray(), {}, false, 0});
+        } else if (v.isObject()) {
+            out.append('{');
+            open.push_back({{}, v.toObject(), true, 0});
+        } else if (v.isString()) {
+            AppendJsonString(out, QStringView(v.toString()).left(limit));
+        } else {
+            AppendJsonValue(out, v);
+        }
+    };
+    begin(value);
+    while (!open.empty() && out.size() < limit) {
+        Level& top = open.back();
+        const qsizetype size = top.isObject ? top.object.size() : top.array.size();
+        if (top.next == size) {
+            out.append(top.isObject ? '}' : ']');
+            open.pop_back();
+            continue;
+        }
+        if (top.next > 0)
+            out.append(',');
+        const qsizetype index = top.next++;
+        QJsonValue element;
+        if (top.isObject) {
+            const auto it = top.object.begin() + index;
+            AppendJsonString(out, it.key());
+            out.append(':');
+            element = it.value();
+        } else {
+            element = top.array.at(index);
+        }
+        begin(element); // may add a level: `top` is not used after this
+    }
+    if (out.size() > limit)
+        out.truncate(limit);
     return out;
 }

@@ -17,3 +17,6 @@ void AppendJsonNumber(QByteArray& out, double value);
 void AppendJsonInteger(QByteArray& out, qint64 value);
 void AppendJsonValue(QByteArray& out, const QJsonValue& value);
 QByteArray ToAsciiJson(const QJsonValue& value);
+// The first `limit` bytes of ToAsciiJson(value), for a message: written without recursion and
+// only as far as the limit, whatever the value's depth and size.
+QByteArray JsonPreview(const QJsonValue& value, qsizetype limit);

@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <curl/curl.h>
 #include <deque>
@@ -17,6 +19,23 @@
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcServer, "rep.server")
+
+// Time limits of a call (RestConnection's defaults; ConnectionLimits sets the first two):
+//
+// - 10 minutes to connect and 20 minutes without a single byte: the server may work that long on
+//   a large answer before its first byte.
+// - A floor: once the answer has begun, less than 100 bytes/s averaged over 5 minutes ends the
+//   call with the time-out message. The slowest mobile link in use (GPRS, some 5 kB/s) moves 50
+//   times that; an answer that drips a byte now and then never ends otherwise, since the
+//   inactivity limit only sees silence. Only the time spent waiting on the network counts: while
+//   the synchronisation writes rows to the database, the answer waits in the socket.
+// - 4 hours for the whole call: the full catalogue (some 150 MB for 100 000 products) still
+//   arrives over a link of 12 kB/s, and nothing waits for ever.
+//
+// What is read of an answer is bounded by what the method declares: one value more than its
+// out-parameters stops the reading, and the reader's own bounds (JsonLimits: depth, one text,
+// plain values) hold for the rest, so a hostile answer ends in "Resposta inválida" without taking
+// the memory its size would.
 
 namespace {
 
@@ -115,19 +134,23 @@ struct SlistDeleter
 
 struct Transfer
 {
-    QByteArray body;   // what arrived and was not read yet
-    QByteArray reason; // reason phrase of the last status line
+    QByteArray body;     // what arrived and was not read yet
+    QByteArray reason;   // reason phrase of the last status line
+    qint64 received = 0; // bytes of the answer so far, headers included
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Transfer*>(user)->body.append(data, qsizetype(size * count));
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->body.append(data, qsizetype(size * count));
+    transfer->received += qint64(size * count);
     return size * count;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    transfer->received += qint64(size * count);
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         // "HTTP/1.1 500 Internal Server Error": the phrase follows the second space.
@@ -177,7 +200,7 @@ QString failureMessage(long status, const Transfer& transfer)
             const QJsonValue text = object.value(QLatin1StringView(member));
             if (!text.isUndefined())
                 return reason + QStringLiteral(":\n") +
-                       (text.isString() ? text.toString() : QString::fromUtf8(ToAsciiJson(text)));
+                       (text.isString() ? text.toString() : QString::fromUtf8(JsonPreview(text, 4096)));
         }
     }
     return reason;
@@ -279,9 +302,11 @@ struct MultiDeleter
 class HttpBody : public JsonSource
 {
 public:
-    HttpBody(CURL* easy, Transfer& transfer, const char* errorBuffer, const char* method)
+    HttpBody(CURL* easy, Transfer& transfer, const char* errorBuffer, const char* method,
+             const RestConnection& connection)
         : m_multi(curl_multi_init()), m_easy(easy), m_transfer(transfer), m_errorBuffer(errorBuffer),
-          m_method(method)
+          m_method(method), m_floorBytes(qint64(connection.floorBytesPerSecond) * connection.floorSeconds),
+          m_floorWindow(std::chrono::seconds(connection.floorSeconds))
     {
         if (!m_multi)
             throw RestError(
@@ -331,8 +356,11 @@ public:
     void stopWhen(const std::atomic<bool>* abandoned) { m_abandoned = abandoned; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void pump()
     {
+        const Clock::time_point started = Clock::now();
         int running = 0;
         CURLMcode code = curl_multi_perform(m_multi.get(), &running);
         if (code == CURLM_OK && running > 0 && m_transfer.body.isEmpty())
@@ -340,8 +368,11 @@ private:
         if (code != CURLM_OK)
             throw RestError(0, QStringLiteral("Falha na comunicação com o servidor (%1)")
                                    .arg(QString::fromUtf8(curl_multi_strerror(code))));
-        if (running > 0)
+        if (running > 0) {
+            m_waited += Clock::now() - started;
+            checkFloor();
             return;
+        }
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
@@ -350,6 +381,34 @@ private:
             }
         }
         m_done = true;
+    }
+
+    // The speed floor, on the time spent waiting here: a window starts with the answer's first
+    // byte, and each window of floorSeconds must bring its share of bytes.
+    void checkFloor()
+    {
+        if (m_transfer.received == 0 || m_floorBytes <= 0)
+            return;
+        if (!m_windowStarted) {
+            m_windowStarted = true;
+            m_windowStart = m_waited;
+            m_windowBytes = m_transfer.received;
+            return;
+        }
+        if (m_waited - m_windowStart < m_floorWindow)
+            return;
+        if (m_transfer.received - m_windowBytes < m_floorBytes) {
+            const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(m_floorWindow).count();
+            qCWarning(lcServer) << m_method
+                                << "answer below the speed floor:" << m_transfer.received - m_windowBytes
+                                << "bytes in" << seconds << "s";
+            throw RestError(0, networkFailureText(CURLE_OPERATION_TIMEDOUT) +
+                                   QStringLiteral(" (a resposta chegou a menos de %1 bytes/s em %2 s)")
+                                       .arg(m_floorBytes / std::max<qint64>(seconds, 1))
+                                       .arg(seconds));
+        }
+        m_windowStart = m_waited;
+        m_windowBytes = m_transfer.received;
     }
 
     void failIfBroken(CURLcode code) const
@@ -370,6 +429,12 @@ private:
     bool m_done = false;
     bool m_given = false;
     const std::atomic<bool>* m_abandoned = nullptr;
+    const qint64 m_floorBytes;
+    const Clock::duration m_floorWindow;
+    Clock::duration m_waited{}; // time spent in pump() while the transfer ran
+    bool m_windowStarted = false;
+    Clock::duration m_windowStart{};
+    qint64 m_windowBytes = 0;
 };
 
 // Reads a streamed answer on a thread of its own while the caller's thread hands the rows already
@@ -385,7 +450,7 @@ public:
     static constexpr qsizetype kBatchRows = 256;
     static constexpr size_t kBatches = 4;
 
-    std::optional<std::vector<JsonItem>> run(HttpBody& body, RowSink& sink)
+    std::optional<std::vector<JsonItem>> run(HttpBody& body, RowSink& sink, const JsonLimits& limits)
     {
         body.stopWhen(&m_abandoned);
         std::optional<std::vector<JsonItem>> items;
@@ -393,7 +458,7 @@ public:
         Producer producer(*this);
         std::thread reader([&] {
             try {
-                items = ReadJsonArrayMember(body, "result", &producer);
+                items = ReadJsonArrayMember(body, "result", &producer, limits);
             } catch (...) {
                 readError = std::current_exception();
             }
@@ -611,6 +676,7 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connection.connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(connection.inactivitySeconds));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(connection.totalSeconds));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -622,7 +688,7 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
 
-    HttpBody body(h, transfer, errorBuffer, method.name);
+    HttpBody body(h, transfer, errorBuffer, method.name, connection);
     body.start();
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -632,12 +698,14 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
         throw RestError(int(status), failureMessage(status, transfer));
     }
 
+    const size_t expected = method.outputs().size();
+    JsonLimits limits;
+    limits.maxItems = expected;
     std::optional<std::vector<JsonItem>> items =
-        sink ? RowPipe().run(body, *sink) : ReadJsonArrayMember(body, "result", nullptr);
+        sink ? RowPipe().run(body, *sink, limits) : ReadJsonArrayMember(body, "result", nullptr, limits);
     if (!items)
         throw ServerError(QStringLiteral("Resposta inválida do servidor para %1: \"result\" ausente")
                               .arg(QString::fromLatin1(method.name)));
-    const size_t expected = method.outputs().size();
     if (items->size() != expected)
         throw ServerError(QStringLiteral("Resposta inválida do servidor para %1: %2 valores, esperados %3")
                               .arg(QString::fromLatin1(method.name))

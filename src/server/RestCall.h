@@ -57,8 +57,7 @@ struct MethodDecl
 };
 
 // Settings of the HTTP connection to the server. The time-outs are the long ones of slow
-// mobile links: no total limit, only a connect limit and an inactivity limit (an answer that
-// keeps moving is never cut off). Tests shorten them.
+// mobile links (see RestCall.cpp for the figures and their reasons). Tests shorten them.
 struct RestConnection
 {
     // A name or address; "https://" before it asks for HTTPS with the certificate verified.
@@ -66,9 +65,14 @@ struct RestConnection
     int port = 53160;
     QString user;
     QString password;
-    int connectTimeoutMs = 600000;
-    int inactivitySeconds = 1200;
-    QString caFile; // PEM file of a private certificate authority for HTTPS; empty: the system's
+    int connectTimeoutMs = 600000; // 10 minutes to connect
+    int inactivitySeconds = 1200;  // 20 minutes without a byte (a server working on its answer)
+    // Once the answer has begun: fewer than floorBytesPerSecond averaged over floorSeconds end
+    // the call as a time-out (an answer that drips).
+    int floorBytesPerSecond = 100;
+    int floorSeconds = 300;
+    int totalSeconds = 4 * 3600; // the whole call, whatever moves
+    QString caFile;              // PEM file of a private certificate authority for HTTPS; empty: the system's
 };
 
 // The value of one input parameter. A container is passed by address and only read while the

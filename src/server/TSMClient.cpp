@@ -41,7 +41,7 @@ namespace {
 [[noreturn]] void wrongAnswer(const ParamDecl& param, const JsonItem& item)
 {
     const QString shown = item.isContainer() ? QStringLiteral("conjunto de dados")
-                                             : QString::fromUtf8(ToAsciiJson(item.json)).left(80);
+                                             : QString::fromUtf8(JsonPreview(item.json, 80));
     throw ServerError(
         QStringLiteral("Resposta inválida do servidor: %1 = %2").arg(QString::fromLatin1(param.name), shown));
 }

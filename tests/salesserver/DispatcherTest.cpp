@@ -4,6 +4,8 @@
 #include "ServerSchema.h"
 #include "store/Database.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,38 @@ TEST_F(Dispatcher, NumbersOutsideTheirParameterAreRefused)
     EXPECT_EQ(count(QStringLiteral("CONEXAO")), 0);
     EXPECT_EQ(get(log + "1/0/-1/1" + rest).status, 200);
     EXPECT_EQ(count(QStringLiteral("CONEXAO")), 1);
+}
+
+// Only plain files of the files folder are served: a link is not followed, wherever it points,
+// and a dangling one is not written through by the generated archives.
+TEST_F(Dispatcher, FilesAreServedFromPlainFilesOnly)
+{
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(folder + QStringLiteral("/fotos_1.zip"), "PLAIN"));
+    ASSERT_TRUE(write(dir.filePath(QStringLiteral("segredo.txt")), "SECRET"));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("segredo.txt")), folder + QStringLiteral("/fora.zip")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/fotos_1.zip"), folder + QStringLiteral("/dentro.zip")));
+    ASSERT_TRUE(QFile::link(dir.path(), folder + QStringLiteral("/pasta")));
+    // The name of an archive the server would generate, as a link to a file that does not exist.
+    const QString dangling = dir.filePath(QStringLiteral("criado_pelo_link"));
+    ASSERT_TRUE(QFile::link(dangling, folder + QStringLiteral("/") + FileStore::AdvertisingArchive()));
+
+    const HttpAnswer plain = get("/files/fotos_1.zip");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, "PLAIN");
+    for (const QByteArray& name : {QByteArray("fora.zip"), QByteArray("dentro.zip"), QByteArray("pasta"),
+                                   FileStore::AdvertisingArchive().toUtf8()}) {
+        const HttpAnswer answer = get("/files/" + name);
+        EXPECT_EQ(answer.status, 404) << name.constData();
+        EXPECT_FALSE(answer.body.contains("SECRET")) << name.constData();
+    }
+    EXPECT_FALSE(QFile::exists(dangling));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "server/DataSetContainer.h"
 
 #include "server/JsonItems.h"
+#include "server/JsonText.h"
 #include "server/ServerError.h"
 
 #include <QJsonArray>
@@ -428,6 +429,94 @@ TEST(DataSetContainerCodec, ArrayMemberKeepsPlainValuesAndReadsContainers)
 
     EXPECT_FALSE(ReadJsonArrayMember(R"({"error":"x"})", "result").has_value());
     EXPECT_THROW(ReadJsonArrayMember(R"({"result":[1,)", "result"), ServerError);
+}
+
+// Text given in pieces of a few bytes, as an answer arrives.
+class Pieces : public JsonSource
+{
+public:
+    Pieces(QByteArray text, qsizetype size) : m_text(std::move(text)), m_size(size) {}
+    QByteArrayView next() override
+    {
+        const QByteArrayView piece =
+            QByteArrayView(m_text).sliced(m_at, std::min(m_size, m_text.size() - m_at));
+        m_at += piece.size();
+        return piece;
+    }
+
+private:
+    QByteArray m_text;
+    qsizetype m_size;
+    qsizetype m_at = 0;
+};
+
+// Each bound of the reader holds at its value and refuses one step beyond it.
+TEST(DataSetContainerCodec, ReaderBoundsHoldAtTheirValue)
+{
+    JsonLimits limits;
+    limits.maxItems = 2;
+    limits.maxDepth = 4;
+    limits.maxToken = 64;
+    limits.maxPlainBytes = 16 * 10;
+    const QByteArray row =
+        R"({"FDJSONDataSets":[{"name":"T","FDBS":{"Manager":{"TableList":[{"ColumnList":[)"
+        R"({"Name":"A","DataType":"Int32"},{"Name":"B","DataType":"Int32"}],"RowList":[{"Original":)";
+    const QByteArray end = "}]}]}}}]}"; // closes the container
+    struct Case
+    {
+        const char* label;
+        QByteArray json;
+        JsonLimits limits;
+        bool read;
+    };
+    JsonLimits deep;
+    deep.maxDepth = 12; // what a container needs
+    const Case cases[] = {
+        {"two values of two", R"({"result":[1,2]})", limits, true},
+        {"three values of two", R"({"result":[1,2,3]})", limits, false},
+        {"a container as the third value", R"({"result":[1,2,{"FDJSONDataSets":[]}]})", limits, false},
+        {"depth four", R"({"result":[[[]]]})", limits, true},
+        {"depth five", R"({"result":[[[[]]]]})", limits, false},
+        {"a string of 64 bytes", R"({"result":[")" + QByteArray(64, 'x') + R"("]})", limits, true},
+        {"a string of 128 bytes", R"({"result":[")" + QByteArray(128, 'x') + R"("]})", limits, false},
+        {"a number of 128 digits", R"({"result":[)" + QByteArray(128, '1') + "]}", limits, false},
+        {"a run of blanks counts as one text", R"({"result":[1,)" + QByteArray(200, ' ') + "2]}", limits,
+         false},
+        {"ten plain values", R"({"result":[[1,1,1,1,1,1,1,1,1]]})", limits, true},
+        {"eleven plain values", R"({"result":[[1,1,1,1,1,1,1,1,1,1]]})", limits, false},
+        {"a row with all its columns", "{\"result\":[" + row + R"({"A":1,"B":2})" + end + "]}", deep, true},
+        {"a row with a member beyond its columns",
+         "{\"result\":[" + row + R"({"A":1,"B":2,"C":3})" + end + "]}", deep, false},
+        {"a container one level too deep", "{\"result\":[[" + row + R"({"A":1})" + end + "]]}", deep, false},
+    };
+    for (const Case& c : cases) {
+        Pieces source(c.json, 8);
+        try {
+            const auto items = ReadJsonArrayMember(source, "result", nullptr, c.limits);
+            EXPECT_TRUE(c.read) << c.label << ": read";
+            EXPECT_TRUE(items.has_value()) << c.label;
+        } catch (const ServerError& e) {
+            EXPECT_FALSE(c.read) << c.label << ": " << e.what();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Resposta inválida do servidor: ")))
+                << c.label << ": " << e.what();
+        }
+    }
+}
+
+// A preview of a value for a message stops at its length, whatever the value's depth and size.
+TEST(DataSetContainerCodec, JsonPreviewStopsAtItsLength)
+{
+    const QJsonObject object{{"a", QJsonArray{1, "x\"y", true}}, {"b", QJsonValue::Null}};
+    EXPECT_EQ(JsonPreview(object, 100), ToAsciiJson(object));
+    EXPECT_EQ(JsonPreview(object, 10), ToAsciiJson(object).left(10));
+
+    QJsonArray deep;
+    for (int i = 0; i < 1000; ++i)
+        deep = QJsonArray{deep};
+    EXPECT_EQ(JsonPreview(deep, 80), QByteArray(80, '['));
+
+    const QString huge(10'000'000, u'x');
+    EXPECT_EQ(JsonPreview(huge, 5), "\"xxxx");
 }
 
 } // namespace

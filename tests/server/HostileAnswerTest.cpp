@@ -1,0 +1,265 @@
+// Answers made to hurt the client: huge, deep, wide or dripping. Each must end the call with a
+// clean message while the answer is still arriving, not after it has been taken into memory.
+#include "LoopbackServer.h"
+#include "server/TSMClient.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// An answer streamed in pieces: `head`, then `block` repeated until `bytes` have gone, then `tail`.
+// `sent` counts what the client took.
+struct StreamedAnswer
+{
+    std::string head;
+    std::string block;
+    qint64 bytes = 0;
+    std::string tail;
+};
+
+void Stream(httplib::Response& response, const StreamedAnswer& answer,
+            std::shared_ptr<std::atomic<qint64>> sent)
+{
+    auto state = std::make_shared<StreamedAnswer>(answer);
+    response.set_chunked_content_provider("application/json",
+                                          [state, sent, phase = 0](size_t, httplib::DataSink& sink) mutable {
+                                              const std::string* piece = nullptr;
+                                              if (phase == 0) {
+                                                  piece = &state->head;
+                                                  phase = 1;
+                                              } else if (phase == 1 && *sent < state->bytes) {
+                                                  piece = &state->block;
+                                              } else if (phase == 1) {
+                                                  piece = &state->tail;
+                                                  phase = 2;
+                                              } else {
+                                                  sink.done();
+                                                  return true;
+                                              }
+                                              if (!sink.write(piece->data(), piece->size()))
+                                                  return false; // the client gave up
+                                              *sent += qint64(piece->size());
+                                              return true;
+                                          });
+}
+
+std::string Repeated(const std::string& unit, size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes)
+        text += unit;
+    return text;
+}
+
+// A container of one dataset whose only row opens after `columns`; the row's text follows.
+std::string ContainerUpToRow(const std::string& columns)
+{
+    return R"({"FDJSONDataSets":[{"name":"T","FDBS":{"Version":15,"Manager":{"TableList":[{"class":"Table",)"
+           R"("Name":"T","ColumnList":[)" +
+           columns + R"(],"RowList":[{"RowID":0,"Original":{)";
+}
+
+class CountingSink : public RowSink
+{
+public:
+    void begin(int, const DataSet&) override {}
+    void row(int, const DataSet&, qsizetype) override { ++rows; }
+    void end(int, qsizetype) override {}
+    qsizetype rows = 0;
+};
+
+constexpr qint64 kHostileBytes = 64LL << 20;
+
+} // namespace
+
+// Each hostile answer ends in "Resposta inválida" well before the server has sent it all.
+TEST(HostileAnswers, RefusedWhileTheyArrive)
+{
+    const std::string memo = R"({"class":"Column","Name":"A","DataType":"WideMemo"})";
+    const std::string number = R"({"class":"Column","Name":"A","DataType":"Int32"})";
+    struct Case
+    {
+        const char* label;
+        StreamedAnswer answer;
+        bool throughSink; // the synchronisation's way: rows to a sink on the reading thread
+        std::function<void(const TSMClient&, RowSink&)> call;
+    };
+    const auto prazo = [](const TSMClient& client, RowSink&) { client.AtualizaPrazoJSON(1); };
+    const auto prazoToSink = [](const TSMClient& client, RowSink& sink) {
+        client.AtualizaPrazoJSON(1, sink);
+    };
+    const auto slip = [](const TSMClient& client, RowSink&) { client.SegundaViaBoletoJSON(QJsonObject{}); };
+    const std::string ones = Repeated(",1", 1 << 16);
+    const std::string xs(1 << 16, 'x');
+    const Case cases[] = {
+        {"values beyond the one due", {R"({"result":[1)", ones, kHostileBytes, "]}"}, false, prazo},
+        {"one string of 64 MB", {R"({"result":[")", xs, kHostileBytes, R"("]})"}, false, prazo},
+        {"plain values beyond the bound inside the one due",
+         {R"({"result":[[1)", ones, kHostileBytes, "]]}"},
+         false,
+         slip},
+        {"a row's text of 64 MB, read into the result",
+         {R"({"result":[)" + ContainerUpToRow(memo) + R"("A":")", xs, kHostileBytes, R"("}}]}]}}}]}]})"},
+         false,
+         prazo},
+        {"a row's text of 64 MB, read into a sink",
+         {R"({"result":[)" + ContainerUpToRow(memo) + R"("A":")", xs, kHostileBytes, R"("}}]}]}}}]}]})"},
+         true,
+         prazoToSink},
+        {"a row with members beyond its columns",
+         {R"({"result":[)" + ContainerUpToRow(number) + R"("A":1)", Repeated(R"(,"M":1)", 1 << 16),
+          kHostileBytes, R"(}}]}]}}}]}]})"},
+         true,
+         prazoToSink},
+        {"100 000 nested arrays",
+         {R"({"result":[)", std::string(100000, '[') + std::string(100000, ']'), 1, "]}"},
+         false,
+         prazo},
+    };
+    for (const Case& c : cases) {
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        LoopbackServer server(
+            [&](const httplib::Request&, httplib::Response& response) { Stream(response, c.answer, sent); });
+        const TSMClient client(server.connection());
+        CountingSink sink;
+        try {
+            c.call(client, sink);
+            ADD_FAILURE() << c.label << ": accepted";
+        } catch (const ServerError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Resposta inválida")))
+                << c.label << ": " << e.what();
+        }
+        EXPECT_EQ(sink.rows, 0) << c.label;
+        if (c.answer.bytes > 1) {
+            EXPECT_LT(sent->load(), c.answer.bytes / 2) << c.label << ": the client read on";
+        }
+    }
+}
+
+// The nesting the protocol uses and a few levels more are read; past the bound, refused.
+TEST(HostileAnswers, NestingUpToTheBound)
+{
+    std::string nested;
+    LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+        LoopbackServer::answer(response, nested);
+    });
+    const TSMClient client(server.connection());
+    // {"result":[V]}: the object and the result array are two levels, V has `depth` more.
+    const auto nesting = [](int depth) {
+        std::string items(size_t(depth) + 1, '[');
+        items.append(size_t(depth) + 1, ']');
+        return items;
+    };
+    for (const int depth : {1, 30, 62}) {
+        nested = nesting(depth);
+        EXPECT_NO_THROW(client.SegundaViaBoletoJSON(QJsonObject{})) << depth;
+    }
+    nested = nesting(63);
+    EXPECT_THROW(client.SegundaViaBoletoJSON(QJsonObject{}), ServerError);
+}
+
+// Time limits: the speed floor ends a drip, never a server that thinks before answering nor an
+// answer that moves; the total bound ends even a moving answer.
+TEST(HostileAnswers, SpeedFloorAndTotalBound)
+{
+    struct Case
+    {
+        const char* label;
+        int silentMs;     // before the first byte
+        int bytesPerTick; // then this much every 100 ms
+        int ticks;        // every answer ends: one not cut completes the call
+        int floorBytesPerSecond;
+        int totalSeconds;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"a drip of 10 bytes/s under a floor of 100", 0, 1, 200, 100, 3600, false},
+        {"2 kB/s for 2.5 s over the same floor", 0, 200, 25, 100, 3600, true},
+        {"2 s of silence before the answer", 2000, 200, 5, 100, 3600, true},
+        {"2 kB/s for 5 s with 2 s in all", 0, 200, 50, 100, 2, false},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.silentMs));
+            auto tick = std::make_shared<int>(0);
+            response.set_chunked_content_provider(
+                "application/json", [&c, tick](size_t, httplib::DataSink& sink) {
+                    if (*tick == 0) {
+                        ++*tick;
+                        const std::string head = R"({"result":[{"FDJSONDataSets":[]})";
+                        return sink.write(head.data(), head.size());
+                    }
+                    if (*tick > c.ticks) {
+                        sink.write("]}", 2);
+                        sink.done();
+                        return true;
+                    }
+                    ++*tick;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    const std::string blanks(size_t(c.bytesPerTick), ' ');
+                    return sink.write(blanks.data(), blanks.size());
+                });
+        });
+        RestConnection connection = server.connection();
+        connection.floorBytesPerSecond = c.floorBytesPerSecond;
+        connection.floorSeconds = 1;
+        connection.totalSeconds = c.totalSeconds;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            TSMClient(connection).AtualizaPrazoJSON(1);
+            EXPECT_TRUE(c.completes) << c.label << ": not cut";
+        } catch (const RestError& e) {
+            EXPECT_FALSE(c.completes) << c.label << ": " << e.what();
+            EXPECT_EQ(e.status(), 0) << c.label;
+            EXPECT_TRUE(
+                e.message().startsWith(QString::fromUtf8("Tempo de espera da resposta do servidor esgotado")))
+                << c.label << ": " << e.what();
+            EXPECT_LT(timer.elapsed(), 10000) << c.label;
+        }
+    }
+}
+
+// A failed call's answer is read up to 1 MB for its message, whatever its shape.
+TEST(HostileAnswers, ErrorAnswersGiveTheirStatusWhateverTheirText)
+{
+    struct Case
+    {
+        const char* label;
+        StreamedAnswer answer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"an error text of 100 000 nested arrays",
+         {R"({"error":)", std::string(100000, '['), 1, "]}"},
+         QStringLiteral("Internal Server Error")},
+        {"an error text of 64 MB",
+         {R"({"error":")", std::string(1 << 16, 'x'), kHostileBytes, R"("})"},
+         QStringLiteral("Internal Server Error")},
+        {"an error of nested objects",
+         {R"({"error":{"a":{"b":[1,2)", "", 1, "]}}}"},
+         QStringLiteral("Internal Server Error:\n{\"a\":{\"b\":[1,2]}}")},
+    };
+    for (const Case& c : cases) {
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            Stream(response, c.answer, sent);
+        });
+        try {
+            TSMClient(server.connection()).AtualizaPrazoJSON(1);
+            ADD_FAILURE() << c.label << ": accepted";
+        } catch (const RestError& e) {
+            EXPECT_EQ(e.status(), 500) << c.label;
+            EXPECT_EQ(e.message(), c.message) << c.label;
+        }
+        EXPECT_LT(sent->load(), kHostileBytes / 2) << c.label << ": the client read on";
+    }
+}
