@@ -21,6 +21,8 @@ namespace testsupport {
 //   script.type("A100").key(Qt::Key_Return).until("quantity", [&] { return quantity->hasFocus(); });
 //   ASSERT_TRUE(script.run()) << script.where().toStdString();
 //   script.keys(); // the keys pressed
+//
+// REP_KEYSCRIPT_TRACE=1 prints each step as it is played.
 class KeyScript
 {
 public:
