@@ -17,6 +17,8 @@ echo "check build: $(( $(date +%s) - start )) s"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Leaks inside system libraries (listed in lsan.supp) are theirs, not the project's.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 cd "$build"
 tests_start=$(date +%s)
 ctest --output-on-failure -j "$(nproc)" --timeout 900
