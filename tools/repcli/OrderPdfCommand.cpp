@@ -28,13 +28,10 @@ int RunOrderPdf(const QStringList& args)
         store::Database db = store::Database::open(database, store::Database::OpenMode::ReadOnly);
         AppContext context;
         LoadCompanyContext(db, context);
-        int layout = context.OrderLayout;
-        if (options.has(QStringLiteral("layout"))) {
-            const QString value = options.value(QStringLiteral("layout"));
-            if (value != QLatin1String("0") && value != QLatin1String("1"))
-                return repcli::usageError(QStringLiteral("--layout: use 0 ou 1"));
-            layout = value.toInt();
-        }
+        const std::optional<int> chosen = OrderLayoutOption(options, context.OrderLayout);
+        if (!chosen)
+            return 2;
+        const int layout = *chosen;
         const TResultado result =
             WriteOrderPdf(db, id, layout, reports::ReportCompany::FromApp(context), out);
         if (!result.Resultado) {
@@ -51,4 +48,16 @@ int RunOrderPdf(const QStringList& args)
 
 namespace {
 const repcli::SubcommandRegistration pdf{{"order", "pdf", kOrderPdfUsage, RunOrderPdf}};
+}
+
+std::optional<int> OrderLayoutOption(const repcli::Options& options, int companyLayout)
+{
+    if (!options.has(QStringLiteral("layout")))
+        return companyLayout;
+    const QString value = options.value(QStringLiteral("layout"));
+    if (value != QLatin1String("0") && value != QLatin1String("1")) {
+        repcli::usageError(QStringLiteral("--layout: use 0 ou 1"));
+        return std::nullopt;
+    }
+    return value.toInt();
 }

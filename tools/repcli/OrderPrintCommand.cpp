@@ -1,6 +1,7 @@
 // repcli order print: an order on a printer through the print path of the windows, so that a
 // support engineer can try a representative's printer without them.
 #include "Command.h"
+#include "OrderPdfCommand.h"
 #include "common/AppContext.h"
 #include "orders/OrderDocument.h"
 #include "reports/print/ReportPrinting.h"
@@ -66,13 +67,10 @@ int runOrderPrint(const QStringList& args)
         store::Database db = store::Database::open(database, store::Database::OpenMode::ReadOnly);
         AppContext context;
         LoadCompanyContext(db, context);
-        int layout = context.OrderLayout;
-        if (options.has(QStringLiteral("layout"))) {
-            const QString value = options.value(QStringLiteral("layout"));
-            if (value != QLatin1String("0") && value != QLatin1String("1"))
-                return repcli::usageError(QStringLiteral("--layout: use 0 ou 1"));
-            layout = value.toInt();
-        }
+        const std::optional<int> chosen = OrderLayoutOption(options, context.OrderLayout);
+        if (!chosen)
+            return 2;
+        const int layout = *chosen;
         const std::optional<OrderReportData> data = LoadOrderReportData(db, id);
         if (!data) {
             repcli::err() << QStringLiteral("Pedido não foi localizado!") << Qt::endl;

@@ -1,4 +1,5 @@
 #include "OrderWindowFixture.h"
+#include "ScreenChecks.h"
 #include "app/AppStyle.h"
 #include "app/TfrmPrincipal.h"
 #include "orders/OrderStore.h"
@@ -211,12 +212,7 @@ TEST_F(OrderWindowLayout, ValueBoxesAndColumnsShowTheirWholeValues)
         if (!box->isReadOnly()) {
             EXPECT_EQ(box->maxLength(), b.longest.size()) << "the box takes more than its longest value";
         }
-        QStyleOptionFrame option;
-        option.initFrom(box);
-        option.rect = box->rect();
-        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-        const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-        const int room = contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
+        const int room = TextRoom(box);
         EXPECT_GE(room, box->fontMetrics().horizontalAdvance(b.longest))
             << b.longest.toStdString() << " does not fit " << box->width() << " pixels";
     }

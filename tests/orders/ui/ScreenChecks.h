@@ -21,6 +21,18 @@ inline void ExpectOnScreen(const QWidget& main)
         << " outside " << available.width() << "x" << available.height();
 }
 
+// The pixels a box has for its text: its contents less its text margins and the 2 pixels
+// QLineEdit keeps on either side.
+inline int TextRoom(QLineEdit* box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
+}
+
 // The embedded window has at least the size its layout needs (it scrolls when the screen
 // leaves less) and each box shown in it holds its whole text.
 inline void ExpectWholeValues(QWidget* window)
@@ -32,17 +44,11 @@ inline void ExpectWholeValues(QWidget* window)
         if (!box->isVisible())
             continue;
         ++boxes;
-        QStyleOptionFrame option;
-        option.initFrom(box);
-        option.rect = box->rect();
-        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-        const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-        // QLineEdit keeps 2 pixels on either side of its text.
-        const int room = contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
+        const int room = TextRoom(box);
         const QString text = box->displayText();
         EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text))
-            << box->objectName().toStdString() << " cuts \"" << text.toStdString() << "\" in "
-            << box->width() << " pixels";
+            << box->objectName().toStdString() << " cuts \"" << text.toStdString() << "\" in " << box->width()
+            << " pixels";
     }
     EXPECT_GT(boxes, 5) << "the window shows its boxes";
 }
