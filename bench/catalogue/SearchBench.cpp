@@ -6,8 +6,8 @@
 //   REP_BENCH_DB=FILE search_bench [benchmark options]
 #include "catalogue/ProductResultModel.h"
 #include "catalogue/ProductSearch.h"
-#include "catalogue/ProductSearchIndex.h"
 #include "store/CustomerQueries.h"
+#include "store/ProductSearchIndex.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,11 +46,11 @@ void prepare(const QString& path)
     }
     QElapsedTimer timer;
     timer.start();
-    ProductSearchIndex::Drop(db);
-    ProductSearchIndex::Refresh(db);
+    store::ProductSearchIndex::Drop(db);
+    store::ProductSearchIndex::Refresh(db);
     std::printf("índice de palavras criado em %lld ms\n", timer.elapsed());
     timer.restart();
-    ProductSearchIndex::Refresh(db);
+    store::ProductSearchIndex::Refresh(db);
     std::printf("índice conferido sem mudanças em %lld ms\n", timer.elapsed());
 }
 
@@ -137,7 +137,7 @@ void indexState(benchmark::State& state)
 {
     store::Database db = store::Database::open(benchDatabase(), store::Database::OpenMode::ReadOnly);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProductSearchIndex::State(db));
+        benchmark::DoNotOptimize(store::ProductSearchIndex::State(db));
 }
 
 QString sqlText(store::Database& db, bool useIndex)

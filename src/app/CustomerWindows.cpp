@@ -3,9 +3,12 @@
 #include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "catalogue/ui/TfrmClienteNovo.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
+#include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
 #include "queries/ui/TfrmConsultaCadastro.h"
 #include "queries/ui/TfrmConsultaProdutoFaturado.h"
 #include "store/Settings.h"
@@ -32,6 +35,16 @@ Window* HoldSideBarWhileBusy(TfrmPrincipal& main, Window* window,
 }
 
 } // namespace
+
+void SetOrderCustomerWindows(OrderWindowServices& services, store::Database& db)
+{
+    services.newCustomer = [](QWidget* window, orders::TDadosNovoCliente& dados) {
+        TfrmClienteNovo(dados, window->objectName(), window).exec();
+    };
+    services.customerCard = [&db](QWidget* window, const QString& customerKey) {
+        TfrmInfoCliente(db, customerKey, window).exec();
+    };
+}
 
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate)

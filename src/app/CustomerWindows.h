@@ -6,6 +6,7 @@ class QDate;
 class QWidget;
 class TClientModule;
 class TfrmPrincipal;
+struct OrderWindowServices;
 namespace store {
 class Database;
 }
@@ -15,6 +16,9 @@ class Database;
 // server expects another version.
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate);
+
+// The customer windows the order window opens: the new customer's form and the customer's card.
+void SetOrderCustomerWindows(OrderWindowServices& services, store::Database& db);
 
 // Customers without a purchase in the last kInactiveCustomerDays days: those whose last purchase is
 // unknown or that many days old or more.

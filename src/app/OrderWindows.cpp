@@ -1,9 +1,13 @@
 #include "app/OrderWindows.h"
 
+#include "app/CustomerWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmComponentesKits.h"
 #include "common/AppContext.h"
+#include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
+#include "orders/ui/ImprimePedido.h"
+#include "orders/ui/OrderMail.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmCadastroPedidosConsulta.h"
 #include "orders/ui/TfrmConsultaProPedido.h"
@@ -20,6 +24,23 @@ const char* const kOrderWindow = "TfrmCadastroPedidos";
 const char* const kOrderButton = "btIncPed";
 
 } // namespace
+
+OrderListServices OrderDocumentServices(store::Database& db)
+{
+    OrderListServices services;
+    services.heldByEntry = [](qint64 orderId) {
+        for (QWidget* form : OpenForms())
+            if (auto* entry = qobject_cast<TfrmCadastroPedidos*>(form);
+                entry && entry->NumeroPedido() == orderId)
+                return true;
+        return false;
+    };
+    services.document = [&db](QWidget* window, qint64 orderId, bool preview) {
+        return ImprimePedido(db, orderId, preview, {}, window);
+    };
+    services.email = [&db](QWidget* window, const OrderMail& mail) { EnviaPedidoPorEmail(db, mail, window); };
+    return services;
+}
 
 void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server)
 {
@@ -46,11 +67,12 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
     services.kit = [&db](QWidget* window, const QString& product) {
         TfrmComponentesKits::Mostra(db, product, window);
     };
+    SetOrderCustomerWindows(services, db);
     main.RegisterWindow(QString::fromLatin1(kOrderWindow), [&db, services](QWidget* parent) {
         return new TfrmCadastroPedidos(db, services, parent);
     });
 
-    OrderListServices lists;
+    OrderListServices lists = OrderDocumentServices(db);
     lists.open = [&db, services](QWidget* over, qint64 orderId) {
         TfrmCadastroPedidosConsulta::Abre(db, services, orderId, {}, over);
     };

@@ -5,6 +5,7 @@ class QWidget;
 class TClientModule;
 class TfrmCadastroPedidos;
 class TfrmPrincipal;
+struct OrderListServices;
 namespace store {
 class Database;
 }
@@ -13,6 +14,10 @@ class Database;
 // order lists (" Consulta" and " Pedidos do Mês") join it too; an order opened from the list comes
 // up in the order consultation window, modal over the list.
 void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server);
+
+// The order list's services that need no main window: the order entry windows' hold on an order
+// (OpenForms), the order's document and its mail. RegisterOrderWindows adds the others.
+OrderListServices OrderDocumentServices(store::Database& db);
 
 // The order window of the main window, opened by the order-inclusion action when none is open.
 TfrmCadastroPedidos* OrderWindow(TfrmPrincipal& main);

@@ -3,6 +3,19 @@
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmConsultaProdutos.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmPrecoDigitado.h"
+#include "orders/ui/TfrmPrecoProduto.h"
+
+void SetOrderPriceWindows(store::Database& db, TfrmConsultaProdutos& search)
+{
+    search.onPrecos = [&db](const PriceWindowData& data, QWidget* over) {
+        TfrmPrecoProduto(db, data, over).exec();
+    };
+    search.onPrecoDigitado = [&db](const PriceWindowData& data, const QString& origem, const QString& cliente,
+                                   QWidget* over) {
+        TfrmPrecoDigitado(db, data, origem, cliente, over).exec();
+    };
+}
 
 void RegisterProductWindows(TfrmPrincipal& main, store::Database& db, TClientModule* server)
 {
@@ -12,8 +25,9 @@ void RegisterProductWindows(TfrmPrincipal& main, store::Database& db, TClientMod
                 qobject_cast<TfrmCadastroPedidos*>(main.AbreTela("TfrmCadastroPedidos", "btIncPed")))
             order->RecebeProduto(codigo, cliente);
     };
-    auto withHandOff = [handOff, &main](TfrmConsultaProdutos* window) {
+    auto withHandOff = [handOff, &main, &db](TfrmConsultaProdutos* window) {
         window->onAdicionarPedido = handOff;
+        SetOrderPriceWindows(db, *window);
         window->SetDatePicker([&main](QLineEdit* field) { main.SelecionaData(field); });
         return window;
     };

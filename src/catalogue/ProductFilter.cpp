@@ -1,6 +1,5 @@
 #include "ProductFilter.h"
 
-#include "ProductSearchIndex.h"
 #include "common/Numbers.h"
 #include "common/SqlText.h"
 #include "common/Text.h"
@@ -106,7 +105,7 @@ void addCompetitor(ConditionBuilder& b, const QString& name, const QString& code
 // and it would read every row anyway.
 QString indexWordsFilter(const QString& words)
 {
-    const QString column = QString::fromLatin1(kSearchIndexColumn);
+    const QString column = QString::fromLatin1(store::kSearchIndexColumn);
     if (words.contains(u'%'))
         return BuildWordsFilter(column, words);
     QStringList looked;
@@ -127,7 +126,7 @@ void addDescription(ConditionBuilder& b, const QString& words, WordsSource sourc
         return;
     if (source == WordsSource::Index)
         b.add(QStringLiteral("(TB_PRODUTO.IDPRODUTO IN (SELECT rowid FROM %1 WHERE %2))")
-                  .arg(QString::fromLatin1(kSearchIndexTable), indexWordsFilter(words)));
+                  .arg(QString::fromLatin1(store::kSearchIndexTable), indexWordsFilter(words)));
     else
         b.add(BuildWordsFilter(DescriptionSearchExpression(), words));
 }
@@ -145,15 +144,6 @@ QString searchableDate(const QString& ddmmyyyy)
 }
 
 } // namespace
-
-QString DescriptionSearchExpression(const QString& table)
-{
-    QStringList texts;
-    for (const char* column : kDescriptionSearchColumns)
-        texts << QStringLiteral("COALESCE(%1.%2,'')").arg(table, QLatin1String(column));
-    return BuildStrippedFilter(u'(' + texts.join(QStringLiteral("||")) + u')', QString(),
-                               QString::fromLatin1(kDescriptionIgnoredChars), false);
-}
 
 QString DescriptionSearchText(const QString& typed)
 {

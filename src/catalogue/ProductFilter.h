@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Database.h"
+#include "store/ProductSearchIndex.h"
 
 #include <QString>
 #include <optional>
@@ -67,15 +68,10 @@ enum class WordsSource
 // whose invalidDate names it and whose sql is empty.
 ProductCondition BuildProductCondition(const ProductFilter& filter, WordsSource words = WordsSource::Columns);
 
-// The texts of a product the description words are searched in, in the order they are joined,
-// and the characters taken out of the joined text.
-inline constexpr const char* kDescriptionSearchColumns[] = {"DESCRICAO_BUSCA", "DESCRICAO", "APLICACAO",
-                                                            "DESCRICAO_RESUMIDA"};
-inline constexpr const char* kDescriptionIgnoredChars = ".,/-)(";
-
-// The expression the description words are matched against: the searched texts of the product
-// concatenated, without . , / - ) ( (the index stores exactly this value).
-QString DescriptionSearchExpression(const QString& table = QStringLiteral("TB_PRODUTO"));
+// The description expression and its columns are those of the word index (store).
+using store::DescriptionSearchExpression;
+using store::kDescriptionIgnoredChars;
+using store::kDescriptionSearchColumns;
 
 // The description box as it is searched: without ( ) , - . /, accents folded, trimmed.
 QString DescriptionSearchText(const QString& typed);

@@ -1,10 +1,10 @@
 #include "ProductSearch.h"
 
-#include "ProductSearchIndex.h"
 #include "common/Text.h"
 #include "orders/CustomerPrice.h"
 #include "store/CustomerQueries.h"
 #include "store/ProductQueries.h"
+#include "store/ProductSearchIndex.h"
 
 #include <algorithm>
 
@@ -157,7 +157,7 @@ SearchOutcome RunProductSearch(store::Database& db, const SearchRequest& request
                                const SearchPricing& pricing, bool useIndex)
 {
     SearchOutcome outcome;
-    const bool indexed = useIndex && ProductSearchIndex::State(db) == SearchIndexState::Current;
+    const bool indexed = useIndex && store::ProductSearchIndex::State(db) == store::SearchIndexState::Current;
     const ProductCondition condition =
         BuildProductCondition(request.filter, indexed ? WordsSource::Index : WordsSource::Columns);
     outcome.invalidDate = condition.invalidDate;

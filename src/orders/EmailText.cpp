@@ -1,5 +1,20 @@
 #include "EmailText.h"
 
+QString OrderMailNumber(std::int64_t orderId)
+{
+    return QString::number(orderId).rightJustified(7, u'0');
+}
+
+QString OrderMailAttachment(std::int64_t orderId)
+{
+    return OrderMailNumber(orderId) + QStringLiteral(".PDF");
+}
+
+EmailKind OrderMailKind(bool quotation, bool complement)
+{
+    return quotation ? EmailKind::Quotation : complement ? EmailKind::Complement : EmailKind::Order;
+}
+
 QString EmailGreeting(const QTime& now)
 {
     const int hour = now.hour();
@@ -43,8 +58,8 @@ EmailText ComposeEmail(EmailKind kind, std::int64_t number, const QString& custo
         }
         mail.body = head + titleHtml + QStringLiteral("</title></head><body>") + greeting +
                     QStringLiteral("<br>Segue anexo ") + ours + QStringLiteral(" n&uacute;mero ") +
-                    QString::number(number).rightJustified(7, u'0') +
-                    QStringLiteral(".<br>Aguardamos o retorno.<br>") + customerName + QStringLiteral(".<br>");
+                    OrderMailNumber(number) + QStringLiteral(".<br>Aguardamos o retorno.<br>") +
+                    customerName + QStringLiteral(".<br>");
     } else {
         mail.subject = QStringLiteral("Promoção");
         mail.body =

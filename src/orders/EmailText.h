@@ -15,6 +15,23 @@ enum class EmailKind
     Complement = 2,
 };
 
+// The 7-digit number of an order in its mail's body and its attachment ("0000042").
+QString OrderMailNumber(std::int64_t orderId);
+// The order's PDF attached to its mail, written in the PDF folder: "0000042.PDF".
+QString OrderMailAttachment(std::int64_t orderId);
+// The kind of an order's mail from its quotation and complement marks; a quotation wins.
+EmailKind OrderMailKind(bool quotation, bool complement);
+
+// What an order's mail is made of, whichever window sends it.
+struct OrderMail
+{
+    std::int64_t orderId = 0;
+    QString recipients;
+    QString customerName;
+    EmailKind kind = EmailKind::Order;
+    QString signature; // the seller's name under the text
+};
+
 struct EmailText
 {
     QString subject; // plain text, accents as characters

@@ -1,5 +1,6 @@
 #include "OrderStore.h"
 
+#include "EmailText.h"
 #include "OrderLineEvents.h"
 #include "OrderLines.h"
 #include "OrderTransmission.h"
@@ -381,6 +382,18 @@ CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& 
     }
     result.id = copy.id;
     return result;
+}
+
+bool RecordOrderMailSent(store::Database& db, qint64 number, const QString& recipients, const QDate& day)
+{
+    if (number <= 0 || number == kBoletoEmailNumber) // a boleto's mail belongs to no order
+        return false;
+    db.run(QStringLiteral(
+               "UPDATE TB_PEDIDO SET EMAIL_ENVIADO = :EMAIL, DATA_ENVIO = :DATA WHERE IDPEDIDO = :ID"),
+           {{QStringLiteral(":EMAIL"), recipients.left(255)},
+            {QStringLiteral(":DATA"), day.toString(QStringLiteral("dd/MM/yyyy"))},
+            {QStringLiteral(":ID"), number}});
+    return true;
 }
 
 } // namespace orders

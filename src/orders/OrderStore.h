@@ -81,4 +81,10 @@ std::optional<Refusal> WriteHeader(store::Database& db, Order& order, const Orde
                                    const QDate& today, CashChoice cash = CashChoice::Required);
 }
 
+// After an order's mail was sent: its recipients (the first 255 characters, as the column holds
+// them) and the day as "dd/mm/yyyy" go into the order (EMAIL_ENVIADO, DATA_ENVIO). A mail number
+// that is no order's (0 or below for a list, kBoletoEmailNumber for a boleto) changes nothing and
+// gives false. Throws DbError.
+bool RecordOrderMailSent(store::Database& db, qint64 number, const QString& recipients, const QDate& day);
+
 } // namespace orders

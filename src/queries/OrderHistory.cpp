@@ -101,16 +101,19 @@ QString LocalOrderRow::Transportadora() const
 
 EmailKind LocalOrderRow::MailKind() const
 {
-    if (COTACAO.trimmed() == QLatin1String("S"))
-        return EmailKind::Quotation;
-    if (COMPLEMENTO.trimmed() == QLatin1String("S"))
-        return EmailKind::Complement;
-    return EmailKind::Order;
+    return OrderMailKind(COTACAO.trimmed() == QLatin1String("S"),
+                         COMPLEMENTO.trimmed() == QLatin1String("S"));
 }
 
 QString LocalOrderRow::MailRecipient() const
 {
     return EMAIL.trimmed().isEmpty() ? EMAIL_NOVO_CLIENTE : EMAIL;
+}
+
+OrderMail LocalOrderRow::Mail() const
+{
+    return {IDPEDIDO, MailRecipient(), RAZAO.trimmed().isEmpty() ? RAZAO_NOVO_CLIENTE : RAZAO, MailKind(),
+            VENDEDOR};
 }
 
 double LocalOrderSearch::total() const

@@ -86,6 +86,9 @@ struct LocalOrderRow
     EmailKind MailKind() const;
     // The customer's address, or the one stored in the order when the customer has none.
     QString MailRecipient() const;
+    // The order's mail: to MailRecipient(), for the customer's name (the one in the order for a
+    // customer not yet registered), of MailKind(), signed by the customer's seller.
+    OrderMail Mail() const;
 };
 
 struct LocalOrderSearch

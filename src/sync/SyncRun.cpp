@@ -1,12 +1,12 @@
 #include "sync/SyncRun.h"
 
-#include "catalogue/ProductSearchIndex.h"
 #include "common/Platform.h"
 #include "server/ConnectionLog.h"
 #include "server/LocalDataSet.h"
 #include "server/ServerError.h"
 #include "store/DatabaseCheck.h"
 #include "store/LogCheckpointer.h"
+#include "store/ProductSearchIndex.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
 #include "sync/SyncSteps.h"
@@ -137,23 +137,6 @@ const QStringList& ErasedTables()
 }
 
 } // namespace
-
-QList<IOpenOrderRepricer::Failure>
-IOpenOrderRepricer::repriceOrders(store::Database& db, const QList<qint64>& orderIds, const QString& mark,
-                                  const std::function<void(int done)>& progress)
-{
-    QList<Failure> failures;
-    for (int i = 0; i < orderIds.size(); ++i) {
-        try {
-            repriceOrder(db, orderIds[i], mark);
-        } catch (const std::exception& error) {
-            failures.append({orderIds[i], ErrorMessage(error)});
-        }
-        if (progress)
-            progress(i + 1);
-    }
-    return failures;
-}
 
 void DeletarDadosDeTodasTabelas(store::Database& db)
 {
@@ -401,7 +384,7 @@ void SyncRun::runAlwaysDeletes()
 void SyncRun::refreshProductSearchIndex()
 {
     try {
-        catalogue::ProductSearchIndex::Refresh(m_db);
+        store::ProductSearchIndex::Refresh(m_db);
     } catch (const std::exception& error) {
         log(QStringLiteral("Índice de pesquisa de produtos não atualizado: ") + ErrorMessage(error));
     }

@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
+#include "store/IOpenOrderRepricer.h"
 #include "store/Settings.h"
 
 #include <QLoggingCategory>
@@ -28,26 +29,8 @@ public:
     virtual void progress(const QString& step, qint64 done, qint64 total) = 0;
 };
 
-// Re-prices one order still "Aberto" against the freshly loaded prices: its items, then its
-// totals (without the freight), each in a transaction of its own, writing `mark` into the
-// order's ATUALIZACAO. Throws on failure.
-class IOpenOrderRepricer
-{
-public:
-    virtual ~IOpenOrderRepricer() = default;
-    virtual void repriceOrder(store::Database& db, qint64 orderId, const QString& mark) = 0;
-
-    // An order that kept its previous prices, and why.
-    struct Failure
-    {
-        qint64 orderId = 0;
-        QString message;
-    };
-    // Re-prices every order of the list: a failed order does not stop the others. `progress` gets
-    // the number of orders done. By default each order on its own through repriceOrder.
-    virtual QList<Failure> repriceOrders(store::Database& db, const QList<qint64>& orderIds,
-                                         const QString& mark, const std::function<void(int done)>& progress);
-};
+// The repricing of the open orders after the prices were loaded (implemented by the orders).
+using IOpenOrderRepricer = store::IOpenOrderRepricer;
 
 struct SyncOptions
 {

@@ -1,6 +1,6 @@
 #include "CatalogueFixture.h"
 
-#include "catalogue/ProductSearchIndex.h"
+#include "store/ProductSearchIndex.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -193,7 +193,7 @@ catalogue::SearchRequest CatalogueFixture::request(const catalogue::ProductFilte
 catalogue::SearchOutcome CatalogueFixture::search(const catalogue::ProductFilter& filter, bool withCustomer)
 {
     if (useIndex) {
-        EXPECT_TRUE(catalogue::ProductSearchIndex::EnsureCurrent(db));
+        EXPECT_TRUE(store::ProductSearchIndex::EnsureCurrent(db));
     }
     catalogue::SearchOutcome outcome =
         catalogue::RunProductSearch(db, request(filter, withCustomer), pricing(withCustomer), useIndex);

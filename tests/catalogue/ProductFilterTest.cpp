@@ -1,6 +1,6 @@
 #include "CatalogueFixture.h"
-#include "catalogue/ProductSearchIndex.h"
 #include "common/QtPrinters.h"
+#include "store/ProductSearchIndex.h"
 
 #include <functional>
 
@@ -164,9 +164,9 @@ TEST_F(CatalogueFixture, ConditionBindsTypedTextAsParameters)
 
 TEST_F(CatalogueFixture, WordIndexFollowsTheCatalogue)
 {
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Missing);
-    ASSERT_TRUE(ProductSearchIndex::Refresh(db));
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Current);
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Missing);
+    ASSERT_TRUE(store::ProductSearchIndex::Refresh(db));
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Current);
 
     // A new product and a removed one make the index stale; the search then reads the columns
     // and still finds the new product.
@@ -174,15 +174,15 @@ TEST_F(CatalogueFixture, WordIndexFollowsTheCatalogue)
         db, "TB_PRODUTO",
         {{"CODIGO", "N500"}, {"DESCRICAO", "FILTRO DE AR"}, {"PRECO", 5.0}, {"LIBERADO", "S"}});
     db.exec("DELETE FROM TB_PRODUTO WHERE CODIGO = 'P200'");
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Stale);
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Stale);
     ProductFilter filter;
     filter.descricao = "FILTRO";
     const SearchOutcome stale = RunProductSearch(db, request(filter, false), pricing(false));
     EXPECT_FALSE(stale.usedIndex);
     EXPECT_EQ(stale.rows.size(), 2);
 
-    ASSERT_TRUE(ProductSearchIndex::EnsureCurrent(db));
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Current);
+    ASSERT_TRUE(store::ProductSearchIndex::EnsureCurrent(db));
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Current);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(), 6);
     const SearchOutcome current = RunProductSearch(db, request(filter, false), pricing(false));
     EXPECT_TRUE(current.usedIndex);
@@ -194,17 +194,17 @@ TEST_F(CatalogueFixture, WordIndexFollowsTheCatalogue)
     // A reloaded catalogue whose ids start again (the sequence goes back) is indexed anew.
     db.exec("DELETE FROM TB_PRODUTO; UPDATE sqlite_sequence SET seq = 0 WHERE name = 'TB_PRODUTO'");
     cataloguetest::Insert(db, "TB_PRODUTO", {{"CODIGO", "R1"}, {"DESCRICAO", "ROLAMENTO"}, {"PRECO", 5.0}});
-    ASSERT_TRUE(ProductSearchIndex::EnsureCurrent(db));
+    ASSERT_TRUE(store::ProductSearchIndex::EnsureCurrent(db));
     EXPECT_EQ(db.scalar("SELECT group_concat(TEXTO) FROM TB_BUSCA_PRODUTO").toString(), "ROLAMENTO");
 }
 
 TEST_F(CatalogueFixture, WordIndexRefreshInsideATransactionIsUndoneWithIt)
 {
     db.StartTransaction();
-    ASSERT_TRUE(ProductSearchIndex::Refresh(db));
+    ASSERT_TRUE(store::ProductSearchIndex::Refresh(db));
     EXPECT_TRUE(db.inTransaction());
     db.RollbackTransaction();
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Missing);
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Missing);
 }
 
 // The index gives exactly the rows of the plain columns for words of one, two, three and more
@@ -259,7 +259,7 @@ TEST_F(CatalogueFixture, WordIndexFindsWhatTheColumnsFind)
     // one without any text and one with every ignored character between multi-byte ones.
     add("K4", {});
     add("K5", {{"DESCRICAO_RESUMIDA", "(Ç.,/-)ã(ê)"}, {"APLICACAO", "--"}});
-    ASSERT_TRUE(ProductSearchIndex::EnsureCurrent(db));
+    ASSERT_TRUE(store::ProductSearchIndex::EnsureCurrent(db));
     EXPECT_EQ(db.scalar("SELECT TEXTO FROM TB_BUSCA_PRODUTO F JOIN TB_PRODUTO P ON P.IDPRODUTO = F.rowid "
                         "WHERE P.CODIGO = 'K5'")
                   .toString(),
@@ -274,7 +274,7 @@ TEST_F(CatalogueFixture, WordIndexFindsWhatTheColumnsFind)
 // A file whose index was built in an earlier form is indexed anew once, in the current form.
 TEST_F(CatalogueFixture, WordIndexOfAnEarlierFormIsRebuilt)
 {
-    ASSERT_TRUE(ProductSearchIndex::Refresh(db));
+    ASSERT_TRUE(store::ProductSearchIndex::Refresh(db));
     const QString formSql = "SELECT sql FROM sqlite_master WHERE name = 'TB_BUSCA_PRODUTO'";
     EXPECT_TRUE(db.scalar(formSql).toString().contains("detail = none"));
 
@@ -283,10 +283,10 @@ TEST_F(CatalogueFixture, WordIndexOfAnEarlierFormIsRebuilt)
     db.exec("INSERT INTO TB_BUSCA_PRODUTO (rowid, TEXTO) SELECT P.IDPRODUTO, " +
             DescriptionSearchExpression("P") + " FROM TB_PRODUTO P");
     db.run("UPDATE TB_BUSCA_PRODUTO_ESTADO SET EXPRESSAO = :E", {{":E", DescriptionSearchExpression()}});
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Stale);
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Stale);
 
-    ASSERT_TRUE(ProductSearchIndex::EnsureCurrent(db));
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Current);
+    ASSERT_TRUE(store::ProductSearchIndex::EnsureCurrent(db));
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Current);
     EXPECT_TRUE(db.scalar(formSql).toString().contains("detail = none"));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(), 6);
     ProductFilter filter;
@@ -313,7 +313,7 @@ TEST_F(CatalogueFixture, WordIndexFollowsChangedTextsAndMovedIds)
     EXPECT_EQ(codes(disco), (QStringList{"N500", "P400"}));
 
     db.exec("UPDATE TB_PRODUTO SET IDPRODUTO = IDPRODUTO + 1000");
-    EXPECT_EQ(ProductSearchIndex::State(db), SearchIndexState::Stale);
+    EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Stale);
     EXPECT_EQ(codes(freio), (QStringList{"N500", "P300"}));
     EXPECT_EQ(codes(disco), (QStringList{"N500", "P400"}));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(), 7);

@@ -1,7 +1,7 @@
 #include "CatalogueFixture.h"
-#include "catalogue/ProductSearchIndex.h"
 #include "common/QtPrinters.h"
 #include "common/TCriptografa.h"
+#include "store/ProductSearchIndex.h"
 #include "store/Schema.h"
 #include "support/SalesServerProcess.h"
 #include "support/TestSupport.h"
@@ -45,7 +45,7 @@ TEST_F(CatalogueFixture, RepcliSearchPrintsTheGridAsTheWindowShowsIt)
 
     // The first search built the word index; it is current now.
     store::Database check = store::Database::open(dir.filePath("DADOS.FRM"));
-    EXPECT_EQ(catalogue::ProductSearchIndex::State(check), catalogue::SearchIndexState::Current);
+    EXPECT_EQ(store::ProductSearchIndex::State(check), store::SearchIndexState::Current);
 }
 
 TEST_F(CatalogueFixture, RepcliSearchOptionsAndRefusals)
@@ -104,7 +104,7 @@ TEST(RepcliSearchAfterSync, IndexIsCurrentAndAnswersLikeTheColumns)
     {
         store::Database db = store::Database::open(path);
         ASSERT_GT(db.scalar("SELECT COUNT(*) FROM TB_PRODUTO").toInt(), 0);
-        EXPECT_EQ(catalogue::ProductSearchIndex::State(db), catalogue::SearchIndexState::Current);
+        EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Current);
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(),
                   db.scalar("SELECT COUNT(*) FROM TB_PRODUTO").toInt());
     }

@@ -1,4 +1,5 @@
 #include "OrderFixture.h"
+#include "orders/EmailText.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
 
@@ -449,6 +450,45 @@ TEST_F(OrderCore, CashOrderWithoutAnEntryIsSavedOnlyForARepricing)
     EXPECT_FALSE(SaveOrder(f.db, order, f.settings, OrderFixture::today(), CashChoice::MayBeEmpty));
     EXPECT_TRUE(f.db.scalar("SELECT DESCONTO_AVISTA FROM TB_PEDIDO").isNull());
     EXPECT_EQ(f.db.scalar("SELECT AVISTA FROM TB_PEDIDO").toString(), "S");
+}
+
+// The record of a sent mail: only an order's number writes, the recipients as the column holds
+// them (bound, so quotes and percent signs are plain text), the day as dd/mm/yyyy.
+TEST_F(OrderCore, SentMailIsRecordedOnlyInItsOrder)
+{
+    const Order mailed = stored();
+    const Order other = stored();
+    const QString longList = QStringList(30, QStringLiteral("compras@oficina.test")).join(", ");
+    struct Case
+    {
+        const char* name;
+        qint64 number;
+        QString recipients;
+        bool recorded;
+        QString stored; // EMAIL_ENVIADO of `mailed` afterwards
+    };
+    const Case cases[] = {
+        {"a list belongs to no order", 0, "lista@cliente.test", false, QString()},
+        {"a boleto belongs to no order", kBoletoEmailNumber, "boleto@cliente.test", false, QString()},
+        {"an order", mailed.id, "o'brien@cliente.test; 100%_@x.test", true,
+         "o'brien@cliente.test; 100%_@x.test"},
+        {"recipients beyond the column", mailed.id, longList, true, longList.left(255)},
+    };
+    f.insert("TB_PEDIDO", {{"IDPEDIDO", qint64(kBoletoEmailNumber)}, {"STATUS_PEDIDO", "Aberto"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordOrderMailSent(f.db, c.number, c.recipients, QDate(2026, 12, 3)), c.recorded);
+        const store::Rows row = f.db.select(
+            "SELECT EMAIL_ENVIADO, DATA_ENVIO FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", mailed.id}});
+        EXPECT_EQ(row.text(0, "EMAIL_ENVIADO"), c.stored);
+        EXPECT_EQ(row.text(0, "DATA_ENVIO"), c.recorded ? "03/12/2026" : "");
+    }
+    EXPECT_EQ(
+        f.count("SELECT COUNT(*) FROM TB_PEDIDO WHERE EMAIL_ENVIADO IS NOT NULL OR DATA_ENVIO IS NOT NULL"),
+        1)
+        << "neither the other order nor the boleto's row was written";
+    EXPECT_TRUE(f.db.scalar("SELECT EMAIL_ENVIADO FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", other.id}})
+                    .isNull());
 }
 
 } // namespace

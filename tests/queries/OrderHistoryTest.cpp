@@ -102,6 +102,7 @@ TEST(OrderHistoryLocal, RowsCarryCustomerCarrierAndMailData)
     f.db.run("UPDATE TB_PEDIDO SET COMPLEMENTO = 'S' WHERE IDPEDIDO = 2");
     f.db.run("UPDATE TB_CLIENTE SET EMAIL = NULL WHERE CODIGO = '000013'");
     f.db.run("UPDATE TB_PEDIDO SET EMAIL = 'loja@maria.com.br' WHERE IDPEDIDO = 2");
+    f.db.run("UPDATE TB_CLIENTE SET VENDEDOR = 'ANA PAULA' WHERE CODIGO = '000012'");
     const LocalOrderSearch found = SearchLocalOrders(f.db, {});
     ASSERT_EQ(found.rows.size(), 3u);
     const LocalOrderRow& unregistered = found.rows[0];
@@ -122,6 +123,25 @@ TEST(OrderHistoryLocal, RowsCarryCustomerCarrierAndMailData)
     EXPECT_EQ(maria.MailKind(), EmailKind::Complement);
     EXPECT_EQ(maria.MailRecipient(), "loja@maria.com.br");
     EXPECT_EQ(maria.Transportadora(), ""); // no carrier chosen
+
+    // The mail of each: the same recipient and kind, the customer's name, signed by its seller.
+    struct Mail
+    {
+        const LocalOrderRow& row;
+        OrderMail expected;
+    };
+    for (const Mail& m :
+         {Mail{joao, {1, "joao@exemplo.com.br", "AUTO PECAS JOAO LTDA", EmailKind::Order, "ANA PAULA"}},
+          Mail{unregistered,
+               {5, "compras@oficinanova.com.br", "OFICINA NOVA ME", EmailKind::Quotation, ""}}}) {
+        const OrderMail mail = m.row.Mail();
+        SCOPED_TRACE(mail.orderId);
+        EXPECT_EQ(mail.orderId, m.expected.orderId);
+        EXPECT_EQ(mail.recipients, m.expected.recipients);
+        EXPECT_EQ(mail.customerName, m.expected.customerName);
+        EXPECT_EQ(mail.kind, m.expected.kind);
+        EXPECT_EQ(mail.signature, m.expected.signature);
+    }
 
     EXPECT_DOUBLE_EQ(found.total(), 1000.5 + 250 + 99.9);
     EXPECT_EQ(OrdersTotalText(found.total(), int(found.rows.size())), "Total: R$ 1.350,40 - 3 pedidos");

@@ -275,6 +275,26 @@ TEST(EmailText, GreetingFollowsTheHour)
         EXPECT_EQ(EmailGreeting(time), greeting) << time.toString().toStdString();
 }
 
+// An order's mail: its attachment named by the 7-digit number (longer numbers whole), the same
+// number as in the text, and its kind from the order's marks, a quotation before a complement.
+TEST(EmailText, OrderMailAttachmentAndKind)
+{
+    const std::pair<qint64, const char*> names[] = {
+        {1, "0000001.PDF"}, {42, "0000042.PDF"}, {1234567, "1234567.PDF"}, {12345678, "12345678.PDF"}};
+    for (const auto& [id, name] : names) {
+        EXPECT_EQ(OrderMailAttachment(id), name);
+        EXPECT_TRUE(ComposeEmail(EmailKind::Order, id, "C", "S", "N")
+                        .body.contains(" n&uacute;mero " + QString(name).chopped(4) + ".<br>"))
+            << name;
+    }
+    const std::tuple<bool, bool, EmailKind> kinds[] = {{false, false, EmailKind::Order},
+                                                       {true, false, EmailKind::Quotation},
+                                                       {false, true, EmailKind::Complement},
+                                                       {true, true, EmailKind::Quotation}};
+    for (const auto& [quotation, complement, kind] : kinds)
+        EXPECT_EQ(OrderMailKind(quotation, complement), kind) << quotation << complement;
+}
+
 TEST(EmailText, SubjectAndBodyByKindAndNumber)
 {
     const QString head = "<html><head>  <meta content=\"text/html; charset=ISO-8859-1\" "

@@ -3,7 +3,7 @@
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
-#include "orders/ui/TfrmEnvioEmail.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 #include "store/Schema.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"

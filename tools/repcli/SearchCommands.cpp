@@ -1,8 +1,8 @@
 #include "Command.h"
 #include "catalogue/ProductResultModel.h"
 #include "catalogue/ProductSearch.h"
-#include "catalogue/ProductSearchIndex.h"
 #include "common/AppContext.h"
+#include "store/ProductSearchIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,7 +105,7 @@ int runSearch(const QStringList& args)
             pricing.AdicionalEstado = catalogue::StateDiscount(db, pricing.UF);
         }
 
-        const bool useIndex = !o.has("no-index") && catalogue::ProductSearchIndex::EnsureCurrent(db);
+        const bool useIndex = !o.has("no-index") && store::ProductSearchIndex::EnsureCurrent(db);
         catalogue::SearchOutcome outcome = catalogue::RunProductSearch(db, request, pricing, useIndex);
         if (!outcome.ok()) {
             repcli::err() << "repcli: Data inválida." << Qt::endl;

@@ -1,6 +1,6 @@
 #include "catalogue/ui/TfrmConsultaClientes.h"
 
-#include "catalogue/ui/CustomerReports.h"
+#include "catalogue/CustomerReports.h"
 #include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"

@@ -5,7 +5,6 @@
 #include "TfrmFornecedoresProduto.h"
 #include "TfrmTipoLista.h"
 #include "catalogue/CustomerConversionCheck.h"
-#include "catalogue/ProductSearchIndex.h"
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Numbers.h"
@@ -15,13 +14,12 @@
 #include "common/ui/MessageBox.h"
 #include "common/ui/SearchLayout.h"
 #include "orders/LinePricing.h"
-#include "orders/ui/TfrmEnvioEmail.h"
-#include "orders/ui/TfrmPrecoDigitado.h"
-#include "orders/ui/TfrmPrecoProduto.h"
 #include "reports/ProductPicture.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ui/ReportPreview.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 #include "server/TClientModule.h"
+#include "store/ProductSearchIndex.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -615,7 +613,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
     try {
         // The word index is made current once per window (after a synchronisation it already is).
         if (!m_indexChecked) {
-            ProductSearchIndex::EnsureCurrent(m_db);
+            store::ProductSearchIndex::EnsureCurrent(m_db);
             m_indexChecked = true;
         }
         SearchRequest request;
@@ -917,10 +915,13 @@ void TfrmConsultaProdutos::btPrecosClick()
     const auto row = handedRow(&model);
     if (!row)
         return;
+    if (!onPrecos) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
     PriceWindowData data = priceData(*model, *row);
     data.descricao = model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO");
-    TfrmPrecoProduto window(m_db, data, this);
-    window.exec();
+    onPrecos(data, this);
     dbgProdutos->setFocus();
 }
 
@@ -931,10 +932,13 @@ void TfrmConsultaProdutos::openTypedPrice()
     const auto row = handedRow(&model);
     if (!row)
         return;
+    if (!onPrecoDigitado) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
     PriceWindowData data = priceData(*model, *row);
     data.descricao = model->text(*row, "DESCRICAO_RESUMIDA");
-    TfrmPrecoDigitado window(m_db, data, objectName(), m_customer ? m_customer->code : QString(), this);
-    window.exec();
+    onPrecoDigitado(data, objectName(), m_customer ? m_customer->code : QString(), this);
 }
 
 void TfrmConsultaProdutos::btFornecedoresClick()

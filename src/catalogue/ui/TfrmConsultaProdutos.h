@@ -42,6 +42,13 @@ public:
 
     // "&Adicionar Pedido": hands the product code and the customer code to the order window.
     std::function<void(const QString& codigo, const QString& cliente)> onAdicionarPedido;
+    // The order price windows for the row handed on (src/app fills these; empty, the action says it
+    // is not part of this version): "P&reços" and the typed price, `origem` the asking window's
+    // name and `cliente` the customer code.
+    std::function<void(const PriceWindowData& data, QWidget* over)> onPrecos;
+    std::function<void(const PriceWindowData& data, const QString& origem, const QString& cliente,
+                       QWidget* over)>
+        onPrecoDigitado;
 
     // The calendar of the date buttons: fills the date box given. Without one they are disabled.
     using DatePicker = std::function<void(QLineEdit* field)>;

@@ -2,14 +2,12 @@
 
 #include "DecimalKeyFilter.h"
 #include "ImprimePedido.h"
+#include "OrderMail.h"
 #include "TfrmCondicaoPagamento.h"
-#include "TfrmEnvioEmail.h"
 #include "TfrmPrecoDigitado.h"
 #include "TfrmProdutosPedido.h"
 #include "catalogue/ItemImport.h"
 #include "catalogue/ui/TfrmBuscaCadastro.h"
-#include "catalogue/ui/TfrmClienteNovo.h"
-#include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "common/PriceHelpers.h"
@@ -872,11 +870,14 @@ void TfrmCadastroPedidos::InformaCliente(const QString& code)
 void TfrmCadastroPedidos::searchCustomer()
 {
     if (edCodCliente->text().trimmed() == QLatin1String("0")) {
+        if (!m_services.newCustomer) {
+            ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+            return;
+        }
         TDadosNovoCliente dados = m_order.novoCliente;
-        TfrmClienteNovo window(dados, objectName(), this);
         {
             const ChooserOpen open(*this);
-            window.exec();
+            m_services.newCustomer(this, dados);
         }
         if (dados.Alterou) {
             m_order.novoCliente = dados;
@@ -2018,21 +2019,11 @@ void TfrmCadastroPedidos::btEmailClick()
 {
     if (!orderPrintable())
         return;
-    // Its own file, named by the 7-digit id; a document that failed is never sent.
-    const QString file =
-        QString::number(m_order.id).rightJustified(7, QLatin1Char('0')) + QStringLiteral(".PDF");
-    const TResultado pdf = ImprimePedido(m_db, m_order.id, false, file);
-    if (!pdf.Resultado) {
-        ShowMessage(MessageKind::Error, QStringLiteral("Erro na geração do PDF do pedido: ") + pdf.Mensagem,
-                    DialogButton::Ok, this);
-        return;
-    }
     const CustomerProfile profile = customer();
-    const EmailKind kind = cbCotacao->isChecked()       ? EmailKind::Quotation
-                           : cbComplemento->isChecked() ? EmailKind::Complement
-                                                        : EmailKind::Order;
-    AbreEnvioEmail(m_db, profile.email, file, profile.name, kind, App().SellerName, m_order.id,
-                   QRect(mapToGlobal(QPoint(0, 0)), size()), this);
+    EnviaPedidoPorEmail(m_db,
+                        {m_order.id, profile.email, profile.name,
+                         OrderMailKind(cbCotacao->isChecked(), cbComplemento->isChecked()), App().SellerName},
+                        this);
 }
 
 void TfrmCadastroPedidos::btInfoClienteClick()
@@ -2040,9 +2031,12 @@ void TfrmCadastroPedidos::btInfoClienteClick()
     const QString code = edCodCliente->text().trimmed();
     if (IsNewCustomerCode(code) || !customer().found)
         return;
-    TfrmInfoCliente window(m_db, CustomerKey(code), this);
+    if (!m_services.customerCard) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
     const ChooserOpen open(*this);
-    window.exec();
+    m_services.customerCard(this, CustomerKey(code));
 }
 
 void TfrmCadastroPedidos::runProductSearch()

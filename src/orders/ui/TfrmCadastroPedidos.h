@@ -56,6 +56,10 @@ struct OrderWindowServices
     // The similar products of a product without stock: the code chosen, or empty for none.
     std::function<QString(QWidget* window, const SimilarProductsOffer& offer)> similarProducts;
     std::function<void()> openOrdersChanged; // the main window's open-orders report
+    // The customer windows of the catalogue: the new customer's form for the code "0" (it edits
+    // `dados`; Alterou tells that it was confirmed) and the card of a registered customer.
+    std::function<void(QWidget* window, orders::TDadosNovoCliente& dados)> newCustomer;
+    std::function<void(QWidget* window, const QString& customerKey)> customerCard;
 };
 
 // Order entry: one order's header, its lines and the product being typed. Embedded in the main

@@ -2,6 +2,7 @@
 
 #include "TfrmCadastroPedidos.h"
 #include "TfrmPrecoDigitado.h"
+#include "TfrmPrecoProduto.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
 #include "common/ui/Forms.h"
@@ -34,6 +35,9 @@ TfrmConsultaProPedido::TfrmConsultaProPedido(store::Database& db, TfrmCadastroPe
     : TfrmConsultaProdutos(db, nullptr, parent), m_order(order), m_origem(order.objectName())
 {
     setObjectName("frmConsultaProPedido");
+    onPrecos = [&db](const PriceWindowData& data, QWidget* over) { TfrmPrecoProduto(db, data, over).exec(); };
+    onPrecoDigitado = [&db](const PriceWindowData& data, const QString& origem, const QString& cliente,
+                            QWidget* over) { TfrmPrecoDigitado(db, data, origem, cliente, over).exec(); };
     setWindowTitle(QStringLiteral("Consulta de Produtos - Pedido"));
     for (QPushButton* b : {btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail, btAdicionarPedido})
         b->hide();

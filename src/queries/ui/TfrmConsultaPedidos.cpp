@@ -5,9 +5,6 @@
 #include "common/ui/MessageBox.h"
 #include "orders/Order.h"
 #include "orders/OrderStore.h"
-#include "orders/ui/ImprimePedido.h"
-#include "orders/ui/TfrmCadastroPedidos.h"
-#include "orders/ui/TfrmEnvioEmail.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,16 +24,6 @@ const char* const kNotAvailable = "Disponível em uma próxima versão";
 const char* const kHeldByEntry = "Esse pedido já aberto na tela de digitação.";
 
 } // namespace
-
-bool OrderHeldByEntryWindow(qint64 orderId)
-{
-    if (orderId <= 0)
-        return false;
-    for (QWidget* form : OpenForms())
-        if (auto* entry = qobject_cast<TfrmCadastroPedidos*>(form); entry && entry->NumeroPedido() == orderId)
-            return true;
-    return false;
-}
 
 TfrmConsultaPedidos::TfrmConsultaPedidos(store::Database& db, OrderListServices services, QWidget* parent)
     : OrderListWindow(db, 6, parent), m_services(std::move(services))
@@ -287,9 +274,14 @@ void TfrmConsultaPedidos::refresh()
     dbgBuscaPedido->setFocus();
 }
 
+bool TfrmConsultaPedidos::heldByEntry(qint64 orderId) const
+{
+    return orderId > 0 && m_services.heldByEntry && m_services.heldByEntry(orderId);
+}
+
 bool TfrmConsultaPedidos::mayChange(qint64 orderId)
 {
-    if (OrderHeldByEntryWindow(orderId)) {
+    if (heldByEntry(orderId)) {
         ShowMessage(MessageKind::Error, QString::fromUtf8(kHeldByEntry), DialogButton::Ok, this);
         dbgBuscaPedido->setFocus();
         return false;
@@ -315,7 +307,7 @@ void TfrmConsultaPedidos::rowActivated()
     const qint64 id = CurrentOrder();
     if (id <= 0)
         return;
-    if (OrderHeldByEntryWindow(id)) {
+    if (heldByEntry(id)) {
         ShowMessage(MessageKind::Error, QString::fromUtf8(kHeldByEntry), DialogButton::Ok, this);
         return;
     }
@@ -343,7 +335,11 @@ void TfrmConsultaPedidos::btVisualizarClick()
                     DialogButton::Ok, this);
         return;
     }
-    const TResultado result = ImprimePedido(m_db, id, true, {}, this);
+    if (!m_services.document) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
+    }
+    const TResultado result = m_services.document(this, id, true);
     if (!result.Resultado)
         ShowMessage(MessageKind::Error,
                     QString::fromUtf8("Erro na visualização do pedido: ") + result.Mensagem, DialogButton::Ok,
@@ -355,18 +351,11 @@ void TfrmConsultaPedidos::btEmailClick()
     const queries::LocalOrderRow* found = current();
     if (!found)
         return;
-    const queries::LocalOrderRow row = *found;
-    const QString fileName = QString::number(row.IDPEDIDO).rightJustified(7, u'0') + QStringLiteral(".PDF");
-    const TResultado pdf = ImprimePedido(m_db, row.IDPEDIDO, false, fileName, this);
-    if (!pdf.Resultado) {
-        ShowMessage(MessageKind::Error,
-                    QString::fromUtf8("Erro na geração do PDF do pedido: ") + pdf.Mensagem, DialogButton::Ok,
-                    this);
+    if (!m_services.email) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    const QString customerName = row.RAZAO.trimmed().isEmpty() ? row.RAZAO_NOVO_CLIENTE : row.RAZAO;
-    AbreEnvioEmail(m_db, row.MailRecipient(), fileName, customerName, row.MailKind(), row.VENDEDOR,
-                   row.IDPEDIDO, QRect(mapToGlobal(QPoint(0, 0)), size()), this);
+    m_services.email(this, found->Mail());
     refresh();
 }
 
@@ -409,7 +398,8 @@ void TfrmConsultaPedidos::btExcluirClick()
                     DialogButton::Yes | DialogButton::No, this) != DialogButton::Yes)
         return;
     // The order's document stays in the PDF folder after the order is gone.
-    ImprimePedido(m_db, id, false);
+    if (m_services.document)
+        m_services.document(this, id, false);
     if (const std::optional<orders::Refusal> refused = orders::DeleteOrder(m_db, id)) {
         ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
     } else if (m_services.openOrdersChanged) {

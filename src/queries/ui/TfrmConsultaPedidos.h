@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/EmailText.h"
+#include "orders/OrderDocument.h"
 #include "queries/ui/OrderListWindow.h"
 
 #include <functional>
@@ -16,10 +18,15 @@ struct OrderListServices
     std::function<bool(QWidget* window, qint64 orderId)> transmit;
     // The main window's open-orders report, after an order was cancelled or deleted.
     std::function<void()> openOrdersChanged;
+    // True when an order entry window (shown or kept hidden in the main window) holds that order;
+    // empty: none does.
+    std::function<bool(qint64 orderId)> heldByEntry;
+    // The order's document: previewed modally over `window`, or written into the PDF folder under
+    // its default name (before the order is deleted; empty: not written).
+    std::function<TResultado(QWidget* window, qint64 orderId, bool preview)> document;
+    // The order's mail, as the order window sends it (its PDF, then the e-mail window).
+    std::function<void(QWidget* window, const OrderMail& mail)> email;
 };
-
-// True when an order entry window (shown or kept hidden in the main window) holds that order.
-bool OrderHeldByEntryWindow(qint64 orderId);
 
 // "Consulta de Pedidos": the orders of the local database by status, number, customer and typing
 // date; from the list an order is opened, viewed, mailed, transmitted, cancelled or deleted.
@@ -51,6 +58,7 @@ private:
     void updateState();
     // The checks before a change: the order is not on the order entry window and is still open.
     bool mayChange(qint64 orderId);
+    bool heldByEntry(qint64 orderId) const;
     const queries::LocalOrderRow* current() const;
 
     void btTransmitirClick();

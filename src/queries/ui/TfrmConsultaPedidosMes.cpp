@@ -1,7 +1,7 @@
 #include "queries/ui/TfrmConsultaPedidosMes.h"
 
+#include "catalogue/CustomerReports.h"
 #include "catalogue/CustomerSearch.h"
-#include "catalogue/ui/CustomerReports.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "reports/ui/ReportPreview.h"

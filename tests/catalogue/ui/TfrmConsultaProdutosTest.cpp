@@ -11,7 +11,7 @@
 #include "common/Numbers.h"
 #include "common/QtPrinters.h"
 #include "common/ui/MessageBox.h"
-#include "orders/ui/TfrmEnvioEmail.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 #include "support/TestSupport.h"
 #include "support/WindowHelpers.h"
 

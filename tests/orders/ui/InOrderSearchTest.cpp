@@ -11,9 +11,9 @@
 #include "orders/ui/TfrmCadastroPedidosConsulta.h"
 #include "orders/ui/TfrmCondicaoPagamento.h"
 #include "orders/ui/TfrmConsultaProPedido.h"
-#include "orders/ui/TfrmEnvioEmail.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
 #include "orders/ui/TfrmProdutosPedidoSimilar.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 #include "support/WindowHelpers.h"
 
 #include <QCalendarWidget>

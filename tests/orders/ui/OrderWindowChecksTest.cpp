@@ -347,7 +347,7 @@ TEST_F(OrderWindowChecks, NewCustomersStateChangedRepricesTheLines)
             c->btConfirmarClick();
         });
     };
-    TfrmCadastroPedidos w(f.db);
+    TfrmCadastroPedidos w(f.db, customerWindows());
     show(w);
     type(child<QLineEdit>(&w, "edCodCliente"), "0");
     newCustomer("SP");

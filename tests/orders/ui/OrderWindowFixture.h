@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrderFixture.h"
+#include "app/CustomerWindows.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
@@ -37,6 +38,14 @@ protected:
         T* found = w->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+    // The order window's services that open the program's customer windows (the new customer's
+    // form and the customer's card), as the main window sets them.
+    OrderWindowServices customerWindows()
+    {
+        OrderWindowServices services;
+        SetOrderCustomerWindows(services, f.db);
+        return services;
     }
     static void show(QWidget& w)
     {

@@ -27,7 +27,7 @@ void typeInto(QWidget* window, const char* name, const QString& text)
 
 TEST_F(OrderWindow, CustomerZeroIsTypedInTheNewCustomerWindowAndSaved)
 {
-    TfrmCadastroPedidos w(f.db);
+    TfrmCadastroPedidos w(f.db, customerWindows());
     show(w);
     type(child<QLineEdit>(&w, "edCodCliente"), "0");
     testsupport::WhenShown<TfrmClienteNovo>([](TfrmClienteNovo* c) {
@@ -60,7 +60,7 @@ TEST_F(OrderWindow, CustomerZeroIsTypedInTheNewCustomerWindowAndSaved)
 
 TEST_F(OrderWindow, InfoButtonOpensTheCardOfARegisteredCustomerOnly)
 {
-    TfrmCadastroPedidos w(f.db);
+    TfrmCadastroPedidos w(f.db, customerWindows());
     show(w);
     QString title;
     testsupport::WhenShown<TfrmInfoCliente>([&](TfrmInfoCliente* card) {

@@ -6,7 +6,7 @@
 #include "common/Rounding.h"
 #include "orders/OrderDocument.h"
 #include "orders/ui/ImprimePedido.h"
-#include "orders/ui/TfrmEnvioEmail.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 

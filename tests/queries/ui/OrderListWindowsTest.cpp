@@ -9,12 +9,12 @@
 #include "orders/OrderDocument.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmCadastroPedidosConsulta.h"
-#include "orders/ui/TfrmEnvioEmail.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "queries/OrderHistory.h"
 #include "queries/ui/TfrmConsultaPedidos.h"
 #include "queries/ui/TfrmConsultaPedidosMes.h"
 #include "reports/ReportDocument.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 #include "server/TClientModule.h"
 #include "support/WindowHelpers.h"
 
@@ -75,10 +75,10 @@ protected:
     }
     ~OrderLists() override { App() = saved; }
 
-    // The local list with its services counted.
+    // The local list with the program's document, mail and hold services, the others counted.
     std::unique_ptr<TfrmConsultaPedidos> localList()
     {
-        OrderListServices services;
+        OrderListServices services = OrderDocumentServices(f.db);
         services.transmit = [this](QWidget*, qint64 id) {
             transmitted << id;
             return false;

@@ -2,7 +2,9 @@
 
 #include "store/Database.h"
 
-namespace catalogue {
+#include <QString>
+
+namespace store {
 
 // The substring index of the product texts searched by description words: an FTS5 table with
 // the trigram tokenizer holding, per product (rowid = IDPRODUTO), exactly the value of
@@ -11,6 +13,16 @@ namespace catalogue {
 // (the index keeps no positions: the trigrams only narrow the candidates).
 // The table lives beside the catalogue in the database file; it is no part of the schema
 // versions and is created when first needed.
+// The texts of a product the description words are searched in, in the order they are joined,
+// and the characters taken out of the joined text.
+inline constexpr const char* kDescriptionSearchColumns[] = {"DESCRICAO_BUSCA", "DESCRICAO", "APLICACAO",
+                                                            "DESCRICAO_RESUMIDA"};
+inline constexpr const char* kDescriptionIgnoredChars = ".,/-)(";
+
+// The expression the description words are matched against: the searched texts of the product
+// concatenated, without . , / - ) ( (the index stores exactly this value).
+QString DescriptionSearchExpression(const QString& table = QStringLiteral("TB_PRODUTO"));
+
 inline constexpr const char* kSearchIndexTable = "TB_BUSCA_PRODUTO";
 inline constexpr const char* kSearchIndexColumn = "TEXTO";
 
@@ -43,4 +55,4 @@ public:
     static void Drop(store::Database& db);
 };
 
-} // namespace catalogue
+} // namespace store

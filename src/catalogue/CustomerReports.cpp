@@ -1,4 +1,4 @@
-#include "catalogue/ui/CustomerReports.h"
+#include "catalogue/CustomerReports.h"
 
 #include "common/Numbers.h"
 #include "reports/ChartPainter.h"

@@ -1,9 +1,10 @@
-#include "TfrmEnvioEmail.h"
+#include "reports/ui/TfrmEnvioEmail.h"
 
 #include "common/AppContext.h"
 #include "common/Platform.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
+#include "orders/OrderStore.h"
 #include "orders/TEnviaEmail.h"
 #include "store/Database.h"
 #include "store/Settings.h"
@@ -166,21 +167,13 @@ void TfrmEnvioEmail::FinalizaEnvioEmail(const EmailResult& result)
         ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
         ShowMessage(MessageKind::Error, QString::fromUtf8(kConnectionFailure), DialogButton::Ok, this);
     } else if (result.sent) {
-        if (Pedido > 0 && Pedido != kBoletoEmailNumber) { // a boleto mail belongs to no order
-            try {
-                m_db.run(
-                    QStringLiteral("UPDATE TB_PEDIDO SET EMAIL_ENVIADO = :EMAIL, DATA_ENVIO = :DATA "
-                                   "WHERE IDPEDIDO = :ID"),
-                    {{QStringLiteral(":EMAIL"), edDestinatario->text().left(255)},
-                     {QStringLiteral(":DATA"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                     {QStringLiteral(":ID"), qint64(Pedido)}});
-            } catch (const store::DbError& e) {
-                ShowMessage(
-                    MessageKind::Error,
-                    QStringLiteral("Email enviado, mas não foi possível registrar o envio no pedido: ") +
-                        e.message(),
-                    DialogButton::Ok, this);
-            }
+        try {
+            orders::RecordOrderMailSent(m_db, Pedido, edDestinatario->text(), QDate::currentDate());
+        } catch (const store::DbError& e) {
+            ShowMessage(MessageKind::Error,
+                        QStringLiteral("Email enviado, mas não foi possível registrar o envio no pedido: ") +
+                            e.message(),
+                        DialogButton::Ok, this);
         }
         lbStatus->setText(QStringLiteral("Envio de e-mail finalizado com sucesso."));
         ShowMessage(MessageKind::Information, QStringLiteral("Email enviado com sucesso."), DialogButton::Ok,

@@ -1,8 +1,9 @@
 #include "ProductSearchIndex.h"
 
-#include "ProductFilter.h"
+#include "common/SqlText.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
 #include <array>
 #include <sqlite3.h>
 #include <string>
@@ -10,7 +11,16 @@
 
 Q_LOGGING_CATEGORY(lcSearchIndex, "rep.catalogue.index")
 
-namespace catalogue {
+namespace store {
+
+QString DescriptionSearchExpression(const QString& table)
+{
+    QStringList texts;
+    for (const char* column : kDescriptionSearchColumns)
+        texts << QStringLiteral("COALESCE(%1.%2,'')").arg(table, QLatin1String(column));
+    return BuildStrippedFilter(u'(' + texts.join(QStringLiteral("||")) + u')', QString(),
+                               QString::fromLatin1(kDescriptionIgnoredChars), false);
+}
 
 namespace {
 
@@ -241,4 +251,4 @@ void ProductSearchIndex::Drop(store::Database& db)
         QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2").arg(indexTable(), kStateTable));
 }
 
-} // namespace catalogue
+} // namespace store

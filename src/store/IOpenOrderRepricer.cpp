@@ -1,0 +1,25 @@
+#include "IOpenOrderRepricer.h"
+
+#include <exception>
+
+namespace store {
+
+QList<IOpenOrderRepricer::Failure>
+IOpenOrderRepricer::repriceOrders(Database& db, const QList<qint64>& orderIds, const QString& mark,
+                                  const std::function<void(int done)>& progress)
+{
+    QList<Failure> failures;
+    for (int i = 0; i < orderIds.size(); ++i) {
+        try {
+            repriceOrder(db, orderIds[i], mark);
+        } catch (const std::exception& error) {
+            // The errors of the database and the server keep their Portuguese text in what().
+            failures.append({orderIds[i], QString::fromUtf8(error.what())});
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    return failures;
+}
+
+} // namespace store
