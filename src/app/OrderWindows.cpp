@@ -1,12 +1,12 @@
 #include "app/OrderWindows.h"
 
+#include "app/TfrmConsultaProPedido.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmComponentesKits.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmCadastroPedidosConsulta.h"
-#include "orders/ui/TfrmConsultaProPedido.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "orders/ui/TfrmProdutosPedidoSimilar.h"
 #include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"

@@ -7,7 +7,6 @@
 #include "TfrmPrecoDigitado.h"
 #include "TfrmProdutosPedido.h"
 #include "catalogue/ItemImport.h"
-#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmClienteNovo.h"
 #include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
@@ -18,6 +17,7 @@
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 #include "orders/CustomerPrice.h"
 #include "orders/OrderRepricing.h"
 #include "orders/OrderStore.h"
@@ -25,6 +25,7 @@
 #include "orders/PaymentTerms.h"
 #include "orders/PriceCheck.h"
 #include "reports/ProductPicture.h"
+#include "store/RecordLookups.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -887,8 +888,7 @@ void TfrmCadastroPedidos::searchCustomer()
         edCodCliente->setFocus();
         return;
     }
-    TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
-                             QStringLiteral("TB_CLIENTE"), edCodCliente);
+    TfrmBuscaCadastro picker(store::CustomerRecords(m_db), edCodCliente);
     std::optional<LookupChoice> choice;
     {
         const ChooserOpen open(*this);
