@@ -2,15 +2,16 @@
 
 #include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
-#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmClienteNovo.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
 #include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "queries/ui/TfrmConsultaCadastro.h"
 #include "queries/ui/TfrmConsultaProdutoFaturado.h"
+#include "store/RecordLookups.h"
 #include "store/Settings.h"
 
 #include <QApplication>
@@ -68,16 +69,8 @@ void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientMo
         auto* window =
             HoldSideBarWhileBusy(main, new TfrmConsultaProdutoFaturado(db, server, parent), openUpdate);
         window->SetPickers(
-            [&db](QWidget* anchor) {
-                TfrmBuscaCadastro picker(db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
-                                         QStringLiteral("TB_CLIENTE"), anchor);
-                return picker.Choose();
-            },
-            [&db](QWidget* anchor) {
-                TfrmBuscaCadastro picker(db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::ProductDisplay(),
-                                         QStringLiteral("TB_PRODUTO"), anchor);
-                return picker.Choose();
-            });
+            [&db](QWidget* anchor) { return TfrmBuscaCadastro(store::CustomerRecords(db), anchor).Choose(); },
+            [&db](QWidget* anchor) { return TfrmBuscaCadastro(store::ProductRecords(db), anchor).Choose(); });
         return window;
     });
 }

@@ -1,6 +1,7 @@
 #include "app/OrderWindows.h"
 
 #include "app/CustomerWindows.h"
+#include "app/TfrmConsultaProPedido.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmComponentesKits.h"
 #include "common/AppContext.h"
@@ -10,7 +11,6 @@
 #include "orders/ui/OrderMail.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmCadastroPedidosConsulta.h"
-#include "orders/ui/TfrmConsultaProPedido.h"
 #include "orders/ui/TfrmImportacaoProdutosPed.h"
 #include "orders/ui/TfrmProdutosPedidoSimilar.h"
 #include "orders/ui/TfrmTotalizacaoPedidoFornecedor.h"

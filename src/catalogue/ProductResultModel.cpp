@@ -1,7 +1,9 @@
 #include "ProductResultModel.h"
 
 #include "common/Numbers.h"
+#include "common/PriceHelpers.h"
 #include "common/Text.h"
+#include "orders/LinePricing.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -64,26 +66,34 @@ bool lessThan(const SortKey& a, const SortKey& b)
 const QList<ProductColumn>& ProductGridColumns()
 {
     static const QList<ProductColumn> columns = {
-        {"Código", "CODIGO", "CODIGO", F::Text},
-        {"Cód. Cliente", "CODPRODCLIN", "CODPRODCLIN", F::Text},
-        {"Emb", "EMBALAGEM", "EMBALAGEM", F::Number},
-        {"Unid", "UNIDADE", "UNIDADE", F::Text},
-        {"Preço Líq", "Liquido", QString(), F::Price},
-        {"Promoção", "LiquidoPromocao", "LiquidoPromocao", F::Price},
-        {"Com Imposto", "LiquidoST", "LiquidoST", F::Price},
-        {QString(), "NEGOCIADO", "NEGOCIADO", F::Nothing},
-        {"Estoque", "InfEstoque", "ESTOQUE", F::Text},
-        {"Lançamento", "DATA_LANCAMENTO", "DATA_LANCAMENTO_BUSCA", F::Text},
-        {"Montadora", "MONTADORA", "MONTADORA", F::Text},
-        {"Descrição", "DESCRICAO_RESUMIDA", "DESCRICAO_RESUMIDA", F::Text},
-        {"Grupo", "GRUPO", "GRUPO", F::Text},
-        {"Referência", "ORIGINAL", "ORIGINAL", F::Text},
-        {"Cod. Prod. Fornecedor", "IDFORNECEDOR", "IDFORNECEDOR", F::Text},
-        {"Fornecedor", "FORNECEDOR", "FORNECEDOR", F::Text},
-        {"Pág. Catálogo", "PAGINA", "PAGINA", F::Text},
-        {"Prev. Entrega", "PREVISAOENTREGA", "PREVISAOENTREGA", F::Text},
+        {"Código", "CODIGO", "CODIGO", F::Text, 90},
+        {"Cód. Cliente", "CODPRODCLIN", "CODPRODCLIN", F::Text, 80},
+        {"Emb", "EMBALAGEM", "EMBALAGEM", F::Number, 45},
+        {"Unid", "UNIDADE", "UNIDADE", F::Text, 40},
+        {"Preço Líq", "Liquido", QString(), F::Price, 85},
+        {"Promoção", "LiquidoPromocao", "LiquidoPromocao", F::Price, 85},
+        {"Com Imposto", "LiquidoST", "LiquidoST", F::Price, 90},
+        {QString(), "NEGOCIADO", "NEGOCIADO", F::Nothing, 24},
+        {"Estoque", "InfEstoque", "ESTOQUE", F::Text, 120},
+        {"Lançamento", "DATA_LANCAMENTO", "DATA_LANCAMENTO_BUSCA", F::Text, 80},
+        {"Montadora", "MONTADORA", "MONTADORA", F::Text, 100},
+        {"Descrição", "DESCRICAO_RESUMIDA", "DESCRICAO_RESUMIDA", F::Text, 260},
+        {"Grupo", "GRUPO", "GRUPO", F::Text, 110},
+        {"Referência", "ORIGINAL", "ORIGINAL", F::Text, 110},
+        {"Cod. Prod. Fornecedor", "IDFORNECEDOR", "IDFORNECEDOR", F::Text, 120},
+        {"Fornecedor", "FORNECEDOR", "FORNECEDOR", F::Text, 140},
+        {"Pág. Catálogo", "PAGINA", "PAGINA", F::Text, 80},
+        {"Prev. Entrega", "PREVISAOENTREGA", "PREVISAOENTREGA", F::Text, 90},
     };
     return columns;
+}
+
+QList<int> ProductResultModel::columnWidths()
+{
+    QList<int> widths;
+    for (const ProductColumn& column : ProductGridColumns())
+        widths << column.width;
+    return widths;
 }
 
 ProductResultModel::ProductResultModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -141,11 +151,24 @@ bool ProductResultModel::sortByColumn(int column)
     keys.reserve(size_t(m_rows.size()));
     for (int i = 0; i < m_rows.size(); ++i)
         keys.emplace_back(m_rows.value(i, field));
-    beginResetModel();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> productsBefore; // the row of m_rows each persistent index shows
+    productsBefore.reserve(size_t(before.size()));
+    for (const QModelIndex& index : before)
+        productsBefore.push_back(m_view[size_t(index.row())]);
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return lessThan(keys[size_t(a)], keys[size_t(b)]); });
     rebuildView();
-    endResetModel();
+    std::vector<int> shownAt(size_t(m_rows.size()), -1);
+    for (size_t i = 0; i < m_view.size(); ++i)
+        shownAt[size_t(m_view[i])] = int(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(shownAt[size_t(productsBefore[size_t(i)])], before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return true;
 }
 
@@ -230,6 +253,43 @@ QVariant ProductResultModel::headerData(int section, Qt::Orientation orientation
     if (section == 0 && !m_firstCaption.isEmpty())
         return m_firstCaption;
     return ProductGridColumns()[section].caption;
+}
+
+orders::PriceCheckData PriceCheckFor(const ProductResultModel& model, int row, const SearchPricing& pricing)
+{
+    orders::PriceCheckData data;
+    const SearchRows& rows = model.rows();
+    const int source = model.sourceRow(row);
+    QVariantHash values;
+    for (const QString& column : rows.columns().names())
+        values.insert(column, rows.values.value(source, rows.columns().indexOf(column)));
+    values.insert("Liquido", rows.derived[size_t(source)].Liquido);
+    data.product.row = HashColumnValues(values);
+    data.product.precoBruto = model.value(row, "PRECO").toDouble();
+    data.product.promocaoBruto = model.value(row, "PROMOCAO").toDouble();
+    for (int i = 0; i < 5; ++i) {
+        data.product.maximos[size_t(i)] =
+            model.value(row, QString("DESCONTOMX%1").arg(i + 1, 2, 10, QChar('0'))).toDouble();
+        data.descontos[size_t(i)] =
+            model
+                .value(row, QString(pricing.DescontoMaximo ? "DESCONTOMX%1" : "DESCONTO%1")
+                                .arg(i + 1, 2, 10, QChar('0')))
+                .toDouble();
+    }
+    data.product.calculaDescontoAvista = orders::ProductFlagAllowsDiscount(model.text(row, "DESCONTOAV"));
+    data.rules.decimaisArred = pricing.company.roundingDecimals;
+    data.rules.descontoPromocao = pricing.company.descontoPromocao;
+    data.rules.tax.customerClass = pricing.ClasseCliente;
+    data.rules.tax.personKind = pricing.TipoCliente;
+    data.rules.tax.addIPI = pricing.CalculaIPICliente;
+    data.rules.tax.computeST = pricing.CalculaSTCliente;
+    data.rules.tax.companyRegime = pricing.CompanyRegime;
+    data.rules.tax.companyState = pricing.CompanyState;
+    data.rules.tax.customerState = pricing.UF;
+    data.codigo = model.text(row, "CODIGO");
+    data.adicionalEstado =
+        orders::ProductFlagAllowsDiscount(model.text(row, "ADICIONAL_ESTADO")) ? pricing.AdicionalEstado : 0;
+    return data;
 }
 
 } // namespace catalogue

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ProductSearch.h"
+#include "orders/PriceCheck.h"
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -8,7 +9,7 @@
 namespace catalogue {
 
 // One column of the product grids: caption, the row field shown, the field it sorts by (empty:
-// not sortable) and how the value is written.
+// not sortable), how the value is written and the least width the grid gives it (pixels).
 struct ProductColumn
 {
     enum class Format
@@ -22,6 +23,7 @@ struct ProductColumn
     QString field;
     QString sortField;
     Format format = Format::Text;
+    int width = 80;
 };
 
 // The grid columns of the product search, in order; the first caption of the similar products
@@ -58,6 +60,8 @@ public:
     bool semSt() const { return m_semSt; }
 
     // Sorts ascending by a grid column; false (nothing changes) for a column that does not sort.
+    // The views keep their current and selected rows on the same products (a layout change, not
+    // a reset).
     bool sortByColumn(int column);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -74,6 +78,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The least width of each grid column, in column order.
+    static QList<int> columnWidths();
+
     // The text a grid cell shows.
     QString cellText(int row, int column) const;
 
@@ -86,5 +93,11 @@ private:
     bool m_semSt = false;
     QString m_firstCaption;
 };
+
+// What the price windows are opened with for shown row `row` of a product grid: the row's prices,
+// maxima and flags as the search priced them, the discounts 1 to 5 (the maxima in maximum-discount
+// mode), the customer's tax profile and the state discount where the product takes it. The
+// description is left to the window that opens (each shows its own).
+orders::PriceCheckData PriceCheckFor(const ProductResultModel& model, int row, const SearchPricing& pricing);
 
 } // namespace catalogue

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "orders/CustomerPrice.h"
+#include "orders/LinePricing.h"
 #include "store/CustomerQueries.h"
 #include "store/ProductQueries.h"
 #include "store/ProductSearchIndex.h"
@@ -101,6 +102,17 @@ void UseCustomer(store::Database& db, const orders::CustomerProfile& customer, S
     pricing.CalculaSTCliente = customer.tax.computeST;
     pricing.UF = customer.tax.state;
     pricing.AdicionalEstado = StateDiscount(db, pricing.UF);
+}
+
+void OrderSearchPricing(store::Database& db, const orders::CustomerProfile& customer,
+                        const orders::LinePricingContext& terms, bool descontoMaximo, SearchRequest& request,
+                        SearchPricing& pricing)
+{
+    UseCustomer(db, customer, request, pricing);
+    pricing.AdicionalEstado = terms.stateDiscount;
+    pricing.DescontoAvista = terms.cashDiscount;
+    pricing.DescontoManga = 0;
+    pricing.DescontoMaximo = descontoMaximo;
 }
 
 double StateDiscount(store::Database& db, const QString& uf)

@@ -8,6 +8,10 @@
 #include <QString>
 #include <optional>
 
+namespace orders {
+struct LinePricingContext;
+}
+
 namespace catalogue {
 
 using SearchRows = store::TypedRows<SearchRowFields>;
@@ -23,6 +27,13 @@ std::optional<orders::CustomerProfile> LookupCustomer(store::Database& db, const
 // state's discount.
 void UseCustomer(store::Database& db, const orders::CustomerProfile& customer, SearchRequest& request,
                  SearchPricing& pricing);
+
+// The search request and prices of an order's customer and terms: its price table and tax profile,
+// the state discount when "Adicional UF" is on, the chosen cash discount and the maximum-discount
+// mode.
+void OrderSearchPricing(store::Database& db, const orders::CustomerProfile& customer,
+                        const orders::LinePricingContext& terms, bool descontoMaximo, SearchRequest& request,
+                        SearchPricing& pricing);
 
 // TB_ESTADO.DESCONTO of a state (0 for a blank or unknown state).
 double StateDiscount(store::Database& db, const QString& uf);

@@ -1,6 +1,6 @@
 #include "TfrmConsultaProdutos.h"
 
-#include "TfrmBuscaCadastro.h"
+#include "ProductGrid.h"
 #include "TfrmComponentesKits.h"
 #include "TfrmFornecedoresProduto.h"
 #include "TfrmTipoLista.h"
@@ -9,10 +9,13 @@
 #include "common/BackgroundTask.h"
 #include "common/Numbers.h"
 #include "common/Platform.h"
+#include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
+#include "common/ui/ProductPhotoStrip.h"
 #include "common/ui/SearchLayout.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 #include "orders/LinePricing.h"
 #include "reports/ProductPicture.h"
 #include "reports/ReportBuilder.h"
@@ -20,6 +23,7 @@
 #include "reports/ui/TfrmEnvioEmail.h"
 #include "server/TClientModule.h"
 #include "store/ProductSearchIndex.h"
+#include "store/RecordLookups.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,116 +46,12 @@ using namespace catalogue;
 namespace {
 
 const char* const kNotAvailable = "Disponível em uma próxima versão";
-const QColor kAlternateRow(250, 248, 245);
-const QColor kPromotionGreen(0, 128, 0);
-
-// Alternate rows, the stock cell in red when out of stock or not released, the price with taxes
-// in green for a promotion, and the negotiated marker.
-class ProductGridDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    std::function<bool(const QString& codigo)> highlightCode;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem o = option;
-        initStyleOption(&o, index);
-        const bool selected = o.state & QStyle::State_Selected;
-        const QString field = ProductGridColumns()[index.column()].field;
-        QColor background = index.row() % 2 ? kAlternateRow : QColor(Qt::white);
-        QColor text = Qt::black;
-        bool bold = false;
-        if (field == QLatin1String("InfEstoque") && index.data(ProductResultModel::AlertRole).toBool()) {
-            background = Qt::red;
-            text = Qt::white;
-            bold = true;
-        } else if (field == QLatin1String("LiquidoST") &&
-                   index.data(ProductResultModel::PromotionRole).toBool()) {
-            background = kPromotionGreen;
-            text = Qt::white;
-            bold = true;
-        } else if (index.column() == 0 && highlightCode &&
-                   highlightCode(index.data(Qt::DisplayRole).toString())) {
-            background = kPromotionGreen;
-            text = Qt::white;
-            bold = true;
-        }
-        if (selected && !bold) {
-            background = o.palette.highlight().color();
-            text = o.palette.highlightedText().color();
-        }
-        painter->fillRect(o.rect, background);
-        if (field == QLatin1String("NEGOCIADO")) {
-            if (index.data(ProductResultModel::NegotiatedRole).toBool()) {
-                painter->save();
-                painter->setRenderHint(QPainter::Antialiasing);
-                painter->setBrush(selected ? QColor(255, 215, 0) : QColor(30, 110, 200));
-                painter->setPen(Qt::NoPen);
-                const int d = qMin(o.rect.height(), o.rect.width()) - 8;
-                painter->drawEllipse(QRect(o.rect.center() - QPoint(d / 2, d / 2), QSize(d, d)));
-                painter->restore();
-            }
-            return;
-        }
-        painter->save();
-        QFont font = o.font;
-        font.setBold(bold);
-        painter->setFont(font);
-        painter->setPen(text);
-        painter->drawText(o.rect.adjusted(4, 0, -4, 0), int(o.displayAlignment), o.text);
-        painter->restore();
-    }
-};
-
-QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setItemDelegate(new ProductGridDelegate(grid));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setTabKeyNavigation(false); // Tab leaves the grid; the arrows and Page Down move in it
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->setWordWrap(false);
-    // A column whose title or values do not fit its width (a long description or supplier) is
-    // widened and the grid scrolls sideways; the rows shown and the next hundred are measured.
-    grid->horizontalHeader()->setResizeContentsPrecision(100);
-    grid->verticalHeader()->setResizeContentsPrecision(100);
-    const auto fit = [grid] {
-        static const QList<int> widths = {90, 80,  45,  40,  85,  85,  90,  24, 120,
-                                          80, 100, 260, 110, 110, 120, 140, 80, 90};
-        FitColumnsToContents(grid, widths);
-    };
-    fit();
-    QObject::connect(model, &QAbstractItemModel::modelReset, grid, fit);
-    return grid;
-}
-
 QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(maxLength);
     return edit;
-}
-
-// Typed letters become capitals, as the search fields take them.
-void upperCaseInput(QLineEdit* edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(cursor);
-        }
-    });
 }
 
 QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent)
@@ -238,7 +138,7 @@ void TfrmConsultaProdutos::build()
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     m_splitter = splitter;
-    dbgProdutos = makeGrid("dbgProdutos", &m_result, splitter);
+    dbgProdutos = MakeProductGrid("dbgProdutos", &m_result, splitter);
     dbgProdutos->installEventFilter(this);
     splitter->addWidget(dbgProdutos);
     m_detailPanel = buildDetailPanel();
@@ -284,11 +184,15 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     edIdFornecedor = makeEdit("edIdFornecedor", 20, panel);
     edConversao = makeEdit("edConversao", 60, panel);
     edCodConversao = makeEdit("edCodConversao", 20, panel);
-    edCodCliente = makeEdit("edCodCliente", 8, panel);
-    edCodCliente->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,8}"), edCodCliente));
-    edNomeCliente = makeEdit("edNomeCliente", 100, panel);
-    edNomeCliente->setReadOnly(true);
-    edNomeCliente->setFocusPolicy(Qt::NoFocus);
+    m_cliente = new CustomerField(panel);
+    m_cliente->setDigits(8);
+    m_cliente->setPickedAsNumber(true);
+    m_cliente->setPicker(
+        [this](QWidget* anchor) { return TfrmBuscaCadastro(store::CustomerRecords(m_db), anchor).Choose(); });
+    edCodCliente = m_cliente->codeBox();
+    edNomeCliente = m_cliente->nameBox();
+    edNomeCliente->setMaxLength(100);
+    btBuscaCliente = m_cliente->searchButton();
     meDataInicio = makeEdit("meDataInicio", 10, panel);
     meDataFim = makeEdit("meDataFim", 10, panel);
     for (QLineEdit* date : {meDataInicio, meDataFim}) {
@@ -310,7 +214,7 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     SetDatePicker({});
     for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
                          edConversao, edCodConversao})
-        upperCaseInput(e);
+        SetUpperCase(e);
     cbGrupo = new QComboBox(panel);
     cbGrupo->setObjectName("cbGrupo");
     cbOferta = new QComboBox(panel);
@@ -358,14 +262,12 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     auto* customer = new QHBoxLayout;
     customer->addWidget(cbUF);
     customer->addWidget(label("Cliente:"));
+    m_cliente->row()->setSpacing(0);
     edCodCliente->setFixedWidth(80);
-    customer->addWidget(edCodCliente);
-    btBuscaCliente = makeButton("btBuscaCliente", "...", panel);
     btBuscaCliente->setToolTip("Pesquisar Cliente");
     btBuscaCliente->setFixedWidth(28);
-    AttachPickerButton(edCodCliente, btBuscaCliente);
-    customer->addWidget(btBuscaCliente);
-    customer->addWidget(edNomeCliente, 1);
+    m_cliente->attachPicker();
+    customer->addWidget(m_cliente, 1);
     btConversoes = makeButton("btConversoes", "Conv.", panel);
     btConversoes->setToolTip("Conversões do Cliente");
     customer->addWidget(btConversoes);
@@ -409,7 +311,7 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
         }
     });
     connect(btConversoes, &QPushButton::clicked, this, &TfrmConsultaProdutos::btConversoesClick);
-    connect(btBuscaCliente, &QPushButton::clicked, this, &TfrmConsultaProdutos::btBuscaClienteClick);
+    connect(m_cliente, &CustomerField::picked, this, &TfrmConsultaProdutos::edCodClienteExit);
     return panel;
 }
 
@@ -470,25 +372,11 @@ QWidget* TfrmConsultaProdutos::buildDetailPanel()
     form->setRowStretch(9, 1);
     layout->addLayout(form, 5);
 
-    auto* photo = new QVBoxLayout;
-    imFoto = new QLabel(panel);
-    imFoto->setObjectName("imFoto");
-    imFoto->setFixedSize(220, 165);
-    imFoto->setAlignment(Qt::AlignCenter);
-    imFoto->setStyleSheet("background: white; border: 1px solid rgb(200,200,200); color: gray;");
-    photo->addWidget(imFoto);
-    auto* photoButtons = new QHBoxLayout;
-    btFotoAnterior = makeButton("btFotoAnterior", "<", panel);
-    btFotoProxima = makeButton("btFotoProxima", ">", panel);
-    photoButtons->addWidget(btFotoAnterior);
-    photoButtons->addWidget(btFotoProxima);
-    photo->addLayout(photoButtons);
-    photo->addStretch();
-    layout->addLayout(photo);
-    connect(btFotoAnterior, &QPushButton::clicked, this, [this] { showPhoto(m_numeroImagem - 1); });
-    connect(btFotoProxima, &QPushButton::clicked, this, [this] { showPhoto(m_numeroImagem + 1); });
+    m_fotos = new ProductPhotoStrip("imFoto", QSize(220, 165), ProductPhotoStrip::Arrows::Below, panel);
+    m_fotos->picture()->setStyleSheet("background: white; border: 1px solid rgb(200,200,200); color: gray;");
+    layout->addWidget(m_fotos);
 
-    dbgSimilares = makeGrid("dbgSimilares", &m_similar, panel);
+    dbgSimilares = MakeProductGrid("dbgSimilares", &m_similar, panel);
     dbgSimilares->installEventFilter(this);
     layout->addWidget(dbgSimilares, 3);
     return panel;
@@ -569,13 +457,19 @@ void TfrmConsultaProdutos::connectDiscards()
 void TfrmConsultaProdutos::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    fillLists();
-    if (ckPromocao->isChecked() || ckLancamento->isChecked())
-        QMetaObject::invokeMethod(
-            this, [this] { btPesquisarClick(); }, Qt::QueuedConnection);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        fillLists();
+        if (ckPromocao->isChecked() || ckLancamento->isChecked())
+            QMetaObject::invokeMethod(
+                this, [this] { btPesquisarClick(); }, Qt::QueuedConnection);
+    }
+    if (m_clienteFixo) {
+        // The lists were filled: the state is the customer's and stays so.
+        const QSignalBlocker block(cbUF);
+        cbUF->setCurrentIndex(qMax(0, cbUF->findText(m_pricing.UF)));
+        cbUF->setEnabled(false);
+    }
 }
 
 ProductFilter TfrmConsultaProdutos::currentFilter() const
@@ -739,8 +633,7 @@ void TfrmConsultaProdutos::currentRowChanged()
         ->setStyleSheet(noStock ? "background: rgb(255,0,0); color: white;" : QString());
 
     // Photos: the main file, then "name (i).ext" for i = 1..10 that exist.
-    m_imagensProduto = reports::ProductPictureFiles(App().ImagesDir, text("IMAGEM"), App().ImageExtension);
-    showPhoto(0);
+    m_fotos->setFiles(reports::ProductPictureFiles(App().ImagesDir, text("IMAGEM"), App().ImageExtension));
 
     if (row < 0) {
         m_similar.clear();
@@ -753,27 +646,13 @@ void TfrmConsultaProdutos::currentRowChanged()
             request.numeroTabela = m_numeroTabela;
         }
         m_similar.setRows(LoadSimilarProducts(m_db, text("SIMILAR"), text("CODIGO"), request, m_pricing));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Shown: a failure must not look like a product without similar ones.
         m_similar.clear();
+        ShowMessage(MessageKind::Error,
+                    "Erro ao carregar os produtos similares: " + QString::fromUtf8(error.what()),
+                    DialogButton::Ok, this);
     }
-}
-
-void TfrmConsultaProdutos::showPhoto(int index)
-{
-    const bool several = m_imagensProduto.size() > 1;
-    btFotoAnterior->setVisible(several);
-    btFotoProxima->setVisible(several);
-    if (m_imagensProduto.isEmpty()) {
-        imFoto->setPixmap(QPixmap());
-        imFoto->setText("Sem foto");
-        m_numeroImagem = 0;
-        return;
-    }
-    m_numeroImagem = qBound(0, index, int(m_imagensProduto.size()) - 1);
-    const QPixmap picture(m_imagensProduto[m_numeroImagem]);
-    imFoto->setPixmap(picture.scaled(imFoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    btFotoAnterior->setEnabled(m_numeroImagem > 0);
-    btFotoProxima->setEnabled(m_numeroImagem < m_imagensProduto.size() - 1);
 }
 
 void TfrmConsultaProdutos::stateChanged()
@@ -796,10 +675,8 @@ void TfrmConsultaProdutos::edCodClienteExit()
     if (!m_customer) {
         edNomeCliente->clear();
         m_numeroTabela = 1;
-        if (edCodCliente->isEnabled() && edCodCliente->isVisible()) {
-            edCodCliente->setFocus();
-            ShowMessage(MessageKind::Information, "Cliente não localizado.", DialogButton::Ok, this);
-        }
+        if (edCodCliente->isEnabled() && edCodCliente->isVisible())
+            m_cliente->tellNotFound();
         return;
     }
     edNomeCliente->setText(m_customer->name);
@@ -846,133 +723,122 @@ void TfrmConsultaProdutos::similarActivated(const QModelIndex& index)
     btPesquisarClick();
 }
 
-std::optional<int> TfrmConsultaProdutos::handedRow(ProductResultModel** model) const
+std::optional<TfrmConsultaProdutos::HandedRow> TfrmConsultaProdutos::handedRow(HandedFrom from)
 {
+    if (from == HandedFrom::Result)
+        m_similarSelecionado = false;
     QTableView* grid = m_similarSelecionado ? dbgSimilares : dbgProdutos;
-    *model = m_similarSelecionado ? const_cast<ProductResultModel*>(&m_similar)
-                                  : const_cast<ProductResultModel*>(&m_result);
+    ProductResultModel& model = m_similarSelecionado ? m_similar : m_result;
     const QModelIndex current = grid->currentIndex();
-    if (!current.isValid() || current.row() >= (*model)->count())
+    if (!current.isValid() || current.row() >= model.count())
         return std::nullopt;
-    return current.row();
+    return HandedRow{model, current.row()};
 }
 
 PriceWindowData TfrmConsultaProdutos::priceData(const ProductResultModel& model, int row) const
 {
-    const SearchPricing& pricing = m_pricing;
-    PriceWindowData data;
-    const SearchRows& rows = model.rows();
-    const int source = model.sourceRow(row);
-    QVariantHash values;
-    for (const QString& column : rows.columns().names())
-        values.insert(column, rows.values.value(source, rows.columns().indexOf(column)));
-    values.insert("Liquido", rows.derived[size_t(source)].Liquido);
-    data.product.row = HashColumnValues(values);
-    data.product.precoBruto = model.value(row, "PRECO").toDouble();
-    data.product.promocaoBruto = model.value(row, "PROMOCAO").toDouble();
-    for (int i = 0; i < 5; ++i) {
-        data.product.maximos[size_t(i)] =
-            model.value(row, QString("DESCONTOMX%1").arg(i + 1, 2, 10, QChar('0'))).toDouble();
-        data.descontos[size_t(i)] =
-            model
-                .value(row, QString(pricing.DescontoMaximo ? "DESCONTOMX%1" : "DESCONTO%1")
-                                .arg(i + 1, 2, 10, QChar('0')))
-                .toDouble();
-    }
-    data.product.calculaDescontoAvista = orders::ProductFlagAllowsDiscount(model.text(row, "DESCONTOAV"));
-    data.rules.decimaisArred = pricing.company.roundingDecimals;
-    data.rules.descontoPromocao = pricing.company.descontoPromocao;
-    data.rules.tax.customerClass = pricing.ClasseCliente;
-    data.rules.tax.personKind = pricing.TipoCliente;
-    data.rules.tax.addIPI = pricing.CalculaIPICliente;
-    data.rules.tax.computeST = pricing.CalculaSTCliente;
-    data.rules.tax.companyRegime = pricing.CompanyRegime;
-    data.rules.tax.companyState = pricing.CompanyState;
-    data.rules.tax.customerState = pricing.UF;
-    data.codigo = model.text(row, "CODIGO");
-    data.adicionalEstado =
-        orders::ProductFlagAllowsDiscount(model.text(row, "ADICIONAL_ESTADO")) ? pricing.AdicionalEstado : 0;
-    return data;
+    return PriceCheckFor(model, row, m_pricing);
 }
 
 void TfrmConsultaProdutos::resultadoAtivado(int row)
 {
-    Q_UNUSED(row);
-    if (m_ativadoPorEnter)
+    if (onResultadoAtivado)
+        onResultadoAtivado(row);
+    else if (m_ativadoPorEnter)
         FocusNextField(this);
 }
 
-void TfrmConsultaProdutos::setCodeHighlight(std::function<bool(const QString& codigo)> rule)
+void TfrmConsultaProdutos::LockCustomer(const orders::CustomerProfile& customer, int numeroTabela,
+                                        const SearchPricing& pricing)
 {
-    static_cast<ProductGridDelegate*>(dbgProdutos->itemDelegate())->highlightCode = std::move(rule);
-    dbgProdutos->viewport()->update();
+    m_pricing = pricing;
+    m_numeroTabela = numeroTabela;
+    m_customer = customer;
+    {
+        const QSignalBlocker code(edCodCliente), name(edNomeCliente);
+        edCodCliente->setText(customer.found ? QString::number(customer.code.toLongLong()) : QString());
+        edNomeCliente->setText(customer.found ? customer.name : QString());
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{edCodCliente, btBuscaCliente, btConversoes, cbUF})
+        w->setEnabled(false);
+    m_clienteFixo = true;
+}
+
+void TfrmConsultaProdutos::UseForOrder(const QString& closeCaption, QPushButton* button, QWidget* panel,
+                                       int stretch, const QString& origem)
+{
+    for (QPushButton* b : {btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail, btAdicionarPedido})
+        b->hide();
+    btFechar->setText(closeCaption);
+    dbgProdutos->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (auto* bar = qobject_cast<QHBoxLayout*>(btFechar->parentWidget()->layout()))
+        bar->insertWidget(0, button);
+    m_splitter->insertWidget(1, panel);
+    m_splitter->setStretchFactor(1, stretch);
+    m_origem = origem;
+}
+
+void TfrmConsultaProdutos::SetCodeHighlight(std::function<bool(const QString& codigo)> rule)
+{
+    SetProductCodeHighlight(dbgProdutos, std::move(rule));
 }
 
 void TfrmConsultaProdutos::btPrecosClick()
 {
-    ProductResultModel* model = nullptr;
-    m_similarSelecionado = false;
-    const auto row = handedRow(&model);
-    if (!row)
+    const auto handed = handedRow(HandedFrom::Result);
+    if (!handed)
         return;
     if (!onPrecos) {
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    PriceWindowData data = priceData(*model, *row);
-    data.descricao = model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO");
+    PriceWindowData data = priceData(handed->model, handed->row);
+    data.descricao = handed->text("DESCRICAO") + ' ' + handed->text("APLICACAO");
     onPrecos(data, this);
     dbgProdutos->setFocus();
 }
 
 void TfrmConsultaProdutos::openTypedPrice()
 {
-    ProductResultModel* model = nullptr;
-    m_similarSelecionado = false;
-    const auto row = handedRow(&model);
-    if (!row)
+    const auto handed = handedRow(HandedFrom::Result);
+    if (!handed)
         return;
     if (!onPrecoDigitado) {
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    PriceWindowData data = priceData(*model, *row);
-    data.descricao = model->text(*row, "DESCRICAO_RESUMIDA");
-    onPrecoDigitado(data, objectName(), m_customer ? m_customer->code : QString(), this);
+    PriceWindowData data = priceData(handed->model, handed->row);
+    data.descricao = handed->text("DESCRICAO_RESUMIDA");
+    onPrecoDigitado(data, m_origem.isEmpty() ? objectName() : m_origem, m_customer ? m_customer->code : QString(),
+                    this);
 }
 
 void TfrmConsultaProdutos::btFornecedoresClick()
 {
-    ProductResultModel* model = nullptr;
-    m_similarSelecionado = false;
-    const auto row = handedRow(&model);
-    if (!row)
+    const auto handed = handedRow(HandedFrom::Result);
+    if (!handed)
         return;
-    TfrmFornecedoresProduto window(m_db, model->text(*row, "CODIGO"),
-                                   model->text(*row, "DESCRICAO") + ' ' + model->text(*row, "APLICACAO"),
-                                   this);
+    TfrmFornecedoresProduto window(m_db, handed->text("CODIGO"),
+                                   handed->text("DESCRICAO") + ' ' + handed->text("APLICACAO"), this);
     window.exec();
     dbgProdutos->setFocus();
 }
 
 void TfrmConsultaProdutos::btEstruturaKitClick()
 {
-    ProductResultModel* model = nullptr;
-    m_similarSelecionado = false;
-    const auto row = handedRow(&model);
-    if (!row)
+    const auto handed = handedRow(HandedFrom::Result);
+    if (!handed)
         return;
-    TfrmComponentesKits::Mostra(m_db, model->text(*row, "CODIGO"), this);
+    TfrmComponentesKits::Mostra(m_db, handed->text("CODIGO"), this);
     dbgProdutos->setFocus();
 }
 
 void TfrmConsultaProdutos::btAdicionarPedidoClick()
 {
-    ProductResultModel* model = nullptr;
-    const auto row = handedRow(&model);
-    if (!row)
+    const auto handed = handedRow(HandedFrom::FocusedGrid);
+    if (!handed)
         return;
-    if (model->text(*row, "LIBERADO").trimmed() == QLatin1String("N")) {
+    if (handed->text("LIBERADO").trimmed() == QLatin1String("N")) {
         ShowMessage(MessageKind::Error, "Produto não liberado para venda.", DialogButton::Ok, this);
         return;
     }
@@ -980,7 +846,7 @@ void TfrmConsultaProdutos::btAdicionarPedidoClick()
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    onAdicionarPedido(model->text(*row, "CODIGO").trimmed(), edCodCliente->text().trimmed());
+    onAdicionarPedido(handed->text("CODIGO").trimmed(), edCodCliente->text().trimmed());
 }
 
 QList<PriceListRow> TfrmConsultaProdutos::listRows() const
@@ -1056,17 +922,6 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
                    QRect(mapToGlobal(QPoint(0, 0)), size()), this);
 }
 
-void TfrmConsultaProdutos::btBuscaClienteClick()
-{
-    TfrmBuscaCadastro picker(m_db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE",
-                             edCodCliente);
-    const std::optional<LookupChoice> choice = picker.Choose();
-    if (choice && choice->LookupCode > 0) {
-        edCodCliente->setText(QString::number(choice->LookupCode, 'f', 0));
-        edCodClienteExit();
-    }
-}
-
 void TfrmConsultaProdutos::btConversoesClick()
 {
     edCodClienteExit();
@@ -1135,7 +990,10 @@ void TfrmConsultaProdutos::btFecharClick()
 {
     discardResult();
     m_shownOnce = false;
-    close();
+    if (onFechar)
+        onFechar();
+    else
+        close();
 }
 
 void TfrmConsultaProdutos::keyPressEvent(QKeyEvent* event)

@@ -18,6 +18,8 @@ class QPushButton;
 class QTableView;
 class TClientModule;
 class BackgroundTask;
+class CustomerField;
+class ProductPhotoStrip;
 class QSplitter;
 using PriceWindowData = orders::PriceCheckData;
 
@@ -59,6 +61,29 @@ public:
     const catalogue::SearchPricing& Pricing() const { return m_pricing; }
     QString NomeRelatorio() const { return m_nomeRelatorio; }
 
+    // What a window that embeds the search (the search of an order) uses.
+    QTableView* ResultGrid() const { return dbgProdutos; }
+    QTableView* SimilarGrid() const { return dbgSimilares; }
+    // Enter or a double click on a result row (shown row index). Unset, a double click does
+    // nothing and Enter moves on to the next control, as it does in the other fields.
+    std::function<void(int row)> onResultadoAtivado;
+    // "&Fechar" and Escape, after the result was discarded. Unset, the search closes itself.
+    std::function<void()> onFechar;
+    // Result rows whose code passes `rule` draw their code cell in green with white bold text.
+    void SetCodeHighlight(std::function<bool(const QString& codigo)> rule);
+    // Prices for this customer only, as given; the customer box, its picker, the conversions and
+    // the state stay as they are.
+    void LockCustomer(const orders::CustomerProfile& customer, int numeroTabela,
+                      const catalogue::SearchPricing& pricing);
+    // For an order: the lists and "&Adicionar Pedido" hidden, several result rows selectable,
+    // `closeCaption` on the close button, `button` first in the action bar, `panel` between the
+    // result and the details with its stretch, and `origem` the origin the typed-price window is
+    // told.
+    void UseForOrder(const QString& closeCaption, QPushButton* button, QWidget* panel, int stretch,
+                     const QString& origem);
+    // Closes as "&Fechar" does.
+    void btFecharClick();
+
 protected:
     // The variants preset and lock one box and search when first shown.
     enum class Variant
@@ -73,11 +98,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Enter or a double click on a result row (shown row index). Here a double click does nothing
-    // and Enter moves on to the next control, as it does in the other fields.
-    virtual void resultadoAtivado(int row);
-    // Result rows whose code passes `rule` draw their code cell in green with white bold text.
-    void setCodeHighlight(std::function<bool(const QString& codigo)> rule);
+private:
+    void resultadoAtivado(int row);
     // The data the price windows take for a row of a grid's model.
     PriceWindowData priceData(const catalogue::ProductResultModel& model, int row) const;
 
@@ -93,7 +115,6 @@ protected:
     void showCount();
     void updateActions();
     void currentRowChanged();
-    void showPhoto(int index);
     void setDetail(const QString& name, const QString& text);
     void stateChanged();
     // The filter check boxes, in the order they are shown.
@@ -101,8 +122,19 @@ protected:
     void similarActivated(const QModelIndex& index);
     // Empties the filters (texts, dates, lists, check boxes); the customer and the state stay.
     void clearFilters();
-    // The row handed on: the similar product when that grid had the focus, else the result's.
-    std::optional<int> handedRow(catalogue::ProductResultModel** model) const;
+    // The row a button hands on (to the price windows, the suppliers, the kit, the order).
+    struct HandedRow
+    {
+        catalogue::ProductResultModel& model;
+        int row;
+        QString text(const QString& field) const { return model.text(row, field); }
+    };
+    enum class HandedFrom
+    {
+        Result,      // the result's current row (the similar grid is no longer the focused one)
+        FocusedGrid, // the similar product when that grid had the focus, else the result's
+    };
+    std::optional<HandedRow> handedRow(HandedFrom from);
 
     void btPrecosClick();
     void openTypedPrice();
@@ -118,8 +150,6 @@ protected:
     void showList(ProductListKind kind, const QString& title, bool showPrice);
     // "Listagem de Produtos": the photo list's layout and title; nothing when cancelled.
     std::optional<TTipoLista> chooseListType();
-    void btBuscaClienteClick();
-    void btFecharClick();
     void conversionsEnded();
 
     store::Database& m_db;
@@ -131,13 +161,13 @@ protected:
     std::optional<orders::CustomerProfile> m_customer;
     int m_numeroTabela = 1;
     QString m_nomeRelatorio;
-    QStringList m_imagensProduto;
-    int m_numeroImagem = 0;
     bool m_limpandoDados = false;
     bool m_shownOnce = false;
     bool m_indexChecked = false;
     bool m_similarSelecionado = false;
     bool m_ativadoPorEnter = false; // resultadoAtivado runs for Enter, not for a double click
+    bool m_clienteFixo = false;     // LockCustomer: the state stays the customer's
+    QString m_origem;               // told to the typed-price window; the object name when empty
     QPointer<BackgroundTask> m_conversionTask;
     DatePicker m_datePicker;
 
@@ -148,10 +178,12 @@ protected:
         *ckNegociado;
     QPushButton *btPesquisar, *btLimpar, *btBuscaCliente, *btConversoes, *btDataInicio, *btDataFim;
     QPushButton *btAdicionarPedido, *btPrecos, *btFornecedores, *btEstruturaKit, *btListaPrecos,
-        *btListaDescricao, *btListaFotos, *btEnviarEmail, *btFechar, *btFotoAnterior, *btFotoProxima;
+        *btListaDescricao, *btListaFotos, *btEnviarEmail, *btFechar;
     QTableView *dbgProdutos, *dbgSimilares;
     QList<QPushButton*> m_actionButtons; // enabled while the result has rows
-    QLabel *lbQuantidade, *imFoto, *imPromocao;
+    QLabel *lbQuantidade, *imPromocao;
+    CustomerField* m_cliente;
+    ProductPhotoStrip* m_fotos;
     QHash<QString, QLabel*> m_details;
     QWidget *m_searchPanel, *m_detailPanel;
     QSplitter* m_splitter;

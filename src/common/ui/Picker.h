@@ -10,7 +10,7 @@
 //       void gridDoubleClicked() { choose({code, text}); } // ends the picker with a choice
 //   };
 //
-//   TfrmBuscaCadastro picker(...);
+//   TfrmBuscaCadastro picker(store::CustomerRecords(db), edCodigo);
 //   if (const std::optional<LookupChoice> choice = picker.Choose())
 //       edCodigo->setText(choice->LookupText);
 //

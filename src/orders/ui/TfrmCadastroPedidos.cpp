@@ -7,7 +7,6 @@
 #include "TfrmPrecoDigitado.h"
 #include "TfrmProdutosPedido.h"
 #include "catalogue/ItemImport.h"
-#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "common/PriceHelpers.h"
@@ -16,6 +15,7 @@
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 #include "orders/CustomerPrice.h"
 #include "orders/OrderRepricing.h"
 #include "orders/OrderStore.h"
@@ -23,6 +23,7 @@
 #include "orders/PaymentTerms.h"
 #include "orders/PriceCheck.h"
 #include "reports/ProductPicture.h"
+#include "store/RecordLookups.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -888,8 +889,7 @@ void TfrmCadastroPedidos::searchCustomer()
         edCodCliente->setFocus();
         return;
     }
-    TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
-                             QStringLiteral("TB_CLIENTE"), edCodCliente);
+    TfrmBuscaCadastro picker(store::CustomerRecords(m_db), edCodCliente);
     std::optional<LookupChoice> choice;
     {
         const ChooserOpen open(*this);

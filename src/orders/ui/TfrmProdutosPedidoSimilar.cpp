@@ -1,7 +1,7 @@
 #include "TfrmProdutosPedidoSimilar.h"
 
 #include "TfrmCadastroPedidos.h"
-#include "TfrmConsultaProPedido.h"
+#include "catalogue/ProductResultModel.h"
 #include "common/Numbers.h"
 #include "common/ui/Forms.h"
 #include "common/ui/RowTableModel.h"

@@ -1,13 +1,13 @@
 #include "queries/ui/OrderListWindow.h"
 
-#include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/SearchLayout.h"
-#include "store/CustomerQueries.h"
+#include "common/ui/TfrmBuscaCadastro.h"
+#include "store/RecordLookups.h"
 
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,8 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QScopedValueRollback>
 #include <QTableView>
 
 namespace {
@@ -38,17 +36,20 @@ OrderListWindow::OrderListWindow(store::Database& db, int customerDigits, QWidge
             TintWhenFocused(e);
         return e;
     };
-    edCodCliente = edit("edCodCliente", false);
-    edCodCliente->setMaxLength(customerDigits);
-    edCodCliente->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(customerDigits)), edCodCliente));
+    m_customer = new CustomerField(this);
+    m_customer->setDigits(customerDigits);
+    m_customer->setNameLookup(store::CustomerNames(m_db));
+    m_customer->setPicker(
+        [this](QWidget* anchor) { return TfrmBuscaCadastro(store::CustomerRecords(m_db), anchor).Choose(); });
+    m_customer->setLookUpOn(CustomerField::LookUpOn::FocusChange);
+    m_customer->row()->setSpacing(4);
+    edCodCliente = m_customer->codeBox();
+    TintWhenFocused(edCodCliente);
     edCodCliente->setFixedWidth(90);
-    edNomeCliente = edit("edNomeCliente", true);
-    btBuscaCliente = new QPushButton(QStringLiteral("..."), this);
-    btBuscaCliente->setObjectName("btBuscaCliente");
+    edNomeCliente = m_customer->nameBox();
+    btBuscaCliente = m_customer->searchButton();
     btBuscaCliente->setFixedWidth(32);
     btBuscaCliente->setToolTip(QStringLiteral("Pesquisar cliente"));
-    connect(btBuscaCliente, &QPushButton::clicked, this, &OrderListWindow::pickCustomer);
     closesListOnEdit(edCodCliente);
 
     meDataInicial = edit("meDataInicial", false);
@@ -108,13 +109,8 @@ void OrderListWindow::addDateAndCustomerRows(QGridLayout* grid, int row)
     dates->addStretch(1);
     grid->addWidget(label("Data Digitação:"), row, 0, Qt::AlignRight);
     grid->addLayout(dates, row, 1, 1, 2);
-    auto* customer = new QHBoxLayout;
-    customer->setSpacing(4);
-    customer->addWidget(edCodCliente);
-    customer->addWidget(btBuscaCliente);
-    customer->addWidget(edNomeCliente, 1);
     grid->addWidget(label("Cliente:"), row + 1, 0, Qt::AlignRight);
-    grid->addLayout(customer, row + 1, 1, 1, 2);
+    grid->addWidget(m_customer, row + 1, 1, 1, 2);
 }
 
 void OrderListWindow::setUpGrid(QTableView* grid)
@@ -152,7 +148,7 @@ void OrderListWindow::closesListOnEdit(QLineEdit* edit)
 
 void OrderListWindow::finishSetUp()
 {
-    AttachPickerButton(edCodCliente, btBuscaCliente);
+    m_customer->attachPicker();
     InstallEnterMovesFocus(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
@@ -160,31 +156,7 @@ void OrderListWindow::finishSetUp()
 
 void OrderListWindow::LookUpCustomer()
 {
-    // A lookup that sends the focus back to its box does not start another one.
-    const QScopedValueRollback guard(m_lookingUp, true);
-    edNomeCliente->clear();
-    const QString code = edCodCliente->text().trimmed();
-    if (code.isEmpty())
-        return;
-    const store::Rows rows = store::SelectCustomer(m_db, store::CustomerCodeText(code));
-    if (!rows.isEmpty()) {
-        edNomeCliente->setText(rows.text(0, QStringLiteral("RAZAO")));
-        return;
-    }
-    edCodCliente->setFocus();
-    ShowMessage(MessageKind::Information, QString::fromUtf8("Cliente não localizado."), DialogButton::Ok,
-                this);
-}
-
-void OrderListWindow::pickCustomer()
-{
-    TfrmBuscaCadastro picker(m_db, QStringLiteral("CODIGO"), TfrmBuscaCadastro::CustomerDisplay(),
-                             QStringLiteral("TB_CLIENTE"), edCodCliente);
-    const std::optional<LookupChoice> choice = picker.Choose();
-    if (!choice || choice->LookupText.trimmed().isEmpty())
-        return;
-    edCodCliente->setText(choice->LookupText.trimmed());
-    LookUpCustomer();
+    m_customer->lookUp();
 }
 
 void OrderListWindow::keyPressEvent(QKeyEvent* event)
@@ -203,18 +175,6 @@ bool OrderListWindow::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             rowActivated();
             return true;
-        }
-    }
-    // Entering the code box clears the name; leaving it looks the code up. Focus that only goes to
-    // another window (a message box) and comes back changes nothing.
-    const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
-    if (watched == edCodCliente && focusEvent) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (event->type() == QEvent::FocusIn)
-                edNomeCliente->clear();
-            else if (!m_lookingUp)
-                LookUpCustomer();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class CustomerField;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -66,9 +67,7 @@ protected:
     QTableView* m_grid = nullptr;
 
 private:
-    void pickCustomer();
-
+    CustomerField* m_customer;
     DatePicker m_datePicker;
-    bool m_lookingUp = false;
     QList<int> m_designedWidths; // the grid's column widths as the window set them
 };

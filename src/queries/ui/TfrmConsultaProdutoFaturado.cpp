@@ -2,17 +2,19 @@
 
 #include "common/AppContext.h"
 #include "common/Numbers.h"
+#include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
 #include "server/TSMClient.h"
-#include "store/CustomerQueries.h"
 #include "store/ProductFields.h"
 #include "store/ProductQueries.h"
+#include "store/RecordLookups.h"
 
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -54,15 +56,20 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
         TintWhenFocused(e);
         return e;
     };
-    m_codCliente = edit("edCodCliente", false);
-    m_codCliente->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,8}"), m_codCliente));
-    m_nomeCliente = edit("edNomeCliente", true);
+    m_cliente = new CustomerField(this);
+    m_cliente->setDigits(8);
+    m_cliente->setNameLookup(store::CustomerNames(db));
+    m_cliente->setLookUpOn(CustomerField::LookUpOn::FocusChange);
+    m_cliente->setLookUpAllowed([this] { return !Querying() && !m_lookingUp; });
+    m_codCliente = m_cliente->codeBox();
+    m_nomeCliente = m_cliente->nameBox();
+    m_buscaCliente = m_cliente->searchButton();
+    for (QLineEdit* e : {m_codCliente, m_nomeCliente})
+        TintWhenFocused(e);
     m_codProduto = edit("edCodProduto", false);
     SetUpperCase(m_codProduto);
     m_codProduto->setMaxLength(App().ProductCodeLength > 0 ? App().ProductCodeLength : 20);
     m_descricaoProduto = edit("edDescricaoProduto", true);
-    m_buscaCliente = new QPushButton(QStringLiteral("..."), this);
-    m_buscaCliente->setObjectName("btBuscaCliente");
     m_buscaProduto = new QPushButton(QStringLiteral("..."), this);
     m_buscaProduto->setObjectName("btBuscaProduto");
     for (QPushButton* b : {m_buscaCliente, m_buscaProduto}) {
@@ -70,8 +77,6 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
         b->setEnabled(false);
         b->setToolTip(QString::fromUtf8(kNotAvailableHint));
     }
-    connect(m_buscaCliente, &QPushButton::clicked, this,
-            [this] { pick(m_customerPicker, m_codCliente, &TfrmConsultaProdutoFaturado::LookUpCustomer); });
     connect(m_buscaProduto, &QPushButton::clicked, this,
             [this] { pick(m_productPicker, m_codProduto, &TfrmConsultaProdutoFaturado::LookUpProduct); });
     m_pesquisar = new QPushButton(QStringLiteral("&Pesquisar Produto"), this);
@@ -113,9 +118,8 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
 
     // Code, picker button and name on each line.
     SearchBox parameters(this);
-    parameters.add(QStringLiteral("Cliente:"), m_codCliente, 0, 0);
-    parameters.grid()->addWidget(m_buscaCliente, 0, 2);
-    parameters.grid()->addWidget(m_nomeCliente, 0, 3);
+    parameters.grid()->addWidget(new QLabel(QStringLiteral("Cliente:"), this), 0, 0, Qt::AlignRight);
+    m_cliente->placeIn(parameters.grid(), 0, 1);
     parameters.add(QStringLiteral("Produto:"), m_codProduto, 1, 0);
     parameters.grid()->addWidget(m_buscaProduto, 1, 2);
     parameters.grid()->addWidget(m_descricaoProduto, 1, 3);
@@ -123,16 +127,14 @@ TfrmConsultaProdutoFaturado::TfrmConsultaProdutoFaturado(store::Database& db, TC
     parameters.grid()->setColumnMinimumWidth(1, 130);
     parameters.grid()->setColumnStretch(3, 1);
     layOut(parameters.box());
-    AttachPickerButton(m_codCliente, m_buscaCliente);
+    m_cliente->attachPicker();
     AttachPickerButton(m_codProduto, m_buscaProduto);
 }
 
 void TfrmConsultaProdutoFaturado::SetPickers(PickerOpener customers, PickerOpener products)
 {
-    m_customerPicker = std::move(customers);
+    m_cliente->setPicker(std::move(customers));
     m_productPicker = std::move(products);
-    m_buscaCliente->setEnabled(bool(m_customerPicker));
-    m_buscaCliente->setToolTip(m_customerPicker ? QString() : QString::fromUtf8(kNotAvailableHint));
     m_buscaProduto->setEnabled(bool(m_productPicker));
     m_buscaProduto->setToolTip(m_productPicker ? QString() : QString::fromUtf8(kNotAvailableHint));
 }
@@ -155,20 +157,7 @@ const InvoicedRow& TfrmConsultaProdutoFaturado::Row(int row) const
 
 void TfrmConsultaProdutoFaturado::LookUpCustomer()
 {
-    // A lookup that sends the focus back to its box does not start the other box's.
-    const QScopedValueRollback guard(m_lookingUp, true);
-    m_nomeCliente->clear();
-    const QString code = m_codCliente->text().trimmed();
-    if (code.isEmpty())
-        return;
-    const store::Rows rows = store::SelectCustomer(db(), store::CustomerCodeText(code));
-    if (!rows.isEmpty()) {
-        m_nomeCliente->setText(rows.text(0, QStringLiteral("RAZAO")));
-        return;
-    }
-    m_codCliente->setFocus();
-    ShowMessage(MessageKind::Information, QString::fromUtf8("Cliente não localizado."), DialogButton::Ok,
-                this);
+    m_cliente->lookUp();
 }
 
 void TfrmConsultaProdutoFaturado::LookUpProduct()
@@ -227,15 +216,15 @@ bool TfrmConsultaProdutoFaturado::eventFilter(QObject* watched, QEvent* event)
 {
     // Entering a code box clears its name; leaving it looks the code up.
     // Focus that only goes to another window (a message box) and comes back changes nothing.
+    // (The customer box does the same itself.)
     const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
-    if ((watched == m_codCliente || watched == m_codProduto) && focusEvent &&
+    if (watched == m_codProduto && focusEvent &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        const bool customer = watched == m_codCliente;
         if (event->type() == QEvent::FocusIn)
-            (customer ? m_nomeCliente : m_descricaoProduto)->clear();
-        else if (event->type() == QEvent::FocusOut && !Querying() && !m_lookingUp)
-            customer ? LookUpCustomer() : LookUpProduct();
+            m_descricaoProduto->clear();
+        else if (event->type() == QEvent::FocusOut && !Querying() && !m_lookingUp && !m_cliente->lookingUp())
+            LookUpProduct();
     }
     return ServerQueryWindow::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class CustomerField;
 class QLineEdit;
 template <typename Row> class RowTableModel;
 
@@ -38,6 +39,7 @@ protected:
 private:
     void pick(const PickerOpener& opener, QLineEdit* code, void (TfrmConsultaProdutoFaturado::*lookUp)());
 
+    CustomerField* m_cliente = nullptr;
     QLineEdit* m_codCliente = nullptr;
     QLineEdit* m_nomeCliente = nullptr;
     QPushButton* m_buscaCliente = nullptr;
@@ -48,7 +50,6 @@ private:
     QPushButton* m_fechar = nullptr;
     QTableView* m_grid = nullptr;
     RowTableModel<InvoicedRow>* m_model = nullptr;
-    PickerOpener m_customerPicker;
     PickerOpener m_productPicker;
     bool m_lookingUp = false;
 };

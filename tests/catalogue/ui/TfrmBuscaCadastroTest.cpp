@@ -1,6 +1,7 @@
-#include "catalogue/ui/TfrmBuscaCadastro.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 
 #include "CustomerFixture.h"
+#include "store/RecordLookups.h"
 #include "support/WindowHelpers.h"
 
 #include <QLineEdit>
@@ -22,8 +23,7 @@ protected:
     }
     TfrmBuscaCadastro* customers()
     {
-        auto* picker =
-            new TfrmBuscaCadastro(db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE", &anchor);
+        auto* picker = new TfrmBuscaCadastro(store::CustomerRecords(db), &anchor);
         picker->setAttribute(Qt::WA_DeleteOnClose);
         return picker;
     }
@@ -32,6 +32,13 @@ protected:
         QStringList result;
         for (int i = 0; i < picker->RowCount(); ++i)
             result << picker->Grid()->model()->index(i, 0).data().toString();
+        return result;
+    }
+    static QStringList names(TfrmBuscaCadastro* picker)
+    {
+        QStringList result;
+        for (int i = 0; i < picker->RowCount(); ++i)
+            result << picker->Grid()->model()->index(i, 1).data().toString();
         return result;
     }
     static void type(TfrmBuscaCadastro* picker, const QString& text)
@@ -50,8 +57,12 @@ TEST_F(RecordPicker, FindsCustomersByWordsInAnyOrderAndByPartOfTheCode)
 {
     TfrmBuscaCadastro* picker = customers();
     picker->show();
-    EXPECT_EQ(picker->QueryLines().value(3), "ORDER BY " + TfrmBuscaCadastro::CustomerDisplay());
     EXPECT_EQ(picker->RowCount(), 4);
+    // Listed by the text shown.
+    QStringList sorted = names(picker);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names(picker), sorted);
+    EXPECT_EQ(names(picker).value(0), "SP- AUTO PECAS SILVA LTDA (98.765.432/0001-98)");
     EXPECT_EQ(picker->Grid()->model()->headerData(0, Qt::Horizontal).toString(), "Codigo");
     EXPECT_EQ(picker->Grid()->model()->headerData(1, Qt::Horizontal).toString(), "Nome");
 
@@ -65,7 +76,6 @@ TEST_F(RecordPicker, FindsCustomersByWordsInAnyOrderAndByPartOfTheCode)
     EXPECT_EQ(codes(picker), QStringList{"000200"});
     type(picker, "300"); // part of the code
     EXPECT_EQ(codes(picker), QStringList{"000300"});
-    EXPECT_TRUE(picker->QueryLines().value(2).contains("OR (CODIGO LIKE '%300%' ESCAPE"));
 
     // Blanks only empty the box and keep the list.
     type(picker, "   ");
@@ -107,7 +117,7 @@ TEST_F(RecordPicker, EnterHandsBackTheCodeOfTheCurrentRow)
         if (picker->isVisible())
             picker->reject();
     });
-    TfrmBuscaCadastro picker(db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE", &anchor);
+    TfrmBuscaCadastro picker(store::CustomerRecords(db), &anchor);
     const std::optional<LookupChoice> choice = picker.Choose();
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->LookupCode, 200);
@@ -130,24 +140,25 @@ TEST_F(RecordPicker, KeysMoveTheSelectionAndEnterOnAnEmptyListChoosesNothing)
         if (picker->isVisible())
             picker->reject();
     });
-    TfrmBuscaCadastro picker(db, "CODIGO", TfrmBuscaCadastro::CustomerDisplay(), "TB_CLIENTE", &anchor);
+    TfrmBuscaCadastro picker(store::CustomerRecords(db), &anchor);
     EXPECT_FALSE(picker.Choose());
 }
 
 TEST_F(RecordPicker, AProductPickReturnsTheCodeAsText)
 {
     testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
+        // Products are not searched by code.
+        type(picker, "00123");
+        EXPECT_EQ(picker->RowCount(), 0);
         type(picker, "FILTRO AR");
         ASSERT_EQ(picker->RowCount(), 1);
-        // Products are not searched by code.
-        EXPECT_FALSE(picker->QueryLines().value(2).contains("CODIGO LIKE"));
         const QPoint cell = picker->Grid()->visualRect(picker->Grid()->model()->index(0, 1)).center();
         QTest::mouseClick(picker->Grid()->viewport(), Qt::LeftButton, {}, cell);
         QTest::mouseDClick(picker->Grid()->viewport(), Qt::LeftButton, {}, cell);
         if (picker->isVisible())
             picker->reject(); // no choice: the expectations below fail instead of waiting
     });
-    TfrmBuscaCadastro picker(db, "CODIGO", TfrmBuscaCadastro::ProductDisplay(), "TB_PRODUTO", &anchor);
+    TfrmBuscaCadastro picker(store::ProductRecords(db), &anchor);
     const std::optional<LookupChoice> choice = picker.Choose();
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->LookupText, "00123");

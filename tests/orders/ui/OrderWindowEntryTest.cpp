@@ -1,6 +1,6 @@
 #include "OrderWindowFixture.h"
-#include "catalogue/ui/TfrmBuscaCadastro.h"
 #include "catalogue/ui/TfrmComponentesKits.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
-#include "TfrmConsultaProPedido.h"
+#include "app/TfrmConsultaProPedido.h"
 
-#include "TfrmCadastroPedidos.h"
-#include "TfrmPrecoDigitado.h"
-#include "TfrmPrecoProduto.h"
+#include "app/ProductWindows.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "orders/OrderTotals.h"
+#include "orders/ui/TfrmCadastroPedidos.h"
+#include "orders/ui/TfrmPrecoDigitado.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -32,27 +32,37 @@ const QColor kPromotionColour(255, 140, 0);
 } // namespace
 
 TfrmConsultaProPedido::TfrmConsultaProPedido(store::Database& db, TfrmCadastroPedidos& order, QWidget* parent)
-    : TfrmConsultaProdutos(db, nullptr, parent), m_order(order), m_origem(order.objectName())
+    : QWidget(parent), m_db(db), m_order(order), m_origem(order.objectName()),
+      m_search(new TfrmConsultaProdutos(db, nullptr, this)), m_result(m_search->Resultado()),
+      dbgProdutos(m_search->ResultGrid())
 {
     setObjectName("frmConsultaProPedido");
-    onPrecos = [&db](const PriceWindowData& data, QWidget* over) { TfrmPrecoProduto(db, data, over).exec(); };
-    onPrecoDigitado = [&db](const PriceWindowData& data, const QString& origem, const QString& cliente,
-                            QWidget* over) { TfrmPrecoDigitado(db, data, origem, cliente, over).exec(); };
+    SetOrderPriceWindows(db, *m_search);
     setWindowTitle(QStringLiteral("Consulta de Produtos - Pedido"));
-    for (QPushButton* b : {btListaPrecos, btListaDescricao, btListaFotos, btEnviarEmail, btAdicionarPedido})
-        b->hide();
-    btFechar->setText(QStringLiteral("&Voltar"));
-    dbgProdutos->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_search);
 
     btAdicionarSelecionados = new QPushButton(QStringLiteral("Adicionar &Selecionados"), this);
     btAdicionarSelecionados->setObjectName("btAdicionarSelecionados");
     btAdicionarSelecionados->setAutoDefault(false);
     btAdicionarSelecionados->setToolTip(
         QStringLiteral("Adiciona ao pedido os produtos marcados, cada um com a sua embalagem"));
-    if (auto* bar = qobject_cast<QHBoxLayout*>(btFechar->parentWidget()->layout()))
-        bar->insertWidget(0, btAdicionarSelecionados);
     connect(btAdicionarSelecionados, &QPushButton::clicked, this, [this] { AdicionaSelecionados(); });
+    m_search->UseForOrder(QStringLiteral("&Voltar"), btAdicionarSelecionados, buildLinesPanel(), 2,
+                          objectName());
+    m_search->onResultadoAtivado = [this](int row) { AbrePrecoDigitado(row); };
+    m_search->onFechar = [this] { close(); };
+    m_search->SetCodeHighlight([this](const QString& codigo) { return inOrder(codigo); });
+    connect(dbgProdutos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { locateLine(); });
+    useOrderProfile();
+    linesChanged();
+}
 
+QWidget* TfrmConsultaProPedido::buildLinesPanel()
+{
     auto* panel = new QWidget(this);
     panel->setObjectName("pnItensPedido");
     auto* layout = new QVBoxLayout(panel);
@@ -109,6 +119,8 @@ TfrmConsultaProPedido::TfrmConsultaProPedido(store::Database& db, TfrmCadastroPe
     dbgItens->verticalHeader()->hide();
     dbgItens->verticalHeader()->setDefaultSectionSize(20);
     dbgItens->setColumnWidth(5, 300);
+    // The lines take the search's keys (Page Down searches, Enter moves on) after their own.
+    dbgItens->installEventFilter(m_search);
     dbgItens->installEventFilter(this);
     layout->addWidget(dbgItens, 1);
     auto* totals = new QHBoxLayout;
@@ -133,20 +145,14 @@ TfrmConsultaProPedido::TfrmConsultaProPedido(store::Database& db, TfrmCadastroPe
     totals->addWidget(lbTotal, 1);
     totals->addWidget(lbTotalImposto, 1);
     layout->addLayout(totals);
-    m_splitter->insertWidget(1, panel);
-    m_splitter->setStretchFactor(1, 2);
-
-    setCodeHighlight([this](const QString& codigo) { return inOrder(codigo); });
-    connect(dbgProdutos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { locateLine(); });
-    useOrderProfile();
-    linesChanged();
+    return panel;
 }
 
-void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order, DatePicker datePicker)
+void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order,
+                                 TfrmConsultaProdutos::DatePicker datePicker)
 {
     auto* picker = new TfrmConsultaProPedido(db, order, &order);
-    picker->SetDatePicker(std::move(datePicker));
+    picker->m_search->SetDatePicker(std::move(datePicker));
     picker->setWindowFlag(Qt::Window);
     picker->setWindowModality(Qt::ApplicationModal);
     picker->resize(order.window()->size());
@@ -157,41 +163,19 @@ void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order
     loop.exec();
 }
 
-void OrderSearchPricing(store::Database& db, const orders::CustomerProfile& customer,
-                        const orders::LinePricingContext& terms, bool descontoMaximo, SearchRequest& request,
-                        SearchPricing& pricing)
-{
-    UseCustomer(db, customer, request, pricing);
-    pricing.AdicionalEstado = terms.stateDiscount;
-    pricing.DescontoAvista = terms.cashDiscount;
-    pricing.DescontoManga = 0;
-    pricing.DescontoMaximo = descontoMaximo;
-}
-
 void TfrmConsultaProPedido::useOrderProfile()
 {
     const orders::CustomerProfile profile = m_order.PerfilCliente();
     SearchRequest request;
+    SearchPricing pricing = m_search->Pricing();
     OrderSearchPricing(m_db, profile, m_order.ContextoPreco(), m_order.DescontoMaximoAtivo(), request,
-                       m_pricing);
-    m_numeroTabela = request.numeroTabela;
-    m_customer = profile;
-    {
-        const QSignalBlocker code(edCodCliente), name(edNomeCliente);
-        edCodCliente->setText(profile.found ? QString::number(profile.code.toLongLong()) : QString());
-        edNomeCliente->setText(profile.found ? profile.name : QString());
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{edCodCliente, btBuscaCliente, btConversoes, cbUF})
-        w->setEnabled(false);
+                       pricing);
+    m_search->LockCustomer(profile, request.numeroTabela, pricing);
 }
 
-void TfrmConsultaProPedido::showEvent(QShowEvent* event)
+bool TfrmConsultaProPedido::btPesquisarClick()
 {
-    TfrmConsultaProdutos::showEvent(event);
-    // The lists were filled: the state is the customer's and stays so.
-    const QSignalBlocker block(cbUF);
-    cbUF->setCurrentIndex(qMax(0, cbUF->findText(m_pricing.UF)));
-    cbUF->setEnabled(false);
+    return m_search->btPesquisarClick();
 }
 
 bool TfrmConsultaProPedido::inOrder(const QString& codigo) const
@@ -225,7 +209,7 @@ void TfrmConsultaProPedido::linesChanged()
         lbPeso->clear();
     }
     dbgProdutos->viewport()->update();
-    dbgSimilares->viewport()->update();
+    m_search->SimilarGrid()->viewport()->update();
 }
 
 void TfrmConsultaProPedido::locateLine()
@@ -254,11 +238,6 @@ void TfrmConsultaProPedido::locateLine(const QString& code)
         }
 }
 
-void TfrmConsultaProPedido::resultadoAtivado(int row)
-{
-    AbrePrecoDigitado(row);
-}
-
 void TfrmConsultaProPedido::AbrePrecoDigitado(int row)
 {
     if (row < 0 || row >= m_result.count())
@@ -280,7 +259,7 @@ void TfrmConsultaProPedido::AbrePrecoDigitado(int row)
         if (line.productCode.trimmed() == code)
             quantity = line.quantity;
 
-    PriceWindowData data = priceData(m_result, row);
+    PriceWindowData data = PriceCheckFor(m_result, row, m_search->Pricing());
     data.descricao = m_result.text(row, "DESCRICAO_RESUMIDA");
     TfrmPrecoDigitado window(m_db, data, objectName(), m_order.CodigoCliente(), this);
     window.SetQuantidade(quantity);
@@ -351,9 +330,9 @@ bool TfrmConsultaProPedido::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
-            btFecharClick();
+            m_search->btFecharClick();
             return true;
         }
     }
-    return TfrmConsultaProdutos::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,59 +1,20 @@
-#include "TfrmBuscaCadastro.h"
+#include "common/ui/TfrmBuscaCadastro.h"
 
-#include "common/SqlText.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
-#include "store/CustomerQueries.h"
-#include "store/Database.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcPicker, "rep.catalogue.picker")
-
-namespace {
-
-const char* const kProductTable = "TB_PRODUTO";
-const char* const kCustomerTable = "TB_CLIENTE";
-
-// The typed text as a pattern that finds it literally inside a code.
-QString literalContains(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace('\\', QStringLiteral("\\\\"))
-        .replace('%', QStringLiteral("\\%"))
-        .replace('_', QStringLiteral("\\_"));
-    return QuoteSql('%' + escaped + '%') + QStringLiteral(" ESCAPE '\\'");
-}
-
-} // namespace
-
-QString TfrmBuscaCadastro::CustomerDisplay()
-{
-    return QStringLiteral("ESTADO || '- '||RAZAO|| ' ('||COALESCE(CNPJ,COALESCE(CPF,''))||')'");
-}
-
-QString TfrmBuscaCadastro::ProductDisplay()
-{
-    return QStringLiteral("TB_PRODUTO.DESCRICAO || ' ' || TB_PRODUTO.APLICACAO");
-}
-
-QString TfrmBuscaCadastro::CarrierDisplay()
-{
-    return QStringLiteral("RAZAO");
-}
-
-TfrmBuscaCadastro::TfrmBuscaCadastro(store::Database& db, const QString& campos, const QString& campoNome,
-                                     const QString& tabela, QWidget* anchor)
-    : Picker(anchor, Qt::Popup), m_db(db), m_campos(campos), m_campoNome(campoNome), m_tabela(tabela)
+TfrmBuscaCadastro::TfrmBuscaCadastro(RecordLookup source, QWidget* anchor)
+    : Picker(anchor, Qt::Popup), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("TfrmBuscaCadastro"));
     auto* label = new QLabel(QStringLiteral("Pesquisar:"), this);
@@ -74,13 +35,13 @@ TfrmBuscaCadastro::TfrmBuscaCadastro(store::Database& db, const QString& campos,
     dbgBusca->verticalHeader()->hide();
     dbgBusca->verticalHeader()->setDefaultSectionSize(20);
     dbgBusca->setTabKeyNavigation(false);
-    // "Nome" shows its value as text whatever type the engine reports.
-    m_model = new QueryTableModel(
-        {{.title = QStringLiteral("Codigo"), .name = QStringLiteral("Codigo")},
-         {.title = QStringLiteral("Nome"),
-          .name = QStringLiteral("Nome"),
-          .format = [](const QVariant& v) { return v.isValid() ? v.toString() : QString(); }}},
-        this);
+    m_model = new RowTableModel<LookupRow>({{.title = QStringLiteral("Codigo"),
+                                             .name = QStringLiteral("Codigo"),
+                                             .field = [](const LookupRow& r) { return r.code; }},
+                                            {.title = QStringLiteral("Nome"),
+                                             .name = QStringLiteral("Nome"),
+                                             .field = [](const LookupRow& r) -> QVariant { return r.name; }}},
+                                           this);
     dbgBusca->setModel(m_model);
     dbgBusca->setColumnWidth(0, 80);
 
@@ -106,11 +67,6 @@ TfrmBuscaCadastro::TfrmBuscaCadastro(store::Database& db, const QString& campos,
     });
     connect(dbgBusca, &QTableView::doubleClicked, this, [this] { chooseCurrent(); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
-
-    m_lines = {QStringLiteral("SELECT %1 as Codigo,%2 as Nome").arg(m_campos, m_campoNome),
-               QStringLiteral("FROM %1").arg(m_tabela),
-               QStringLiteral("WHERE (%1 IS NOT NULL)").arg(m_campoNome),
-               QStringLiteral("ORDER BY %1").arg(m_campoNome)};
 }
 
 int TfrmBuscaCadastro::RowCount() const
@@ -122,24 +78,18 @@ void TfrmBuscaCadastro::showEvent(QShowEvent* event)
 {
     Picker::showEvent(event);
     if (m_model->rowCount() == 0 && edPesquisa->text().isEmpty())
-        runQuery();
+        runQuery(QString());
     edPesquisa->setFocus();
 }
 
-void TfrmBuscaCadastro::runQuery()
+void TfrmBuscaCadastro::runQuery(const QString& typed)
 {
     const int codeWidth = dbgBusca->columnWidth(0);
-    try {
-        if (m_tabela.compare(QLatin1String(kCustomerTable), Qt::CaseInsensitive) == 0)
-            store::UseAccentFolding(m_db);
-        const store::Rows rows = m_db.select(m_lines.join('\n'));
-        m_model->setRows(rows.columns, rows.rows);
-    } catch (const store::DbError& e) {
-        qCWarning(lcPicker) << "picker query failed:" << e.what();
-        m_model->setRows({}, {});
-        ShowMessage(MessageKind::Error, QStringLiteral("Erro na pesquisa: ") + e.message(), DialogButton::Ok,
+    LookupRows found = m_source.find ? m_source.find(typed) : LookupRows{};
+    m_model->setRows({found.rows.begin(), found.rows.end()});
+    if (!found.error.isEmpty())
+        ShowMessage(MessageKind::Error, QStringLiteral("Erro na pesquisa: ") + found.error, DialogButton::Ok,
                     this);
-    }
     dbgBusca->setColumnWidth(0, codeWidth);
     fitNameColumn();
     if (m_model->rowCount() > 0)
@@ -153,14 +103,7 @@ void TfrmBuscaCadastro::searchChanged(const QString& text)
         edPesquisa->clear(); // the list stays as it is
         return;
     }
-    // Customers are found by words typed with or without accents.
-    const bool customers = m_tabela.compare(QLatin1String(kCustomerTable), Qt::CaseInsensitive) == 0;
-    QString where = QStringLiteral("WHERE ") + (customers ? store::AccentBlindWordsFilter(m_campoNome, typed)
-                                                          : BuildWordsFilter(m_campoNome, typed));
-    if (m_tabela.compare(QLatin1String(kProductTable), Qt::CaseInsensitive) != 0)
-        where += QStringLiteral(" OR (CODIGO LIKE ") + literalContains(typed) + ')';
-    m_lines[2] = where;
-    runQuery();
+    runQuery(typed);
 }
 
 void TfrmBuscaCadastro::chooseCurrent()
@@ -168,10 +111,10 @@ void TfrmBuscaCadastro::chooseCurrent()
     const QModelIndex current = dbgBusca->currentIndex();
     if (m_model->rowCount() == 0 || !current.isValid())
         return;
-    const QVariant key = m_model->rawValue(current.row(), 0);
+    const QVariant key = m_model->row(current.row()).code;
     LookupChoice choice;
     choice.LookupText = key.toString().trimmed();
-    if (m_tabela.compare(QLatin1String(kProductTable), Qt::CaseInsensitive) != 0)
+    if (m_source.numericCodes)
         choice.LookupCode = key.toDouble();
     choose(choice);
 }
