@@ -1,0 +1,151 @@
+#pragma once
+
+#include "orders/LinePricing.h"
+#include "orders/Order.h"
+#include "orders/OrderLines.h"
+#include "store/ProductFields.h"
+
+#include <QDate>
+#include <optional>
+#include <vector>
+
+namespace orders {
+
+// What a typed product code found among the customer's products.
+enum class ProductMatch {
+  None,    // no product
+  One,     // one product, or the one whose code is the typed text whole
+  Several, // several share the text and none has it whole: the user chooses
+           // (chooseProduct)
+};
+
+// What the line being typed starts with when a product is loaded.
+struct LineDefaults {
+  double quantity =
+      1; // the packaging (1 without one), or the quantity of the product's line
+  bool oneUnit = true; // neither packaging nor line: one unit, shown as "1"
+  int itemNumber =
+      1; // the next NUMEROITEM, or the number of the product's line
+  SevenDiscounts discounts{}; // the product's default discounts
+  bool discountsBlocked =
+      false; // a promoted product while the company gives no discounts on it
+  bool promotionPrice =
+      false; // the list price is the table's promotional price
+};
+
+// A quantity typed for the loaded product, as the line would take it.
+struct QuantityCheck {
+  double quantity =
+      0; // rounded up to the packaging multiple when the product has one
+  std::optional<Refusal> refusal; // more than a line holds
+  QString notice; // "Quantidade alterada de ..." when the rounding changed it
+};
+
+// One order being entered: its header, the product loaded from the code box and
+// the rules that take or refuse what is typed for its line. Windows and the
+// support command line drive the same object, so both refuse the same inputs
+// with the same messages. It holds no widget; each order window owns its own.
+class OrderEntry {
+public:
+  OrderEntry(store::Database &db, OrderSettings settings,
+             store::ProductFieldSettings fieldSettings);
+  OrderEntry(const OrderEntry &) = delete;
+  OrderEntry &operator=(const OrderEntry &) = delete;
+
+  store::Database &database() const { return m_db; }
+  Order &order() { return m_order; }
+  const Order &order() const { return m_order; }
+  const OrderSettings &settings() const { return m_settings; }
+  const store::ProductFieldSettings &fieldSettings() const {
+    return m_fieldSettings;
+  }
+
+  // The maximum-discount mode (Ctrl+D): the lines start with DESCONTOMX01..07.
+  bool maximumDiscounts() const { return m_maximumDiscounts; }
+  void toggleMaximumDiscounts() { m_maximumDiscounts = !m_maximumDiscounts; }
+
+  // The freight the order's rule offers, whether or not the order takes it
+  // ("Usar Frete:").
+  double offeredFreight() const { return m_offeredFreight; }
+  void setOfferedFreight(double freight);
+  // The header's freight: the offered one when taken, else none.
+  void useFreight(bool taken) {
+    m_order.freight = taken ? m_offeredFreight : 0;
+  }
+
+  // The order's customer as its lines are priced (the header's code,
+  // new-customer data and "Adicional UF").
+  CustomerProfile customer() const;
+
+  // Looks up a typed code among the customer's products and loads the match:
+  // the one product found, or the one whose code is the text whole. With
+  // several and no whole match nothing is loaded until chooseProduct.
+  ProductMatch findProducts(const CustomerProfile &customer,
+                            const QString &typed, CodeMatch match);
+  // Loads one of the products found (-1: none).
+  void chooseProduct(int row);
+  // Replaces the products found by one code matched whole (a similar product
+  // chosen instead).
+  void loadProduct(const CustomerProfile &customer, const QString &code);
+  void clearProduct();
+  const store::ProductRows &products() const { return m_products; }
+  int productRow() const { return m_row; }
+  // The product loaded, nullptr without one. Valid until the next lookup.
+  const ColumnValues *product() const { return m_view ? &*m_view : nullptr; }
+
+  // Whether the loaded product may be sold: "Produto não localizado." without
+  // one, "Produto não liberado para venda." with its description when it is not
+  // released.
+  std::optional<Refusal> productRefusal() const;
+  // What the user is told about a product that is sold nonetheless ("Produto
+  // fora de linha.").
+  std::optional<QString> productNotice() const;
+  // The product's stock is marked: none in stock, or not released.
+  bool stockWarning() const;
+  // The line the loaded product starts with, given the order's lines and its
+  // promotion mode.
+  LineDefaults lineDefaults(const std::vector<OrderLineRow> &lines,
+                            bool applyPromotion) const;
+  // The state discount the loaded product's line takes for the customer code
+  // typed.
+  double lineStateDiscount(const QString &customerCode) const;
+
+  QuantityCheck checkQuantity(double typed) const;
+  // The typed discounts against the loaded product's maxima: "Desconto maior
+  // que o permitido.".
+  std::optional<Refusal> checkDiscounts(const SevenDiscounts &discounts) const;
+
+  // Stores the loaded product's line with the header (SaveOrderLine).
+  LineSaveResult saveLine(const LinePricingContext &ctx,
+                          const LineRequest &request, const QDate &today);
+
+private:
+  store::Database &m_db;
+  OrderSettings m_settings;
+  store::ProductFieldSettings m_fieldSettings;
+  Order m_order;
+  bool m_maximumDiscounts = false;
+  double m_offeredFreight = 0;
+  store::ProductRows m_products;
+  int m_row = -1;
+  std::optional<store::TypedRowView<store::ProductDerived>>
+      m_view; // over m_products, row m_row
+};
+
+// A discount as typed in its box, in the box's shape ("10" becomes "10,0000");
+// "Valor digitado inválido." for a text that is no number.
+struct DiscountText {
+  QString text;
+  std::optional<Refusal> refusal;
+};
+DiscountText CheckDiscountText(const QString &typed);
+
+// The billing code before a line: "Codigo de faturamento inválido.".
+std::optional<Refusal> CheckBillingCode(const QString &code);
+
+// "Quantidade alterada de 20,00 para 24,00 devido ao múltiplo de venda ser
+// 12,00 ": the packaging as the product panel shows it, a space after the
+// number.
+QString PackageRoundingNotice(double typed, double rounded, double packaging);
+
+} // namespace orders
