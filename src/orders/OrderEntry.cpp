@@ -4,6 +4,7 @@
 #include "common/PriceHelpers.h"
 #include "common/Rounding.h"
 #include "orders/CustomerPrice.h"
+#include "orders/OrderTotals.h"
 #include "orders/PriceCheck.h"
 #include "orders/TDadosItemPedido.h"
 
@@ -27,6 +28,76 @@ void OrderEntry::setOfferedFreight(double freight)
 {
     // The freight is a money value of two decimals, as the header shows it.
     m_offeredFreight = RoundTo(freight, 2);
+}
+
+int OrderEntry::nextItemNumber() const
+{
+    return m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1;
+}
+
+QList<CashOption> OrderEntry::cashOptions() const
+{
+    const double value =
+        m_order.isStored() ? ValorParaCondicoes(m_db, m_order.id, m_settings.validaEntrada) : 0;
+    return OpcoesDescontoAvista(m_db, value);
+}
+
+void OrderEntry::collectPaymentCondition(bool cash, const QString& cashTerm, const QStringList& days,
+                                         int count, bool touched)
+{
+    if (cash)
+        m_order.paymentCondition = cashTerm;
+    else if (touched || m_order.paymentCondition.isEmpty())
+        m_order.paymentCondition = BuildPaymentCondition(days.mid(0, std::clamp(count, 1, kMaxInstallments)));
+}
+
+bool OrderEntry::installmentsChosenAgain(bool loading) const
+{
+    return !loading && !m_settings.prazoLivre && m_order.isOpen();
+}
+
+bool OrderEntry::repricesForCustomer(const QString& before, bool dataChanged) const
+{
+    const bool changed = dataChanged || CustomerKey(before) != CustomerKey(m_order.customerCode);
+    return m_order.isStored() && m_order.isOpen() && m_settings.usaAdicionalEstado &&
+           !m_order.customerCode.isEmpty() && changed;
+}
+
+TotalsRun OrderEntry::totalise(bool freightTaken)
+{
+    TotalsRun run;
+    if (!m_order.isStored() || !m_order.isOpen())
+        return run;
+    TotalizaOptions options;
+    options.lastUpdate = m_settings.lastUpdate;
+    options.freightWriting = FreightWriting::Write;
+    options.usaFrete = freightTaken;
+    try {
+        const OrderTotals totals = TotalizaPedido(m_db, m_order.id, options);
+        m_order.value = totals.total;
+        m_order.expenses = totals.despesas;
+        m_order.freight = totals.frete;
+        if (totals.freight.hasRule)
+            m_order.freightType = totals.freight.tipoFrete;
+        setOfferedFreight(totals.freight.hasRule ? totals.freight.freight : 0);
+        run.ran = true;
+        run.freight = totals.freight;
+    } catch (const store::DbError& e) {
+        run.error = QStringLiteral("Erro ao totalizar o pedido: ") + e.message();
+    }
+    return run;
+}
+
+RepricingResult OrderEntry::reprice(std::optional<SevenDiscounts> discounts, bool freightTaken,
+                                    const std::function<void(int done, int total)>& progress)
+{
+    RepricingOptions options;
+    options.descontoPadrao = discounts;
+    options.lastUpdate = m_settings.lastUpdate;
+    options.freightWriting = FreightWriting::Write;
+    options.usaFrete = freightTaken;
+    options.progress = progress;
+    return AtualizaItensPedido(m_db, m_order.id, options);
 }
 
 CustomerProfile OrderEntry::customer() const
@@ -107,7 +178,7 @@ LineDefaults OrderEntry::lineDefaults(const std::vector<OrderLineRow>& lines, bo
     const double packaging = found->number("EMBALAGEM");
     d.quantity = packaging > 0 ? packaging : 1;
     d.oneUnit = packaging <= 0;
-    d.itemNumber = m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1;
+    d.itemNumber = nextItemNumber();
     // A product the order has already: its line is changed, as it stands.
     for (const OrderLineRow& line : lines)
         if (line.productCode == code) {
@@ -164,6 +235,22 @@ LineSaveResult OrderEntry::saveLine(const LinePricingContext& ctx, const LineReq
         return result;
     }
     return SaveOrderLine(m_db, m_order, m_settings, today, *found, ctx, request);
+}
+
+EntryActions AvailableActions(const Order& order, bool editing, bool hasLines, bool cash)
+{
+    const bool stored = order.isStored();
+    const bool open = order.isOpen();
+    EntryActions a;
+    a.cancelChanges = editing && open;
+    a.save = editing && open;
+    a.apply = stored && open;
+    a.print = stored && !editing;
+    a.close = !(editing && stored);
+    a.finish = stored && !editing && open;
+    a.payment = hasLines && !cash;
+    a.import = !hasLines;
+    return a;
 }
 
 DiscountText CheckDiscountText(const QString& typed)

@@ -294,4 +294,119 @@ TEST_F(OrderEntryTest, SavingWithoutAProductIsRefused)
     EXPECT_EQ(f.db.scalar("SELECT QUANTIDADE FROM TB_ITENS_PEDIDO").toDouble(), 24);
 }
 
+// What is typed for the installments becomes the header's condition; a cash order takes its term.
+TEST_F(OrderEntryTest, TypedInstallmentsBecomeTheCondition)
+{
+    const QString longCondition = "001/002/003/004/005/006/007/008/009/010/011/012/013/014/015/016/017/018/"
+                                  "019/020/021";
+    const QStringList days{"30", "60", "90"};
+    struct Case
+    {
+        QString stored;
+        bool cash;
+        const char* cashTerm;
+        int count;
+        bool touched;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"030/060", true, "A VISTA 3%", 3, true, "A VISTA 3%"},
+        {"030/060", true, "", 3, false, ""}, // cash without a choice
+        {"", false, "", 2, true, "030/060"},
+        {"", false, "", 0, true, "030"},                     // at least one installment
+        {"", false, "", 25, true, "030/060/090"},            // as many as typed
+        {"", false, "", 3, false, "030/060/090"},            // an order without one takes the typed days
+        {longCondition, false, "", 3, false, longCondition}, // kept until the days are touched
+        {longCondition, false, "", 3, true, "030/060/090"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString() + " " + std::to_string(c.count));
+        entry.order().paymentCondition = c.stored;
+        entry.collectPaymentCondition(c.cash, c.cashTerm, days, c.count, c.touched);
+        EXPECT_EQ(entry.order().paymentCondition, c.expected);
+    }
+}
+
+// A stored open order is priced again when its customer really changes and state discounts are in use.
+TEST_F(OrderEntryTest, ACustomerChangeRepricesWithStateDiscounts)
+{
+    OrderSettings withState = f.settings;
+    withState.usaAdicionalEstado = true;
+    OrderEntry e(f.db, withState, {});
+    e.order() = OrderFixture::newOrder("12");
+    EXPECT_FALSE(e.repricesForCustomer("13", false)); // not stored yet
+    ASSERT_FALSE(SaveOrder(f.db, e.order(), withState, OrderFixture::today()));
+
+    struct Case
+    {
+        const char* before;
+        const char* now;
+        bool dataChanged;
+        bool reprices;
+    };
+    const Case cases[] = {
+        {"13", "12", false, true},
+        {"000012", "12", false, false}, // the same customer written twice
+        {"12", "12", true, true},       // the new customer's data confirmed again
+        {"12", "", false, false},       // no customer
+    };
+    for (const Case& c : cases) {
+        e.order().customerCode = c.now;
+        EXPECT_EQ(e.repricesForCustomer(c.before, c.dataChanged), c.reprices) << c.before << " -> " << c.now;
+    }
+    e.order().customerCode = "12";
+    EXPECT_FALSE(entry.repricesForCustomer("13", false)); // without state discounts
+    e.order().status = "Transmitido";
+    EXPECT_FALSE(e.repricesForCustomer("13", false));
+}
+
+// Totalling the entered order writes the freight of its rule when taken and keeps the offer.
+TEST_F(OrderEntryTest, TotallingFollowsTheFreightRule)
+{
+    f.insert("TB_CLIENTE", {{"CODIGO", "000014"},
+                            {"RAZAO", "OFICINA"},
+                            {"ESTADO", "SP"},
+                            {"CODCID", "3550308"},
+                            {"FISICAJURIDICA", "J"},
+                            {"CLASSE", "ATACADO"},
+                            {"NUMERO_TABELA", 1}});
+    f.insert("TB_FRETES",
+             {{"UF", "SP"}, {"CIDADE", "9999999"}, {"VALORFRETE", 25.0}, {"VALORMINIMO", 150.0}});
+    entry.order() = OrderFixture::newOrder("14");
+    EXPECT_FALSE(entry.totalise(true).ran); // nothing stored yet
+    storeLine("D100", 1);
+
+    TotalsRun run = entry.totalise(false);
+    ASSERT_TRUE(run.ran) << run.error.toStdString();
+    EXPECT_TRUE(run.freight.hasRule);
+    EXPECT_EQ(entry.offeredFreight(), 25);
+    EXPECT_EQ(entry.order().freight, 0);
+    EXPECT_EQ(entry.order().freightType, "FOB");
+    EXPECT_EQ(entry.order().value, 100);
+
+    run = entry.totalise(true);
+    EXPECT_EQ(entry.order().freight, 25);
+    EXPECT_EQ(
+        f.db.scalar("SELECT VALORFRETE FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", entry.order().id}})
+            .toDouble(),
+        25);
+
+    // Over the minimum the rule charges nothing.
+    storeLine("B100", 3);
+    run = entry.totalise(true);
+    EXPECT_EQ(entry.order().value, 160);
+    EXPECT_EQ(entry.offeredFreight(), 0);
+    EXPECT_EQ(entry.order().freight, 0);
+    EXPECT_EQ(entry.order().freightType, "CIF");
+
+    // A totalisation that cannot write says why and leaves the header as it was.
+    f.db.exec("CREATE TRIGGER TOTAIS_FALHAM BEFORE UPDATE OF VALOR ON TB_PEDIDO "
+              "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    f.db.run("UPDATE TB_ITENS_PEDIDO SET QUANTIDADE = 5 WHERE CODIGOPRODUTO = 'D100'");
+    run = entry.totalise(true);
+    EXPECT_FALSE(run.ran);
+    EXPECT_TRUE(run.error.startsWith("Erro ao totalizar o pedido: ")) << run.error.toStdString();
+    EXPECT_EQ(entry.order().value, 160);
+}
+
 } // namespace

@@ -578,18 +578,13 @@ void TfrmCadastroPedidos::collectHeader()
     if (m_order.cash && cbDescontoAvista->currentIndex() > 0)
         m_order.cashDiscountCode = cbDescontoAvista->currentData().toDouble();
     m_entry.useFreight(cbUsarFrete->isChecked());
-    // A stored condition of more than 20 parts is kept until the installments are changed.
-    if (m_order.cash)
-        m_order.paymentCondition =
-            cbDescontoAvista->currentIndex() > 0 ? cbDescontoAvista->currentText() : QString();
-    else if (m_installmentsTouched || m_order.paymentCondition.isEmpty()) {
-        QStringList days;
-        for (QLineEdit* day : edParcela)
-            if (day->isVisible() || !isVisible())
-                days << day->text();
-        const int count = std::clamp(int(readNumber(edParcelas->text())), 1, kMaxInstallments);
-        m_order.paymentCondition = BuildPaymentCondition(days.mid(0, count));
-    }
+    QStringList days;
+    for (QLineEdit* day : edParcela)
+        if (day->isVisible() || !isVisible())
+            days << day->text();
+    m_entry.collectPaymentCondition(
+        m_order.cash, cbDescontoAvista->currentIndex() > 0 ? cbDescontoAvista->currentText() : QString(),
+        days, int(readNumber(edParcelas->text())), m_installmentsTouched);
 }
 
 CustomerProfile TfrmCadastroPedidos::customer() const
@@ -626,9 +621,7 @@ void TfrmCadastroPedidos::customerLeft(bool dataChanged)
         return;
     // Another customer, or the new customer's data confirmed again (its state may be another):
     // the state discount and the taxes of the stored lines follow.
-    const bool changed = dataChanged || CustomerKey(before) != CustomerKey(m_order.customerCode);
-    if (m_order.isStored() && m_order.isOpen() && m_settings.usaAdicionalEstado &&
-        !m_order.customerCode.isEmpty() && changed)
+    if (m_entry.repricesForCustomer(before, dataChanged))
         RecalculaPedido(true);
     if (!lbDescricao->text().isEmpty())
         CalculaPrecoItem();
@@ -686,9 +679,7 @@ void TfrmCadastroPedidos::fillCashChoice()
     m_loading = true;
     cbDescontoAvista->clear();
     cbDescontoAvista->addItem(QString(), QVariant());
-    const double value =
-        m_order.isStored() ? ValorParaCondicoes(m_db, m_order.id, m_settings.validaEntrada) : 0;
-    for (const CashOption& option : OpcoesDescontoAvista(m_db, value)) {
+    for (const CashOption& option : m_entry.cashOptions()) {
         cbDescontoAvista->addItem(option.prazo, double(option.codigo));
         cbDescontoAvista->setItemData(cbDescontoAvista->count() - 1, option.desconto, Qt::UserRole + 1);
     }
@@ -707,7 +698,7 @@ void TfrmCadastroPedidos::cashToggled(bool checked)
         for (QLineEdit* day : edParcela)
             day->hide();
         if (!m_loading)
-            m_order.paymentTermCode = 0;
+            m_entry.dropPaymentTerm();
     } else {
         if (!m_loading)
             cbDescontoAvista->setCurrentIndex(0);
@@ -743,19 +734,18 @@ void TfrmCadastroPedidos::setEditing(bool editing)
 
 void TfrmCadastroPedidos::updateButtons()
 {
-    const bool stored = m_order.isStored();
-    const bool open = m_order.isOpen();
-    const bool hasLines = m_lines->rowCount() > 0;
-    btCancelarAlteracao->setEnabled(m_editing && open);
-    btSalvar->setEnabled(m_editing && open);
-    btAplicar->setEnabled(stored && open);
+    const EntryActions actions =
+        AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, cbAvista->isChecked());
+    btCancelarAlteracao->setEnabled(actions.cancelChanges);
+    btSalvar->setEnabled(actions.save);
+    btAplicar->setEnabled(actions.apply);
     for (QPushButton* b : {btVisualizar, btEmail, btTotalFornecedor})
-        b->setEnabled(stored && !m_editing);
-    btFechar->setEnabled(!(m_editing && stored));
+        b->setEnabled(actions.print);
+    btFechar->setEnabled(actions.close);
     for (QPushButton* b : {btExcluir, btCancelarPedido, btTransmitir})
-        b->setEnabled(stored && !m_editing && open);
-    btPagamento->setEnabled(hasLines && !cbAvista->isChecked());
-    btImp->setEnabled(!hasLines);
+        b->setEnabled(actions.finish);
+    btPagamento->setEnabled(actions.payment);
+    btImp->setEnabled(actions.import);
     btEstruturaKit->setEnabled(dbgItensPedido->currentIndex().isValid() ||
                                !edCodigo->text().trimmed().isEmpty());
 }
@@ -844,27 +834,13 @@ void TfrmCadastroPedidos::refreshTotals()
 void TfrmCadastroPedidos::TotalizaPedido(bool carregandoDados)
 {
     // The lines first (VALOR), then the freight from that value, then the labels with that freight.
-    if (m_order.isStored() && m_order.isOpen()) {
-        TotalizaOptions options;
-        options.lastUpdate = m_settings.lastUpdate;
-        options.freightWriting = FreightWriting::Write;
-        options.usaFrete = cbUsarFrete->isChecked();
-        try {
-            const OrderTotals totals = orders::TotalizaPedido(m_db, m_order.id, options);
-            m_order.value = totals.total;
-            m_order.expenses = totals.despesas;
-            m_order.freight = totals.frete;
-            if (totals.freight.hasRule)
-                m_order.freightType = totals.freight.tipoFrete;
-            showFreight(totals.freight);
-        } catch (const store::DbError& e) {
-            ShowMessage(MessageKind::Error, QStringLiteral("Erro ao totalizar o pedido: ") + e.message(),
-                        DialogButton::Ok, this);
-        }
-    }
+    const TotalsRun run = m_entry.totalise(cbUsarFrete->isChecked());
+    if (run.ran)
+        showFreight(run.freight);
+    if (!run.error.isEmpty())
+        ShowMessage(MessageKind::Error, run.error, DialogButton::Ok, this);
     refreshTotals();
-    // Without free terms a changed order needs the payment window again.
-    if (!carregandoDados && !m_settings.prazoLivre && m_order.isOpen()) {
+    if (m_entry.installmentsChosenAgain(carregandoDados)) {
         const bool loading = m_loading;
         m_loading = true;
         showInstallments(QString());
@@ -878,7 +854,6 @@ void TfrmCadastroPedidos::showFreight(const FreightDecision& freight)
     const bool loading = m_loading;
     m_loading = true;
     cbTipoFrete->setEnabled(false);
-    m_entry.setOfferedFreight(freight.hasRule ? freight.freight : 0);
     if (!freight.hasRule) {
         lbValorFrete->setText(decimal(0, 2));
         lbValorFrete->hide();
@@ -912,18 +887,13 @@ void TfrmCadastroPedidos::RecalculaPedido(bool carregandoDados, std::optional<Se
                         DialogButton::Ok, this);
             return;
         }
-        RepricingOptions options;
-        options.descontoPadrao = descontoPadrao;
-        options.lastUpdate = m_settings.lastUpdate;
-        options.freightWriting = FreightWriting::Write;
-        options.usaFrete = cbUsarFrete->isChecked();
         showUpdatingPanel(m_lines->rowCount());
-        options.progress = [this](int done, int total) {
-            pbAtualizando->setRange(0, total);
-            pbAtualizando->setValue(done);
-            pbAtualizando->repaint(); // only the gauge: nothing else may run inside the repricing
-        };
-        const RepricingResult result = AtualizaItensPedido(m_db, m_order.id, options);
+        const RepricingResult result =
+            m_entry.reprice(descontoPadrao, cbUsarFrete->isChecked(), [this](int done, int total) {
+                pbAtualizando->setRange(0, total);
+                pbAtualizando->setValue(done);
+                pbAtualizando->repaint(); // only the gauge: nothing else may run inside the repricing
+            });
         hideUpdatingPanel();
         if (!result.ok)
             ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
@@ -1063,7 +1033,7 @@ void TfrmCadastroPedidos::LimpaDadosProdutos()
     lbEstoque->clear();
     lbEstoque->setPalette(palette());
     if (edCodigo->text().isEmpty())
-        edItem->setText(QString::number(m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1));
+        edItem->setText(QString::number(m_entry.nextItemNumber()));
     edCodigo->setPalette(palette());
     m_entry.clearProduct();
     cbSimilar->clear();
@@ -1302,7 +1272,7 @@ bool TfrmCadastroPedidos::gravaLinhaDigitada(bool focus)
     if (m_order.isStored())
         if (auto refused = CheckOrderOpen(m_db, m_order.id))
             return refusal(*refused);
-    m_order.paymentTermCode = 0;
+    m_entry.dropPaymentTerm();
     // The header is checked before the line; each refusal is followed by what could not be saved.
     if (!ValidaDadosPedido()) {
         ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o pedido."), DialogButton::Ok,
@@ -1508,7 +1478,7 @@ bool TfrmCadastroPedidos::AdicionaProduto(const QString& codigo, double quantida
 
 bool TfrmCadastroPedidos::ExcluiLinha(qint64 lineId)
 {
-    m_order.paymentTermCode = 0;
+    m_entry.dropPaymentTerm();
     collectHeader();
     if (auto refused = DeleteOrderLine(m_db, m_order, m_settings, QDate::currentDate(), lineId))
         return refusal(*refused);
