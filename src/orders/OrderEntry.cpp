@@ -4,6 +4,7 @@
 #include "common/PriceHelpers.h"
 #include "common/Rounding.h"
 #include "orders/CustomerPrice.h"
+#include "orders/OrderStore.h"
 #include "orders/OrderTotals.h"
 #include "orders/PriceCheck.h"
 #include "orders/TDadosItemPedido.h"
@@ -28,6 +29,18 @@ void OrderEntry::setOfferedFreight(double freight)
 {
     // The freight is a money value of two decimals, as the header shows it.
     m_offeredFreight = RoundTo(freight, 2);
+}
+
+std::optional<LoadedOrder> OrderEntry::load(qint64 id)
+{
+    std::optional<Order> loaded = LoadOrder(m_db, id);
+    if (!loaded)
+        return std::nullopt;
+    m_order = *loaded;
+    LoadedOrder result;
+    result.held = m_order.isOpen() && IsOrderHeld(m_db, id);
+    result.reprice = m_order.isOpen() && !result.held;
+    return result;
 }
 
 int OrderEntry::nextItemNumber() const
@@ -168,6 +181,12 @@ bool OrderEntry::stockWarning() const
            (found->number("ESTOQUE") <= 0 || found->text("LIBERADO").trimmed() == QLatin1String("N"));
 }
 
+bool OrderEntry::offersSimilar() const
+{
+    const ColumnValues* found = product();
+    return found && found->number("ESTOQUE") <= 0;
+}
+
 LineDefaults OrderEntry::lineDefaults(const std::vector<OrderLineRow>& lines, bool applyPromotion) const
 {
     LineDefaults d;
@@ -207,11 +226,11 @@ QuantityCheck OrderEntry::checkQuantity(double typed) const
     QuantityCheck check;
     const ColumnValues* found = product();
     const double packaging = found ? found->number("EMBALAGEM") : 0;
-    const bool packaged = typed > 0 && packaging > 0;
+    check.packaged = typed > 0 && packaging > 0;
     // The quantity the line would be saved with is the one shown, or it is refused.
-    check.quantity = packaged ? RoundToPackage(2, packaging, typed) : typed;
+    check.quantity = check.packaged ? RoundToPackage(2, packaging, typed) : typed;
     check.refusal = CheckLineQuantity(check.quantity);
-    if (!check.refusal && packaged && check.quantity != typed)
+    if (!check.refusal && check.packaged && check.quantity != typed)
         check.notice = PackageRoundingNotice(typed, check.quantity, packaging);
     return check;
 }
@@ -247,6 +266,7 @@ EntryActions AvailableActions(const Order& order, bool editing, bool hasLines, b
     a.apply = stored && open;
     a.print = stored && !editing;
     a.close = !(editing && stored);
+    a.closeAsIs = !(editing && hasLines);
     a.finish = stored && !editing && open;
     a.payment = hasLines && !cash;
     a.import = !hasLines;

@@ -36,6 +36,7 @@ struct LineDefaults
 struct QuantityCheck
 {
     double quantity = 0;            // rounded up to the packaging multiple when the product has one
+    bool packaged = false;          // rounded to the product's packaging: shown as rounded
     std::optional<Refusal> refusal; // more than a line holds
     QString notice;                 // "Quantidade alterada de ..." when the rounding changed it
 };
@@ -48,6 +49,7 @@ struct EntryActions
     bool apply = false;         // give the typed discounts to every line
     bool print = false;         // preview, e-mail, supplier totals
     bool close = false;         // close the window
+    bool closeAsIs = false;     // closing loses no typed line (else save or give up first)
     bool finish = false;        // delete, cancel, transmit
     bool payment = false;       // choose the payment term
     bool import = false;        // import lines from a file
@@ -56,6 +58,13 @@ struct EntryActions
 // for the changes of a stored order; the payment term needs lines and no cash payment; importing
 // needs an order without lines.
 EntryActions AvailableActions(const Order& order, bool editing, bool hasLines, bool cash);
+
+// A stored order loaded into the entry.
+struct LoadedOrder
+{
+    bool held = false;    // sent without an answer: shown as it went to the server, unchangeable
+    bool reprice = false; // an open order not held is priced again as it loads
+};
 
 // A totalisation of the order being entered.
 struct TotalsRun
@@ -91,6 +100,11 @@ public:
     void setOfferedFreight(double freight);
     // The header's freight: the offered one when taken, else none.
     void useFreight(bool taken) { m_order.freight = taken ? m_offeredFreight : 0; }
+
+    // A new order, not stored, for no customer yet.
+    void startNew() { m_order = Order(); }
+    // Loads a stored order; nothing (and the order unchanged) when no row has the id.
+    std::optional<LoadedOrder> load(qint64 id);
 
     // The next NUMEROITEM of the order: 1 before it is stored.
     int nextItemNumber() const;
@@ -141,6 +155,8 @@ public:
     std::optional<QString> productNotice() const;
     // The product's stock is marked: none in stock, or not released.
     bool stockWarning() const;
+    // A product without stock has its similar products offered instead.
+    bool offersSimilar() const;
     // The line the loaded product starts with, given the order's lines and its promotion mode.
     LineDefaults lineDefaults(const std::vector<OrderLineRow>& lines, bool applyPromotion) const;
     // The state discount the loaded product's line takes for the customer code typed.

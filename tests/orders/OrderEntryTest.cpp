@@ -409,4 +409,58 @@ TEST_F(OrderEntryTest, TotallingFollowsTheFreightRule)
     EXPECT_EQ(entry.order().value, 160);
 }
 
+// A stored order loads as it is; an open one is priced again unless it is held for an answer.
+TEST_F(OrderEntryTest, StoredOrdersLoadWithWhatTheyNeed)
+{
+    storeLine("B100", 1);
+    const qint64 id = entry.order().id;
+    struct Case
+    {
+        const char* status;
+        const char* pending; // ENVIO_PENDENTE
+        bool held;
+        bool reprice;
+    };
+    const Case cases[] = {
+        {"Aberto", "N", false, true},
+        {"Aberto", "S", true, false},
+        {"Cancelado", "N", false, false},
+        {"Transmitido", "S", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.pending);
+        f.db.run("UPDATE TB_PEDIDO SET STATUS_PEDIDO = :S, ENVIO_PENDENTE = :P WHERE IDPEDIDO = :ID",
+                 {{":S", c.status}, {":P", c.pending}, {":ID", id}});
+        OrderEntry other(f.db, f.settings, {});
+        const std::optional<LoadedOrder> loaded = other.load(id);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(other.order().id, id);
+        EXPECT_EQ(other.order().status, c.status);
+        EXPECT_EQ(loaded->held, c.held);
+        EXPECT_EQ(loaded->reprice, c.reprice);
+    }
+
+    // An id without a row leaves the order on screen as it was.
+    EXPECT_FALSE(entry.load(id + 1));
+    EXPECT_EQ(entry.order().id, id);
+    entry.startNew();
+    EXPECT_FALSE(entry.order().isStored());
+    EXPECT_TRUE(entry.order().isOpen());
+}
+
+// Products without stock offer their similar ones; packaged quantities are shown rounded.
+TEST_F(OrderEntryTest, StocklessProductsOfferSimilarOnes)
+{
+    const std::pair<const char*, bool> cases[] = {{"A100", false}, {"F100", true}, {"Z9", false}};
+    for (const auto& [code, offers] : cases) {
+        load(entry, code, CodeMatch::Whole);
+        EXPECT_EQ(entry.offersSimilar(), offers) << code;
+    }
+    load(entry, "A100");
+    EXPECT_TRUE(entry.checkQuantity(24).packaged);
+    EXPECT_FALSE(entry.checkQuantity(0).packaged);
+    load(entry, "F100", CodeMatch::Whole); // no packaging
+    EXPECT_FALSE(entry.checkQuantity(3).packaged);
+}
+
 } // namespace

@@ -493,8 +493,7 @@ void TfrmCadastroPedidos::showEvent(QShowEvent* event)
 void TfrmCadastroPedidos::NovoPedido()
 {
     m_loading = true;
-    m_order = Order();
-    m_order.novoCliente = TDadosNovoCliente();
+    m_entry.startNew();
     m_customerName.clear();
     m_installmentsTouched = false;
     showHeader();
@@ -506,22 +505,20 @@ void TfrmCadastroPedidos::NovoPedido()
 
 void TfrmCadastroPedidos::CarregaPedido(qint64 id)
 {
-    std::optional<Order> loaded = LoadOrder(m_db, id);
+    const std::optional<LoadedOrder> loaded = m_entry.load(id);
     if (!loaded) {
         ShowMessage(MessageKind::Error, QStringLiteral("Pedido não localizado."), DialogButton::Ok, this);
         NovoPedido();
         return;
     }
     m_loading = true;
-    m_order = *loaded;
     m_installmentsTouched = false;
     showHeader();
     CarregaCliente(false);
     m_loading = false;
-    // A held order (sent without an answer) is shown as it went to the server, and says why it
-    // cannot be changed.
-    const bool held = m_order.isOpen() && IsOrderHeld(m_db, id);
-    if (m_order.isOpen() && !held)
+    // A held order is shown as it went to the server, and says why it cannot be changed.
+    const bool held = loaded->held;
+    if (loaded->reprice)
         RecalculaPedido(true);
     else
         CarregaItensPedido();
@@ -1057,7 +1054,7 @@ void TfrmCadastroPedidos::fillSimilar(const ColumnValues& product, const Custome
 bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const CustomerProfile& profile)
 {
     // A product without stock: its similar products are offered instead.
-    if (product.number("ESTOQUE") > 0 || cbSimilar->count() == 0 || m_productSearchOpen ||
+    if (!m_entry.offersSimilar() || cbSimilar->count() == 0 || m_productSearchOpen ||
         !m_services.similarProducts)
         return false;
     SimilarProductsOffer offer;
@@ -1170,9 +1167,7 @@ void TfrmCadastroPedidos::quantityLeft()
         boxRefused(edQuantidade, check.refusal->message);
         return;
     }
-    // A quantity rounded to the packaging is shown rounded.
-    const ColumnValues* product = currentProduct();
-    if (typed > 0 && product && product->number("EMBALAGEM") > 0) {
+    if (check.packaged) {
         edQuantidade->setText(decimal(check.quantity, 2));
         const QScopedValueRollback talking(m_boxRefusing, true);
         if (!check.notice.isEmpty())
@@ -1422,7 +1417,7 @@ void TfrmCadastroPedidos::btAplicarClick()
 
 void TfrmCadastroPedidos::btFecharClick()
 {
-    if (m_editing && m_lines->rowCount() > 0) {
+    if (!AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, cbAvista->isChecked()).closeAsIs) {
         ShowMessage(MessageKind::Information,
                     QStringLiteral("Necessário gravar ou desistir das alterações efetuadas."),
                     DialogButton::Ok, this);
