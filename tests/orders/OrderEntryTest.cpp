@@ -363,15 +363,7 @@ TEST_F(OrderEntryTest, ACustomerChangeRepricesWithStateDiscounts)
 // Totalling the entered order writes the freight of its rule when taken and keeps the offer.
 TEST_F(OrderEntryTest, TotallingFollowsTheFreightRule)
 {
-    f.insert("TB_CLIENTE", {{"CODIGO", "000014"},
-                            {"RAZAO", "OFICINA"},
-                            {"ESTADO", "SP"},
-                            {"CODCID", "3550308"},
-                            {"FISICAJURIDICA", "J"},
-                            {"CLASSE", "ATACADO"},
-                            {"NUMERO_TABELA", 1}});
-    f.insert("TB_FRETES",
-             {{"UF", "SP"}, {"CIDADE", "9999999"}, {"VALORFRETE", 25.0}, {"VALORMINIMO", 150.0}});
+    f.addFreightCustomer();
     entry.order() = OrderFixture::newOrder("14");
     EXPECT_FALSE(entry.totalise(true).ran); // nothing stored yet
     storeLine("D100", 1);
