@@ -156,6 +156,18 @@ orders::Order OrderFixture::newOrder(const QString& customer)
     return order;
 }
 
+void OrderFixture::addFreightCustomer()
+{
+    insert("TB_CLIENTE", {{"CODIGO", "000014"},
+                          {"RAZAO", "OFICINA"},
+                          {"ESTADO", "SP"},
+                          {"CODCID", "3550308"},
+                          {"FISICAJURIDICA", "J"},
+                          {"CLASSE", "ATACADO"},
+                          {"NUMERO_TABELA", 1}});
+    insert("TB_FRETES", {{"UF", "SP"}, {"CIDADE", "9999999"}, {"VALORFRETE", 25.0}, {"VALORMINIMO", 150.0}});
+}
+
 int OrderFixture::count(const QString& sql, const store::Params& params)
 {
     return db.scalar(sql, params).toInt();

@@ -28,6 +28,9 @@ public:
     static QDate today() { return QDate(2026, 12, 13); }
 
     void insert(const QString& table, const QVariantHash& values);
+    // Customer 000014 (SP, ATACADO, table 1) and a freight rule for the whole of SP: 25 below an
+    // order value of 150.
+    void addFreightCustomer();
     // A new header for customer 000012, billing code "10000".
     static orders::Order newOrder(const QString& customer = QStringLiteral("12"));
     int count(const QString& sql, const store::Params& params = {});

@@ -299,15 +299,7 @@ TEST_F(OrderRepricing, AnOrderThatDoesNotExistFailsWithAMessage)
 
 TEST_F(OrderRepricing, LineChangesKeepTheHeaderTotalsAndFreight)
 {
-    f.insert("TB_CLIENTE", {{"CODIGO", "000014"},
-                            {"RAZAO", "OFICINA"},
-                            {"ESTADO", "SP"},
-                            {"CODCID", "3550308"},
-                            {"FISICAJURIDICA", "J"},
-                            {"CLASSE", "ATACADO"},
-                            {"NUMERO_TABELA", 1}});
-    f.insert("TB_FRETES",
-             {{"UF", "SP"}, {"CIDADE", "9999999"}, {"VALORFRETE", 25.0}, {"VALORMINIMO", 150.0}});
+    f.addFreightCustomer();
     Order order = OrderFixture::newOrder("14");
     addLine(order, "D100", 1);
     EXPECT_DOUBLE_EQ(header(order.id, "VALOR").toDouble(), 100);

@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/Numbers.h"
 #include "orders/CustomerPrice.h"
+#include "orders/OrderEntry.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
 #include "store/LocalDatabase.h"
@@ -139,24 +140,27 @@ int runAdd(const repcli::Options& options, store::Database& db)
         return refuse(QStringLiteral("Pedido não localizado."));
     if (auto refused = orders::CheckOrderOpen(db, *id))
         return refuse(*refused);
-    const orders::CustomerProfile customer = orders::LoadOrderCustomer(db, *order, settings);
     store::ProductFieldSettings fieldSettings;
     fieldSettings.roundingDecimals = settings.roundingDecimals;
     fieldSettings.descontoPromocao = settings.descontoPromocao;
-    const store::ProductRows products =
-        orders::FindOrderProducts(db, customer, args[2], orders::CodeMatch::Whole, fieldSettings);
-    if (products.size() == 0)
-        return refuse(QStringLiteral("Produto não localizado."));
-    const store::TypedRowView product(products, 0);
-    const orders::LinePricingContext ctx = orders::PricingContextFor(db, *order, customer, settings);
-    const orders::LineSaveResult saved =
-        orders::SaveOrderLine(db, *order, settings, QDate::currentDate(), product, ctx, request);
+    // The order window's entry rules: the product must be found and released.
+    orders::OrderEntry entry(db, settings, fieldSettings);
+    entry.order() = *order;
+    const orders::CustomerProfile customer = entry.customer();
+    entry.findProducts(customer, args[2], orders::CodeMatch::Whole);
+    if (auto refused = entry.productRefusal())
+        return refuse(*refused);
+    if (auto notice = entry.productNotice())
+        repcli::err() << *notice << Qt::endl;
+    const ColumnValues& product = *entry.product();
+    const orders::LinePricingContext ctx = orders::PricingContextFor(db, entry.order(), customer, settings);
+    const orders::LineSaveResult saved = entry.saveLine(ctx, request, QDate::currentDate());
     if (saved.refusal)
         return refuse(*saved.refusal);
     if (saved.quantity != *quantity)
-        repcli::err() << "Quantidade alterada de " << FormatNumber(2, true, false, *quantity) << " para "
-                      << FormatNumber(2, true, false, saved.quantity) << " devido ao múltiplo de venda ser "
-                      << FormatNumber(2, true, false, product.number("EMBALAGEM")) << Qt::endl;
+        repcli::err()
+            << orders::PackageRoundingNotice(*quantity, saved.quantity, product.number("EMBALAGEM")).trimmed()
+            << Qt::endl;
     const ItemPriceResult& r = saved.priced.result;
     repcli::out()
         << "IDITENSPEDIDO\tNUMEROITEM\tCODIGOPRODUTO\tQUANTIDADE\tVALORLIQUIDO\tQUANTIDADENF\tVALORNF\t"

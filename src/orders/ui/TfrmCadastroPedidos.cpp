@@ -2,7 +2,10 @@
 
 #include "DecimalKeyFilter.h"
 #include "ImprimePedido.h"
+#include "OrderEntryWidgets.h"
+#include "OrderHeaderPanel.h"
 #include "OrderMail.h"
+#include "ProductEntryPanel.h"
 #include "TfrmCondicaoPagamento.h"
 #include "TfrmPrecoDigitado.h"
 #include "TfrmProdutosPedido.h"
@@ -22,7 +25,6 @@
 #include "orders/OrderTotals.h"
 #include "orders/PaymentTerms.h"
 #include "orders/PriceCheck.h"
-#include "reports/ProductPicture.h"
 #include "store/RecordLookups.h"
 
 #include <QApplication>
@@ -64,50 +66,95 @@ double readNumber(const QString& text)
     }
 }
 
-// A box for numbers of the shape, as wide as its longest number needs.
-QLineEdit* numberEdit(QWidget* parent, const QString& name, const NumberShape& shape)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setAlignment(Qt::AlignRight);
-    DecimalKeyFilter::Install(edit, shape);
-    edit->setFixedWidth(edit->minimumWidth());
-    return edit;
-}
-
-// Discounts: a surcharge is typed as a negative discount.
-const NumberShape kDiscountShape{3, 4, true};
-const NumberShape kQuantityShape{kQuantityIntegerDigits, kQuantityDecimals, false};
+using orderwidgets::kDiscountShape;
 
 QPushButton* button(QWidget* parent, const QString& text, const QString& name)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return orderwidgets::Button(parent, text, name);
+}
+
+// The database's order settings with the session's company flags and price-list date.
+OrderSettings sessionSettings(store::Database& db)
+{
+    OrderSettings settings = ReadOrderSettings(db);
+    const AppContext& app = App();
+    settings.roundingDecimals = app.RoundingDecimals;
+    settings.descontoPromocao = app.DescontoPromocaoFlag;
+    settings.usaAdicionalEstado = app.UsaAdicionalEstadoFlag;
+    settings.prazoLivre = app.PrazoLivreFlag;
+    settings.validaEntrada = app.ValidaEntradaFlag;
+    if (!app.LastUpdate.isEmpty())
+        settings.lastUpdate = app.LastUpdate;
+    return settings;
 }
 
 } // namespace
 
 TfrmCadastroPedidos::TfrmCadastroPedidos(store::Database& db, OrderWindowServices services, QWidget* parent,
                                          qint64 numeroPedido)
-    : QWidget(parent), m_db(db), m_services(std::move(services)), m_requestedOrder(numeroPedido)
+    : QWidget(parent), m_db(db), m_services(std::move(services)),
+      m_entry(db, sessionSettings(db), store::ProductFieldSettings::FromApp(App())),
+      m_requestedOrder(numeroPedido)
 {
     setObjectName("TfrmCadastroPedidos");
     setWindowTitle(QStringLiteral("Pedidos"));
-    m_settings = ReadOrderSettings(m_db);
-    const AppContext& app = App();
-    m_settings.roundingDecimals = app.RoundingDecimals;
-    m_settings.descontoPromocao = app.DescontoPromocaoFlag;
-    m_settings.usaAdicionalEstado = app.UsaAdicionalEstadoFlag;
-    m_settings.prazoLivre = app.PrazoLivreFlag;
-    m_settings.validaEntrada = app.ValidaEntradaFlag;
-    if (!app.LastUpdate.isEmpty())
-        m_settings.lastUpdate = app.LastUpdate;
-    m_fieldSettings = store::ProductFieldSettings::FromApp(app);
 
-    buildHeader();
-    buildProductArea();
+    pnCabecalho = new OrderHeaderPanel(this);
+    lbNumeroPedido = pnCabecalho->lbNumeroPedido;
+    lbDataPedido = pnCabecalho->lbDataPedido;
+    lbStatus = pnCabecalho->lbStatus;
+    edCodCliente = pnCabecalho->edCodCliente;
+    btBuscaCliente = pnCabecalho->btBuscaCliente;
+    btInfoCliente = pnCabecalho->btInfoCliente;
+    edNomeCliente = pnCabecalho->edNomeCliente;
+    edCodFat = pnCabecalho->edCodFat;
+    lbCodFat = pnCabecalho->lbCodFat;
+    cbCotacao = pnCabecalho->cbCotacao;
+    cbAvista = pnCabecalho->cbAvista;
+    cbAdicionalUF = pnCabecalho->cbAdicionalUF;
+    cbAplicarPromocao = pnCabecalho->cbAplicarPromocao;
+    cbRetira = pnCabecalho->cbRetira;
+    cbPicado = pnCabecalho->cbPicado;
+    cbComplemento = pnCabecalho->cbComplemento;
+    cbMiff = pnCabecalho->cbMiff;
+    cbManga = pnCabecalho->cbManga;
+    lbPrazo = pnCabecalho->lbPrazo;
+    cbDescontoAvista = pnCabecalho->cbDescontoAvista;
+    lbPercentualAvista = pnCabecalho->lbPercentualAvista;
+    edParcelas = pnCabecalho->edParcelas;
+    edParcela = pnCabecalho->edParcela;
+    lbFrete = pnCabecalho->lbFrete;
+    cbTipoFrete = pnCabecalho->cbTipoFrete;
+    cbUsarFrete = pnCabecalho->cbUsarFrete;
+    lbValorFrete = pnCabecalho->lbValorFrete;
+    edObservacoes = pnCabecalho->edObservacoes;
+    edPedidoCliente = pnCabecalho->edPedidoCliente;
+
+    pnProduto = new ProductEntryPanel(this);
+    edCodigo = pnProduto->edCodigo;
+    btBuscaProduto = pnProduto->btBuscaProduto;
+    edItem = pnProduto->edItem;
+    lbDescricao = pnProduto->lbDescricao;
+    edQuantidade = pnProduto->edQuantidade;
+    edDesconto = pnProduto->edDesconto;
+    lbDescontoMaximo = pnProduto->lbDescontoMaximo;
+    lbAdicionalUF = pnProduto->lbAdicionalUF;
+    edAdicionalUF = pnProduto->edAdicionalUF;
+    lbBruto = pnProduto->lbBruto;
+    lbLiquido = pnProduto->lbLiquido;
+    lbComImposto = pnProduto->lbComImposto;
+    lbEmbalagem = pnProduto->lbEmbalagem;
+    lbUnidade = pnProduto->lbUnidade;
+    lbEstoque = pnProduto->lbEstoque;
+    cbSimilar = pnProduto->cbSimilar;
+    imProduto = pnProduto->imProduto;
+    btFotoAnterior = pnProduto->btFotoAnterior;
+    btFotoProxima = pnProduto->btFotoProxima;
+    btAdicionar = pnProduto->btAdicionar;
+    // A double click on a price opens the price verification.
+    for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
+        price->installEventFilter(this);
+
     buildGrid();
     buildButtons();
     auto* layout = new QVBoxLayout(this);
@@ -184,251 +231,6 @@ TfrmCadastroPedidos::~TfrmCadastroPedidos()
     // down must not reach the handlers.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
-}
-
-void TfrmCadastroPedidos::buildHeader()
-{
-    pnCabecalho = new QWidget(this);
-    pnCabecalho->setObjectName("pnCabecalho");
-    auto* grid = new QGridLayout(pnCabecalho);
-    grid->setContentsMargins(0, 0, 0, 0);
-    auto label = [this](const QString& text) { return new QLabel(text, pnCabecalho); };
-
-    lbNumeroPedido = new QLabel(pnCabecalho);
-    lbNumeroPedido->setObjectName("lbNumeroPedido");
-    QFont bold = lbNumeroPedido->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    lbNumeroPedido->setFont(bold);
-    lbNumeroPedido->setMinimumWidth(90);
-    lbDataPedido = new QLabel(pnCabecalho);
-    lbDataPedido->setObjectName("lbDataPedido");
-    lbStatus = new QLabel(pnCabecalho);
-    lbStatus->setObjectName("lbStatus");
-    lbStatus->setFont(bold);
-
-    edCodCliente = new QLineEdit(pnCabecalho);
-    edCodCliente->setObjectName("edCodCliente");
-    edCodCliente->setMaxLength(10);
-    edCodCliente->setFixedWidth(LineEditWidthFor(edCodCliente, QString(10, QLatin1Char('9'))));
-    DecimalKeyFilter::Install(edCodCliente, false); // a code: digits only ("0" is a new customer)
-    btBuscaCliente = button(pnCabecalho, QStringLiteral("..."), "btBuscaCliente");
-    btBuscaCliente->setMaximumWidth(30);
-    btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente (F5; código 0: novo cliente)"));
-    btInfoCliente = button(pnCabecalho, QStringLiteral("Info"), "btInfoCliente");
-    btInfoCliente->setMaximumWidth(40);
-    btInfoCliente->setToolTip(QStringLiteral("Informações financeiras do cliente"));
-    edNomeCliente = new QLineEdit(pnCabecalho);
-    edNomeCliente->setObjectName("edNomeCliente");
-    edNomeCliente->setReadOnly(true);
-    edNomeCliente->setFocusPolicy(Qt::NoFocus);
-    lbCodFat = label(QStringLiteral("CEP:"));
-    edCodFat = new QLineEdit(pnCabecalho);
-    edCodFat->setObjectName("edCodFat");
-    edCodFat->setMaxLength(5);
-    DecimalKeyFilter::Install(edCodFat, false);
-
-    auto check = [this](const QString& text, const QString& name) {
-        auto* box = new QCheckBox(text, pnCabecalho);
-        box->setObjectName(name);
-        return box;
-    };
-    cbCotacao = check(QStringLiteral("Cotação"), "cbCotacao");
-    cbAvista = check(QStringLiteral("A vista?"), "cbAvista");
-    cbAdicionalUF = check(QStringLiteral("Adicional UF"), "cbAdicionalUF");
-    cbAplicarPromocao = check(QStringLiteral("Aplicar Promoção"), "cbAplicarPromocao");
-    cbRetira = check(QStringLiteral("Retira"), "cbRetira");
-    cbPicado = check(QStringLiteral("Picado"), "cbPicado");
-    cbComplemento = check(QStringLiteral("Complemento"), "cbComplemento");
-    cbMiff = check(QStringLiteral("MI / FF"), "cbMiff");
-    cbManga = check(QStringLiteral("Desconto Manga"), "cbManga");
-    lbPrazo = label(QStringLiteral("Prazo:"));
-    cbDescontoAvista = new QComboBox(pnCabecalho);
-    cbDescontoAvista->setObjectName("cbDescontoAvista");
-    cbDescontoAvista->setMinimumWidth(160);
-    lbPercentualAvista = label(QStringLiteral("0,00%"));
-    lbPercentualAvista->setObjectName("lbPercentualAvista");
-
-    edParcelas = numberEdit(pnCabecalho, "edParcelas", NumberShape{2, 0, false});
-    auto* installments = new QHBoxLayout;
-    installments->setSpacing(2);
-    installments->addWidget(label(QStringLiteral("Parcelas:")));
-    installments->addWidget(edParcelas);
-    for (int i = 0; i < kMaxInstallments; ++i) {
-        edParcela[size_t(i)] =
-            numberEdit(pnCabecalho, QStringLiteral("edParcela%1").arg(i + 1, 2, 10, QChar('0')),
-                       NumberShape{3, 0, false});
-        installments->addWidget(edParcela[size_t(i)]);
-    }
-    installments->addStretch(1);
-
-    lbFrete = label(QStringLiteral("Frete:"));
-    cbTipoFrete = new QComboBox(pnCabecalho);
-    cbTipoFrete->setObjectName("cbTipoFrete");
-    cbTipoFrete->addItems({QStringLiteral("CIF"), QStringLiteral("FOB")});
-    cbTipoFrete->setEnabled(false);
-    cbUsarFrete = check(QStringLiteral("Usar Frete:"), "cbUsarFrete");
-    lbValorFrete = label(QStringLiteral("0,00"));
-    lbValorFrete->setObjectName("lbValorFrete");
-    lbValorFrete->setFrameShape(QFrame::Panel);
-    lbValorFrete->setFrameShadow(QFrame::Sunken);
-
-    edObservacoes = new QPlainTextEdit(pnCabecalho);
-    edObservacoes->setObjectName("edObservacoes");
-    edObservacoes->setTabChangesFocus(true);
-    edObservacoes->setMaximumHeight(46);
-    edPedidoCliente = new QLineEdit(pnCabecalho);
-    edPedidoCliente->setObjectName("edPedidoCliente");
-    edPedidoCliente->setMaxLength(15);
-    edPedidoCliente->setFixedWidth(LineEditWidthFor(edPedidoCliente, QString(15, QLatin1Char('9'))));
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Pedido:")));
-    top->addWidget(lbNumeroPedido);
-    top->addSpacing(12);
-    top->addWidget(label(QStringLiteral("Data:")));
-    top->addWidget(lbDataPedido);
-    top->addSpacing(12);
-    top->addWidget(label(QStringLiteral("Status:")));
-    top->addWidget(lbStatus);
-    top->addSpacing(12);
-    top->addWidget(label(QStringLiteral("Cliente:")));
-    top->addWidget(edCodCliente);
-    top->addWidget(btBuscaCliente);
-    top->addWidget(btInfoCliente);
-    top->addWidget(edNomeCliente, 1);
-    top->addWidget(lbCodFat);
-    top->addWidget(edCodFat);
-    auto* flags = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cbCotacao, cbAplicarPromocao, cbAdicionalUF, cbRetira, cbPicado,
-                                         cbComplemento, cbMiff, cbManga, cbAvista, lbPrazo, cbDescontoAvista,
-                                         lbPercentualAvista, lbFrete, cbTipoFrete, cbUsarFrete, lbValorFrete})
-        flags->addWidget(w);
-    flags->addStretch(1);
-    flags->addWidget(label(QStringLiteral("Pedido Cliente:")));
-    flags->addWidget(edPedidoCliente);
-    grid->addLayout(top, 0, 0, 1, 2);
-    grid->addLayout(flags, 1, 0, 1, 2);
-    grid->addLayout(installments, 2, 0, 1, 2);
-    grid->addWidget(label(QStringLiteral("Observações:")), 3, 0, Qt::AlignTop);
-    grid->addWidget(edObservacoes, 3, 1);
-    grid->setColumnStretch(1, 1);
-}
-
-void TfrmCadastroPedidos::buildProductArea()
-{
-    pnProduto = new QWidget(this);
-    pnProduto->setObjectName("pnProduto");
-    auto* grid = new QGridLayout(pnProduto);
-    grid->setContentsMargins(0, 4, 0, 4);
-    auto label = [this](const QString& text, const QString& name = {}) {
-        auto* l = new QLabel(text, pnProduto);
-        if (!name.isEmpty())
-            l->setObjectName(name);
-        return l;
-    };
-    edCodigo = new QLineEdit(pnProduto);
-    edCodigo->setObjectName("edCodigo");
-    edCodigo->setMaxLength(std::max(1, App().ProductCodeLength));
-    edCodigo->setMaximumWidth(150);
-    // Never narrower than its preferred width (a code of 17 characters), however little room the
-    // line has: the window scrolls in the work area instead.
-    edCodigo->setMinimumWidth(edCodigo->sizeHint().width());
-    btBuscaProduto = button(pnProduto, QStringLiteral("..."), "btBuscaProduto");
-    btBuscaProduto->setMaximumWidth(30);
-    btBuscaProduto->setToolTip(QStringLiteral("Pesquisar produtos (F5)"));
-    edItem = new QLineEdit(pnProduto);
-    edItem->setObjectName("edItem");
-    edItem->setReadOnly(true);
-    edItem->setFocusPolicy(Qt::NoFocus);
-    edItem->setFixedWidth(LineEditWidthFor(edItem, QStringLiteral("9999")));
-    lbDescricao = label(QString(), "lbDescricao");
-    lbDescricao->setMinimumWidth(300);
-    edQuantidade = numberEdit(pnProduto, "edQuantidade", kQuantityShape);
-    for (int i = 0; i < 7; ++i) {
-        edDesconto[size_t(i)] = numberEdit(
-            pnProduto, QStringLiteral("edDesconto%1").arg(i + 1, 2, 10, QChar('0')), kDiscountShape);
-        edDesconto[size_t(i)]->setText(QStringLiteral("0,0000"));
-        edDesconto[size_t(i)]->setVisible(i < 3);
-    }
-    lbDescontoMaximo = label(QString(), "lbDescontoMaximo");
-    lbAdicionalUF = label(QStringLiteral("Adicional UF:"));
-    edAdicionalUF = numberEdit(pnProduto, "edAdicionalUF", NumberShape{3, 2, false}); // a percent
-    edAdicionalUF->setReadOnly(true);
-    lbBruto = label(QStringLiteral("0,00 "), "lbBruto");
-    lbLiquido = label(QStringLiteral("0,00 "), "lbLiquido");
-    lbComImposto = label(QStringLiteral("0,00 "), "lbComImposto");
-    lbEmbalagem = label(QStringLiteral("1 "), "lbEmbalagem");
-    lbUnidade = label(QString(), "lbUnidade");
-    lbEstoque = label(QString(), "lbEstoque");
-    lbEstoque->setAutoFillBackground(true);
-    cbSimilar = new QComboBox(pnProduto);
-    cbSimilar->setObjectName("cbSimilar");
-    cbSimilar->setMinimumWidth(110);
-    cbSimilar->setFocusPolicy(Qt::ClickFocus);
-    imProduto = new QLabel(pnProduto);
-    imProduto->setObjectName("imProduto");
-    imProduto->setFixedSize(150, 100);
-    imProduto->setAlignment(Qt::AlignCenter);
-    imProduto->setFrameShape(QFrame::StyledPanel);
-    btFotoAnterior = button(pnProduto, QStringLiteral("<"), "btFotoAnterior");
-    btFotoProxima = button(pnProduto, QStringLiteral(">"), "btFotoProxima");
-    for (QPushButton* arrow : {btFotoAnterior, btFotoProxima}) {
-        arrow->setFixedWidth(24);
-        arrow->setFocusPolicy(Qt::NoFocus);
-    }
-    connect(btFotoAnterior, &QPushButton::clicked, this, [this] { showPicture(m_pictureIndex - 1); });
-    connect(btFotoProxima, &QPushButton::clicked, this, [this] { showPicture(m_pictureIndex + 1); });
-    // A double click on a price opens the price verification.
-    for (QLabel* price : {lbBruto, lbLiquido, lbComImposto}) {
-        price->installEventFilter(this);
-        price->setToolTip(QStringLiteral("Duplo clique: verificação de preço"));
-    }
-    btAdicionar = button(pnProduto, QStringLiteral("&Adicionar Produto"), "btAdicionar");
-
-    grid->addWidget(label(QStringLiteral("Código/Item:")), 0, 0);
-    auto* codes = new QHBoxLayout;
-    codes->addWidget(edCodigo);
-    codes->addWidget(btBuscaProduto);
-    codes->addWidget(edItem);
-    grid->addLayout(codes, 0, 1);
-    grid->addWidget(lbDescricao, 0, 2, 1, 6);
-    grid->addWidget(label(QStringLiteral("Qtde:")), 1, 0);
-    grid->addWidget(edQuantidade, 1, 1, Qt::AlignLeft);
-    auto* discounts = new QHBoxLayout;
-    discounts->addWidget(label(QStringLiteral("Descontos:")));
-    for (QLineEdit* d : edDesconto)
-        discounts->addWidget(d);
-    discounts->addWidget(lbDescontoMaximo);
-    discounts->addWidget(lbAdicionalUF);
-    discounts->addWidget(edAdicionalUF);
-    discounts->addStretch(1);
-    // The similar products sit on the discounts' line, which has room to spare: the prices' line
-    // keeps the width for four-decimal prices and the stock text beside the picture.
-    discounts->addWidget(label(QStringLiteral("Similar:")));
-    discounts->addWidget(cbSimilar);
-    grid->addLayout(discounts, 1, 2, 1, 6);
-    auto* prices = new QHBoxLayout;
-    const std::pair<QString, QLabel*> priceLabels[] = {
-        {QStringLiteral("Bruto:"), lbBruto},      {QStringLiteral("Líquido:"), lbLiquido},
-        {QStringLiteral("C/Imp:"), lbComImposto}, {QStringLiteral("Emb:"), lbEmbalagem},
-        {QStringLiteral("Und:"), lbUnidade},      {QStringLiteral("Estoque:"), lbEstoque}};
-    for (const auto& [caption, value] : priceLabels) {
-        prices->addWidget(label(caption));
-        prices->addWidget(value);
-        prices->addSpacing(10);
-    }
-    prices->addStretch(1);
-    prices->addWidget(btAdicionar);
-    grid->addLayout(prices, 2, 0, 1, 8);
-    grid->setColumnStretch(7, 1);
-    auto* picture = new QHBoxLayout;
-    picture->setSpacing(2);
-    picture->addWidget(btFotoAnterior);
-    picture->addWidget(imProduto);
-    picture->addWidget(btFotoProxima);
-    grid->addLayout(picture, 0, 8, 3, 1);
 }
 
 void TfrmCadastroPedidos::buildGrid()
@@ -690,8 +492,7 @@ void TfrmCadastroPedidos::showEvent(QShowEvent* event)
 void TfrmCadastroPedidos::NovoPedido()
 {
     m_loading = true;
-    m_order = Order();
-    m_order.novoCliente = TDadosNovoCliente();
+    m_entry.startNew();
     m_customerName.clear();
     m_installmentsTouched = false;
     showHeader();
@@ -703,22 +504,20 @@ void TfrmCadastroPedidos::NovoPedido()
 
 void TfrmCadastroPedidos::CarregaPedido(qint64 id)
 {
-    std::optional<Order> loaded = LoadOrder(m_db, id);
+    const std::optional<LoadedOrder> loaded = m_entry.load(id);
     if (!loaded) {
         ShowMessage(MessageKind::Error, QStringLiteral("Pedido não localizado."), DialogButton::Ok, this);
         NovoPedido();
         return;
     }
     m_loading = true;
-    m_order = *loaded;
     m_installmentsTouched = false;
     showHeader();
     CarregaCliente(false);
     m_loading = false;
-    // A held order (sent without an answer) is shown as it went to the server, and says why it
-    // cannot be changed.
-    const bool held = m_order.isOpen() && IsOrderHeld(m_db, id);
-    if (m_order.isOpen() && !held)
+    // A held order is shown as it went to the server, and says why it cannot be changed.
+    const bool held = loaded->held;
+    if (loaded->reprice)
         RecalculaPedido(true);
     else
         CarregaItensPedido();
@@ -740,18 +539,7 @@ void TfrmCadastroPedidos::showHeader()
                               : QString::number(m_order.customerCode.toLongLong()));
     if (edCodCliente->text() == QLatin1String("0") && m_order.customerCode != QLatin1String("0"))
         edCodCliente->setText(m_order.customerCode);
-    edCodFat->setText(m_order.billingCode);
-    cbCotacao->setChecked(m_order.quotation);
-    cbRetira->setChecked(m_order.pickUp);
-    cbPicado->setChecked(m_order.picked);
-    cbComplemento->setChecked(m_order.complement);
-    cbMiff->setChecked(m_order.miff);
-    cbManga->setChecked(m_order.sleeveDiscount);
-    cbAdicionalUF->setChecked(m_order.stateAddition);
-    cbAplicarPromocao->setChecked(m_order.applyPromotion);
-    cbTipoFrete->setCurrentText(m_order.freightType);
-    edObservacoes->setPlainText(m_order.notes);
-    edPedidoCliente->setText(m_order.customerReference);
+    pnCabecalho->showFields(m_order);
     fillCashChoice();
     cbAvista->setChecked(m_order.cash);
     cashToggled(m_order.cash);
@@ -762,7 +550,8 @@ void TfrmCadastroPedidos::showHeader()
     cbUsarFrete->setChecked(freight);
     cbUsarFrete->setVisible(freight);
     lbValorFrete->setVisible(freight);
-    lbValorFrete->setText(decimal(m_order.freight, 2));
+    m_entry.setOfferedFreight(m_order.freight);
+    lbValorFrete->setText(decimal(m_entry.offeredFreight(), 2));
     edNomeCliente->setText(m_order.customerCode.isEmpty() ? QString() : m_customerName);
     pnCabecalho->setEnabled(m_order.isOpen());
     pnProduto->setEnabled(m_order.isOpen());
@@ -780,42 +569,23 @@ void TfrmCadastroPedidos::showInstallments(const QString& condition)
 
 void TfrmCadastroPedidos::collectHeader()
 {
-    m_order.customerCode = edCodCliente->text().trimmed();
-    m_order.billingCode = edCodFat->text().trimmed();
-    m_order.quotation = cbCotacao->isChecked();
-    m_order.pickUp = cbRetira->isChecked();
-    m_order.picked = cbPicado->isChecked();
-    m_order.complement = cbComplemento->isChecked();
-    m_order.miff = cbMiff->isChecked();
-    m_order.sleeveDiscount = cbManga->isChecked();
-    m_order.stateAddition = cbAdicionalUF->isChecked();
-    m_order.applyPromotion = cbAplicarPromocao->isChecked();
-    m_order.cash = cbAvista->isChecked();
+    pnCabecalho->collectFields(m_order);
     m_order.cashDiscountCode.reset();
     if (m_order.cash && cbDescontoAvista->currentIndex() > 0)
         m_order.cashDiscountCode = cbDescontoAvista->currentData().toDouble();
-    m_order.freightType = cbTipoFrete->currentText();
-    m_order.freight = cbUsarFrete->isChecked() ? readNumber(lbValorFrete->text()) : 0;
-    m_order.notes = edObservacoes->toPlainText();
-    m_order.customerReference = edPedidoCliente->text();
-    // A stored condition of more than 20 parts is kept until the installments are changed.
-    if (m_order.cash)
-        m_order.paymentCondition =
-            cbDescontoAvista->currentIndex() > 0 ? cbDescontoAvista->currentText() : QString();
-    else if (m_installmentsTouched || m_order.paymentCondition.isEmpty()) {
-        QStringList days;
-        for (QLineEdit* day : edParcela)
-            if (day->isVisible() || !isVisible())
-                days << day->text();
-        const int count = std::clamp(int(readNumber(edParcelas->text())), 1, kMaxInstallments);
-        m_order.paymentCondition = BuildPaymentCondition(days.mid(0, count));
-    }
+    m_entry.useFreight(cbUsarFrete->isChecked());
+    QStringList days;
+    for (QLineEdit* day : edParcela)
+        if (day->isVisible() || !isVisible())
+            days << day->text();
+    m_entry.collectPaymentCondition(
+        m_order.cash, cbDescontoAvista->currentIndex() > 0 ? cbDescontoAvista->currentText() : QString(),
+        days, int(readNumber(edParcelas->text())), m_installmentsTouched);
 }
 
 CustomerProfile TfrmCadastroPedidos::customer() const
 {
-    return LoadCustomerProfile(m_db, m_order.customerCode, m_order.novoCliente, m_order.stateAddition,
-                               m_settings.representativeState);
+    return m_entry.customer();
 }
 
 bool TfrmCadastroPedidos::CarregaCliente(bool showMissing)
@@ -847,9 +617,7 @@ void TfrmCadastroPedidos::customerLeft(bool dataChanged)
         return;
     // Another customer, or the new customer's data confirmed again (its state may be another):
     // the state discount and the taxes of the stored lines follow.
-    const bool changed = dataChanged || CustomerKey(before) != CustomerKey(m_order.customerCode);
-    if (m_order.isStored() && m_order.isOpen() && m_settings.usaAdicionalEstado &&
-        !m_order.customerCode.isEmpty() && changed)
+    if (m_entry.repricesForCustomer(before, dataChanged))
         RecalculaPedido(true);
     if (!lbDescricao->text().isEmpty())
         CalculaPrecoItem();
@@ -909,9 +677,7 @@ void TfrmCadastroPedidos::fillCashChoice()
     m_loading = true;
     cbDescontoAvista->clear();
     cbDescontoAvista->addItem(QString(), QVariant());
-    const double value =
-        m_order.isStored() ? ValorParaCondicoes(m_db, m_order.id, m_settings.validaEntrada) : 0;
-    for (const CashOption& option : OpcoesDescontoAvista(m_db, value)) {
+    for (const CashOption& option : m_entry.cashOptions()) {
         cbDescontoAvista->addItem(option.prazo, double(option.codigo));
         cbDescontoAvista->setItemData(cbDescontoAvista->count() - 1, option.desconto, Qt::UserRole + 1);
     }
@@ -930,7 +696,7 @@ void TfrmCadastroPedidos::cashToggled(bool checked)
         for (QLineEdit* day : edParcela)
             day->hide();
         if (!m_loading)
-            m_order.paymentTermCode = 0;
+            m_entry.dropPaymentTerm();
     } else {
         if (!m_loading)
             cbDescontoAvista->setCurrentIndex(0);
@@ -966,19 +732,18 @@ void TfrmCadastroPedidos::setEditing(bool editing)
 
 void TfrmCadastroPedidos::updateButtons()
 {
-    const bool stored = m_order.isStored();
-    const bool open = m_order.isOpen();
-    const bool hasLines = m_lines->rowCount() > 0;
-    btCancelarAlteracao->setEnabled(m_editing && open);
-    btSalvar->setEnabled(m_editing && open);
-    btAplicar->setEnabled(stored && open);
+    const EntryActions actions =
+        AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, cbAvista->isChecked());
+    btCancelarAlteracao->setEnabled(actions.cancelChanges);
+    btSalvar->setEnabled(actions.save);
+    btAplicar->setEnabled(actions.apply);
     for (QPushButton* b : {btVisualizar, btEmail, btTotalFornecedor})
-        b->setEnabled(stored && !m_editing);
-    btFechar->setEnabled(!(m_editing && stored));
+        b->setEnabled(actions.print);
+    btFechar->setEnabled(actions.close);
     for (QPushButton* b : {btExcluir, btCancelarPedido, btTransmitir})
-        b->setEnabled(stored && !m_editing && open);
-    btPagamento->setEnabled(hasLines && !cbAvista->isChecked());
-    btImp->setEnabled(!hasLines);
+        b->setEnabled(actions.finish);
+    btPagamento->setEnabled(actions.payment);
+    btImp->setEnabled(actions.import);
     btEstruturaKit->setEnabled(dbgItensPedido->currentIndex().isValid() ||
                                !edCodigo->text().trimmed().isEmpty());
 }
@@ -1056,7 +821,7 @@ void TfrmCadastroPedidos::refreshTotals()
         return;
     }
     OrderTotals totals = ReadOrderTotals(m_db, m_order.id);
-    totals.frete = cbUsarFrete->isChecked() ? readNumber(lbValorFrete->text()) : 0;
+    totals.frete = cbUsarFrete->isChecked() ? m_entry.offeredFreight() : 0;
     const TotalsLabels labels = FormatTotalsLabels(totals);
     lbTotal->setText(labels.total);
     lbTotalImposto->setText(labels.comImposto);
@@ -1067,27 +832,13 @@ void TfrmCadastroPedidos::refreshTotals()
 void TfrmCadastroPedidos::TotalizaPedido(bool carregandoDados)
 {
     // The lines first (VALOR), then the freight from that value, then the labels with that freight.
-    if (m_order.isStored() && m_order.isOpen()) {
-        TotalizaOptions options;
-        options.lastUpdate = m_settings.lastUpdate;
-        options.freightWriting = FreightWriting::Write;
-        options.usaFrete = cbUsarFrete->isChecked();
-        try {
-            const OrderTotals totals = orders::TotalizaPedido(m_db, m_order.id, options);
-            m_order.value = totals.total;
-            m_order.expenses = totals.despesas;
-            m_order.freight = totals.frete;
-            if (totals.freight.hasRule)
-                m_order.freightType = totals.freight.tipoFrete;
-            showFreight(totals.freight);
-        } catch (const store::DbError& e) {
-            ShowMessage(MessageKind::Error, QStringLiteral("Erro ao totalizar o pedido: ") + e.message(),
-                        DialogButton::Ok, this);
-        }
-    }
+    const TotalsRun run = m_entry.totalise(cbUsarFrete->isChecked());
+    if (run.ran)
+        showFreight(run.freight);
+    if (!run.error.isEmpty())
+        ShowMessage(MessageKind::Error, run.error, DialogButton::Ok, this);
     refreshTotals();
-    // Without free terms a changed order needs the payment window again.
-    if (!carregandoDados && !m_settings.prazoLivre && m_order.isOpen()) {
+    if (m_entry.installmentsChosenAgain(carregandoDados)) {
         const bool loading = m_loading;
         m_loading = true;
         showInstallments(QString());
@@ -1108,7 +859,7 @@ void TfrmCadastroPedidos::showFreight(const FreightDecision& freight)
         cbUsarFrete->setEnabled(false);
     } else {
         cbTipoFrete->setCurrentText(freight.tipoFrete);
-        lbValorFrete->setText(decimal(freight.freight, 2));
+        lbValorFrete->setText(decimal(m_entry.offeredFreight(), 2));
         const bool charged = freight.freight > 0;
         lbValorFrete->setVisible(charged);
         cbUsarFrete->setVisible(charged);
@@ -1134,18 +885,13 @@ void TfrmCadastroPedidos::RecalculaPedido(bool carregandoDados, std::optional<Se
                         DialogButton::Ok, this);
             return;
         }
-        RepricingOptions options;
-        options.descontoPadrao = descontoPadrao;
-        options.lastUpdate = m_settings.lastUpdate;
-        options.freightWriting = FreightWriting::Write;
-        options.usaFrete = cbUsarFrete->isChecked();
         showUpdatingPanel(m_lines->rowCount());
-        options.progress = [this](int done, int total) {
-            pbAtualizando->setRange(0, total);
-            pbAtualizando->setValue(done);
-            pbAtualizando->repaint(); // only the gauge: nothing else may run inside the repricing
-        };
-        const RepricingResult result = AtualizaItensPedido(m_db, m_order.id, options);
+        const RepricingResult result =
+            m_entry.reprice(descontoPadrao, cbUsarFrete->isChecked(), [this](int done, int total) {
+                pbAtualizando->setRange(0, total);
+                pbAtualizando->setValue(done);
+                pbAtualizando->repaint(); // only the gauge: nothing else may run inside the repricing
+            });
         hideUpdatingPanel();
         if (!result.ok)
             ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
@@ -1239,11 +985,7 @@ QList<CashOption> TfrmCadastroPedidos::cashOptions() const
 
 const ColumnValues* TfrmCadastroPedidos::currentProduct() const
 {
-    static thread_local std::optional<store::TypedRowView<store::ProductDerived>> view;
-    if (m_productRow < 0 || m_productRow >= m_products.size())
-        return nullptr;
-    view.emplace(m_products, m_productRow);
-    return &*view;
+    return m_entry.product();
 }
 
 LinePricingContext TfrmCadastroPedidos::pricingContext() const
@@ -1289,12 +1031,12 @@ void TfrmCadastroPedidos::LimpaDadosProdutos()
     lbEstoque->clear();
     lbEstoque->setPalette(palette());
     if (edCodigo->text().isEmpty())
-        edItem->setText(QString::number(m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1));
+        edItem->setText(QString::number(m_entry.nextItemNumber()));
     edCodigo->setPalette(palette());
-    m_productRow = -1;
+    m_entry.clearProduct();
     cbSimilar->clear();
     m_similarKey.clear();
-    showPictures(QString());
+    pnProduto->showPictures(QString());
 }
 
 void TfrmCadastroPedidos::fillSimilar(const ColumnValues& product, const CustomerProfile& profile)
@@ -1313,7 +1055,7 @@ void TfrmCadastroPedidos::fillSimilar(const ColumnValues& product, const Custome
 bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const CustomerProfile& profile)
 {
     // A product without stock: its similar products are offered instead.
-    if (product.number("ESTOQUE") > 0 || cbSimilar->count() == 0 || m_productSearchOpen ||
+    if (!m_entry.offersSimilar() || cbSimilar->count() == 0 || m_productSearchOpen ||
         !m_services.similarProducts)
         return false;
     SimilarProductsOffer offer;
@@ -1321,7 +1063,7 @@ bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const Custom
     offer.similarGroup = product.text("SIMILAR").trimmed();
     offer.customer = profile;
     offer.pricing = pricingContext();
-    offer.maximumDiscounts = m_descontoMaximo;
+    offer.maximumDiscounts = m_entry.maximumDiscounts();
     QString chosen;
     {
         const ChooserOpen open(*this);
@@ -1329,50 +1071,11 @@ bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const Custom
     }
     if (chosen.isEmpty())
         return false;
-    m_products = FindOrderProducts(m_db, profile, chosen, CodeMatch::Whole, m_fieldSettings);
-    m_productRow = m_products.size() > 0 ? 0 : -1;
+    m_entry.loadProduct(profile, chosen);
     edCodigo->setText(chosen);
     if (const ColumnValues* replaced = currentProduct())
         fillSimilar(*replaced, profile);
     return true;
-}
-
-void TfrmCadastroPedidos::showPictures(const QString& imagem)
-{
-    const AppContext& app = App();
-    m_shownImage = imagem;
-    m_pictures = reports::ProductPictureFiles(app.ImagesDir, imagem, app.ImageExtension);
-    if (m_pictures.isEmpty()) {
-        // The shared placeholder when the product has no picture.
-        const QString placeholder = reports::ReportPicturePath(app.ImagesDir, QString(), app.ImageExtension);
-        if (!placeholder.isEmpty())
-            m_pictures << placeholder;
-    }
-    showPicture(0);
-}
-
-void TfrmCadastroPedidos::showPicture(int index)
-{
-    const bool several = m_pictures.size() > 1;
-    btFotoAnterior->setVisible(several);
-    btFotoProxima->setVisible(several);
-    if (m_pictures.isEmpty()) {
-        m_pictureIndex = 0;
-        imProduto->setPixmap(QPixmap());
-        imProduto->setText(QStringLiteral("Sem foto"));
-        return;
-    }
-    m_pictureIndex = std::clamp(index, 0, int(m_pictures.size()) - 1);
-    const QPixmap picture(m_pictures[m_pictureIndex]);
-    if (picture.isNull()) {
-        imProduto->setPixmap(QPixmap());
-        imProduto->setText(QStringLiteral("Sem foto"));
-    } else {
-        imProduto->setPixmap(
-            picture.scaled(imProduto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    btFotoAnterior->setEnabled(m_pictureIndex > 0);
-    btFotoProxima->setEnabled(m_pictureIndex < m_pictures.size() - 1);
 }
 
 bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
@@ -1383,39 +1086,25 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
     m_order.customerCode = edCodCliente->text().trimmed();
     m_order.stateAddition = cbAdicionalUF->isChecked();
     const CustomerProfile profile = customer();
-    m_products = FindOrderProducts(m_db, profile, typed, CodeMatch::Contains, m_fieldSettings);
-    m_productRow = m_products.size() == 1 ? 0 : -1;
-    // A code typed whole is taken as it is; a part of codes shared by several opens the list.
-    for (int i = 0; i < m_products.size() && m_productRow < 0; ++i)
-        if (m_products.value(i, "CODIGO").toString().compare(typed, Qt::CaseInsensitive) == 0)
-            m_productRow = i;
-    if (m_products.size() > 1 && m_productRow < 0) {
+    if (m_entry.findProducts(profile, typed, CodeMatch::Contains) == ProductMatch::Several) {
         const ChooserOpen open(*this);
-        m_productRow = TfrmProdutosPedido::Escolhe(m_products, typed, this);
+        m_entry.chooseProduct(TfrmProdutosPedido::Escolhe(m_entry.products(), typed, this));
     }
     if (const ColumnValues* found = currentProduct()) {
         fillSimilar(*found, profile);
         offerSimilar(*found, profile);
     }
-    const ColumnValues* product = currentProduct();
-    if (!product || product->text("LIBERADO").trimmed() == QLatin1String("N")) {
-        if (mostraMensagem) {
-            if (product)
-                ShowMessage(MessageKind::Information,
-                            QStringLiteral("Produto não liberado para venda.\n") + product->text("DESCRICAO"),
-                            DialogButton::Ok, this);
-            else
-                ShowMessage(MessageKind::Error, QStringLiteral("Produto não localizado."), DialogButton::Ok,
-                            this);
-        }
+    if (const auto refused = m_entry.productRefusal()) {
+        if (mostraMensagem)
+            ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
         lbDescricao->clear();
-        m_productRow = -1;
+        m_entry.clearProduct();
         edCodigo->setFocus();
         return false;
     }
-    if (product->text("STATUS_PRODUTO").trimmed() == QLatin1String("F") && mostraMensagem)
-        ShowMessage(MessageKind::Information, QStringLiteral("Produto fora de linha."), DialogButton::Ok,
-                    this);
+    const ColumnValues* product = currentProduct();
+    if (const auto notice = m_entry.productNotice(); notice && mostraMensagem)
+        ShowMessage(MessageKind::Information, *notice, DialogButton::Ok, this);
 
     const QString code = product->text("CODIGO").trimmed();
     const bool selectedLine = dbgItensPedido->currentIndex().isValid() &&
@@ -1423,39 +1112,30 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
                               edCodigo->palette().color(QPalette::Base) == kEditingTint;
     edCodigo->setText(code);
     lbDescricao->setText(product->text("DESCRICAO") + ' ' + product->text("APLICACAO"));
-    const CustomerPrice price = CustomerPriceOf(*product);
-    const bool promotion = price.promotion > 0 && cbAplicarPromocao->isChecked();
-    lbBruto->setText(decimal(price.list, 4) + ' ');
-    lbBruto->setStyleSheet(promotion ? QStringLiteral("color: rgb(255,140,0)") : QString());
-    const double packaging = product->number("EMBALAGEM");
+    const LineDefaults defaults = m_entry.lineDefaults(m_lines->rows(), cbAplicarPromocao->isChecked());
+    lbBruto->setText(decimal(CustomerPriceOf(*product).list, 4) + ' ');
+    lbBruto->setStyleSheet(defaults.promotionPrice ? QStringLiteral("color: rgb(255,140,0)") : QString());
     if (!selectedLine) {
-        edQuantidade->setText(packaging > 0 ? decimal(packaging, 2) : QStringLiteral("1"));
-        edItem->setText(QString::number(m_order.isStored() ? NextItemNumber(m_db, m_order.id) : 1));
-        for (int i = 0; i < m_lines->rowCount(); ++i)
-            if (m_lines->row(i).productCode == code) {
-                edQuantidade->setText(decimal(m_lines->row(i).quantity, 2));
-                edItem->setText(QString::number(m_lines->row(i).itemNumber));
-            }
-        const bool blocked =
-            price.promotion != 0 && !m_settings.descontoPromocao && cbAplicarPromocao->isChecked();
-        const SevenDiscounts defaults = DefaultLineDiscounts(*product, m_descontoMaximo, blocked);
+        edQuantidade->setText(defaults.oneUnit ? QStringLiteral("1") : decimal(defaults.quantity, 2));
+        edItem->setText(QString::number(defaults.itemNumber));
         for (int i = 0; i < 7; ++i) {
             QLineEdit* field = edDesconto[size_t(i)];
-            field->setText(blocked ? QStringLiteral("0,00") : decimal(defaults[size_t(i)], 4));
-            field->setReadOnly(blocked);
+            field->setText(defaults.discountsBlocked ? QStringLiteral("0,00")
+                                                     : decimal(defaults.discounts[size_t(i)], 4));
+            field->setReadOnly(defaults.discountsBlocked);
         }
     }
-    lbEmbalagem->setText(decimal(packaging, 2) + ' ');
+    lbEmbalagem->setText(decimal(product->number("EMBALAGEM"), 2) + ' ');
     lbUnidade->setText(product->text("UNIDADE"));
     lbEstoque->setText(product->text("InfEstoque"));
     QPalette stock = palette();
-    if (product->number("ESTOQUE") <= 0 || product->text("LIBERADO").trimmed() == QLatin1String("N")) {
+    if (m_entry.stockWarning()) {
         stock.setColor(QPalette::Window, Qt::red);
         stock.setColor(QPalette::WindowText, Qt::white);
     }
     lbEstoque->setPalette(stock);
-    if (product->text("IMAGEM").trimmed() != m_shownImage || m_pictures.isEmpty())
-        showPictures(product->text("IMAGEM").trimmed());
+    if (product->text("IMAGEM").trimmed() != pnProduto->shownImage() || !pnProduto->hasPictures())
+        pnProduto->showPictures(product->text("IMAGEM").trimmed());
     CalculaPrecoItem();
     edQuantidade->selectAll();
     updateButtons();
@@ -1468,12 +1148,7 @@ void TfrmCadastroPedidos::CalculaPrecoItem()
     if (!product)
         return;
     const LinePricingContext ctx = pricingContext();
-    edAdicionalUF->setText(decimal(TakesStateDiscount(*product)
-                                       ? LoadCustomerProfile(m_db, edCodCliente->text(), m_order.novoCliente,
-                                                             true, m_settings.representativeState)
-                                             .stateDiscount
-                                       : 0,
-                                   2));
+    edAdicionalUF->setText(decimal(m_entry.lineStateDiscount(edCodCliente->text()), 2));
     m_priced =
         PriceLine(*product, ctx, readNumber(edQuantidade->text()), LineDiscounts::Same(typedDiscounts()));
     lbLiquido->setText(decimal(m_priced.netWithSurcharge, 4) + ' ');
@@ -1487,29 +1162,20 @@ void TfrmCadastroPedidos::quantityLeft()
         return;
     if (m_refusedBox == edQuantidade)
         m_refusedBox = nullptr;
-    const ColumnValues* product = currentProduct();
     const double typed = readNumber(edQuantidade->text());
-    const double packaging = product ? product->number("EMBALAGEM") : 0;
-    const bool packaged = typed > 0 && packaging > 0;
-    // The quantity the line would be saved with is the one shown, or it is refused.
-    const double rounded = packaged ? RoundToPackage(2, packaging, typed) : typed;
-    if (const auto refused = CheckLineQuantity(rounded)) {
-        boxRefused(edQuantidade, refused->message);
+    const QuantityCheck check = m_entry.checkQuantity(typed);
+    if (check.refusal) {
+        boxRefused(edQuantidade, check.refusal->message);
         return;
     }
-    if (packaged) {
-        edQuantidade->setText(decimal(rounded, 2));
+    if (check.packaged) {
+        edQuantidade->setText(decimal(check.quantity, 2));
         const QScopedValueRollback talking(m_boxRefusing, true);
-        if (rounded != typed)
-            ShowMessage(MessageKind::Information,
-                        QStringLiteral("Quantidade alterada de ") + decimal(typed, 2) +
-                            QStringLiteral(" para ") + decimal(rounded, 2) +
-                            QStringLiteral(" devido ao múltiplo de venda ser ") + lbEmbalagem->text(),
-                        DialogButton::Ok, this);
+        if (!check.notice.isEmpty())
+            ShowMessage(MessageKind::Information, check.notice, DialogButton::Ok, this);
     }
-    if (!IsValidCodFat(edCodFat->text().trimmed())) {
-        ShowMessage(MessageKind::Error, QStringLiteral("Codigo de faturamento inválido."), DialogButton::Ok,
-                    this);
+    if (const auto refused = CheckBillingCode(edCodFat->text())) {
+        ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
         return;
     }
     CalculaPrecoItem();
@@ -1521,17 +1187,16 @@ bool TfrmCadastroPedidos::discountLeft(QLineEdit* field)
         return false;
     if (m_refusedBox == field)
         m_refusedBox = nullptr;
-    const QString formatted = FormatDecimalText(field->text(), 4, false, false);
-    if (formatted == QLatin1String("Erro")) {
-        boxRefused(field, QStringLiteral("Valor digitado inválido."));
+    const DiscountText typed = CheckDiscountText(field->text());
+    if (typed.refusal) {
+        boxRefused(field, typed.refusal->message);
         return false;
     }
-    field->setText(formatted);
-    const ColumnValues* product = currentProduct();
-    if (!product || edCodigo->text().trimmed().isEmpty())
+    field->setText(typed.text);
+    if (!currentProduct() || edCodigo->text().trimmed().isEmpty())
         return true;
-    if (!WithinMaximum(typedDiscounts(), *product)) {
-        boxRefused(field, QStringLiteral("Desconto maior que o permitido."), QStringLiteral("0,00"));
+    if (const auto refused = m_entry.checkDiscounts(typedDiscounts())) {
+        boxRefused(field, refused->message, QStringLiteral("0,00"));
         return false;
     }
     CalculaPrecoItem();
@@ -1569,8 +1234,7 @@ bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
     request.quantity = readNumber(edQuantidade->text());
     request.discounts = typedDiscounts();
     const LinePricingContext ctx = pricingContext();
-    const LineSaveResult saved =
-        SaveOrderLine(m_db, m_order, m_settings, QDate::currentDate(), *product, ctx, request);
+    const LineSaveResult saved = m_entry.saveLine(ctx, request, QDate::currentDate());
     if (saved.refusal) {
         if (!focus && !saved.refusal->orderGone) {
             ShowMessage(saved.refusal->kind, saved.refusal->message, DialogButton::Ok, this);
@@ -1604,7 +1268,7 @@ bool TfrmCadastroPedidos::gravaLinhaDigitada(bool focus)
     if (m_order.isStored())
         if (auto refused = CheckOrderOpen(m_db, m_order.id))
             return refusal(*refused);
-    m_order.paymentTermCode = 0;
+    m_entry.dropPaymentTerm();
     // The header is checked before the line; each refusal is followed by what could not be saved.
     if (!ValidaDadosPedido()) {
         ShowMessage(MessageKind::Error, QStringLiteral("Não foi possível gravar o pedido."), DialogButton::Ok,
@@ -1668,8 +1332,8 @@ void TfrmCadastroPedidos::deleteSelectedLine()
 
 void TfrmCadastroPedidos::AtivaDesativaDescontoMaximo()
 {
-    m_descontoMaximo = !m_descontoMaximo;
-    lbDescontoMaximo->setText(m_descontoMaximo ? QStringLiteral("Desconto Máximo") : QString());
+    m_entry.toggleMaximumDiscounts();
+    lbDescontoMaximo->setText(m_entry.maximumDiscounts() ? QStringLiteral("Desconto Máximo") : QString());
 }
 
 // ---------------------------------------------------------------- buttons
@@ -1754,7 +1418,7 @@ void TfrmCadastroPedidos::btAplicarClick()
 
 void TfrmCadastroPedidos::btFecharClick()
 {
-    if (m_editing && m_lines->rowCount() > 0) {
+    if (!AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, cbAvista->isChecked()).closeAsIs) {
         ShowMessage(MessageKind::Information,
                     QStringLiteral("Necessário gravar ou desistir das alterações efetuadas."),
                     DialogButton::Ok, this);
@@ -1810,7 +1474,7 @@ bool TfrmCadastroPedidos::AdicionaProduto(const QString& codigo, double quantida
 
 bool TfrmCadastroPedidos::ExcluiLinha(qint64 lineId)
 {
-    m_order.paymentTermCode = 0;
+    m_entry.dropPaymentTerm();
     collectHeader();
     if (auto refused = DeleteOrderLine(m_db, m_order, m_settings, QDate::currentDate(), lineId))
         return refusal(*refused);
@@ -1891,8 +1555,8 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
         if (auto refused = CheckOrderOpen(m_db, m_order.id))
             result.refusal = refused->message;
     if (result.refusal.isEmpty())
-        result = catalogue::IncludeLines(m_db, m_order, m_settings, profile, ctx, m_descontoMaximo, linhas,
-                                         [&](int done) {
+        result = catalogue::IncludeLines(m_db, m_order, m_settings, profile, ctx, m_entry.maximumDiscounts(),
+                                         linhas, [&](int done) {
                                              pbAtualizando->setValue(done);
                                              if (progress)
                                                  progress(done);
@@ -2078,7 +1742,8 @@ void TfrmCadastroPedidos::openTypedPrice()
         return;
     const CustomerProfile profile = customer();
     TfrmPrecoDigitado window(m_db,
-                             PriceCheckFor(m_products, m_productRow, profile, m_settings, m_descontoMaximo),
+                             PriceCheckFor(m_entry.products(), m_entry.productRow(), profile, m_settings,
+                                           m_entry.maximumDiscounts()),
                              QStringLiteral("frmCadastroPedidos"), edCodCliente->text().trimmed(), this);
     window.onDesconto1 = [this](double desconto1) {
         edDesconto[0]->setText(decimal(desconto1, 4));

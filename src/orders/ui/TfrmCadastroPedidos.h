@@ -2,6 +2,7 @@
 
 #include "orders/LinePricing.h"
 #include "orders/Order.h"
+#include "orders/OrderEntry.h"
 #include "orders/OrderLines.h"
 #include "store/ProductFields.h"
 
@@ -15,6 +16,8 @@ enum class CashChoice;
 struct CashOption;
 struct FreightDecision;
 } // namespace orders
+class OrderHeaderPanel;
+class ProductEntryPanel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -111,7 +114,7 @@ public:
     bool ValidaDadosPedido();
     orders::CustomerProfile PerfilCliente() const;
     orders::LinePricingContext ContextoPreco() const { return pricingContext(); }
-    bool DescontoMaximoAtivo() const { return m_descontoMaximo; }
+    bool DescontoMaximoAtivo() const { return m_entry.maximumDiscounts(); }
     const std::vector<orders::OrderLineRow>& Linhas() const;
     // Adds (or changes) the product's line with these values, as "&Adicionar Produto" does;
     // false when it was refused (the message was shown).
@@ -130,8 +133,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildHeader();
-    void buildProductArea();
     void buildGrid();
     void buildButtons();
     void connectHeaderChanges();
@@ -184,8 +185,6 @@ private:
     const ColumnValues* currentProduct() const;
     void fillSimilar(const ColumnValues& product, const orders::CustomerProfile& profile);
     bool offerSimilar(const ColumnValues& product, const orders::CustomerProfile& profile);
-    void showPictures(const QString& imagem);
-    void showPicture(int index);
     void openTypedPrice();
     void runProductSearch();
     // The selected line moved: what follows it (the kit button) is re-evaluated.
@@ -225,13 +224,13 @@ private:
 
     store::Database& m_db;
     OrderWindowServices m_services;
-    orders::OrderSettings m_settings;
-    store::ProductFieldSettings m_fieldSettings;
-    orders::Order m_order;
+    // The order being entered, the product loaded and their rules: this window's own.
+    orders::OrderEntry m_entry;
+    const orders::OrderSettings& m_settings = m_entry.settings();
+    orders::Order& m_order = m_entry.order();
     bool m_editing = false;
     bool m_loading = false; // ItemEditGuard: the window fills its own controls
     bool m_firstShow = true;
-    bool m_descontoMaximo = false;
     bool m_installmentsTouched = false;
     bool m_boxRefusing = false;       // a message of a box check is up
     QPointer<QLineEdit> m_refusedBox; // the box last refused, until it is checked again
@@ -239,16 +238,11 @@ private:
     qint64 m_requestedOrder = 0;
     bool m_productSearchOpen = false;
     QString m_similarKey; // group, code and state of the similar list shown
-    QStringList m_pictures;
-    int m_pictureIndex = 0;
-    QString m_shownImage; // IMAGEM of the pictures shown
 
-    store::ProductRows m_products; // the product being typed (row m_productRow)
-    int m_productRow = -1;
     orders::PricedLine m_priced;
 
-    // Header.
-    QWidget* pnCabecalho;
+    // Header (the panel's controls).
+    OrderHeaderPanel* pnCabecalho;
     QLabel* lbNumeroPedido;
     QLabel* lbDataPedido;
     QLabel* lbStatus;
@@ -279,8 +273,8 @@ private:
     QPlainTextEdit* edObservacoes;
     QLineEdit* edPedidoCliente;
 
-    // Product area.
-    QWidget* pnProduto;
+    // Product area (the panel's controls).
+    ProductEntryPanel* pnProduto;
     QLineEdit* edCodigo;
     QPushButton* btBuscaProduto;
     QLineEdit* edItem;
