@@ -52,18 +52,28 @@ namespace {
 class Recorder : public datasync::ISyncObserver
 {
 public:
-    explicit Recorder(QStringList& lines) : m_lines(lines) {}
-    void logLine(const QString& line) override { m_lines << line; }
+    Recorder(QStringList& lines, const std::function<void(const QString&)>& onLine)
+        : m_lines(lines), m_onLine(onLine)
+    {
+    }
+    void logLine(const QString& line) override
+    {
+        m_lines << line;
+        if (m_onLine)
+            m_onLine(line);
+    }
     void progress(const QString&, qint64, qint64) override {}
 
 private:
     QStringList& m_lines;
+    const std::function<void(const QString&)>& m_onLine;
 };
 
 } // namespace
 
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpenOrderRepricer* repricer,
-                  ConnectionLimits limits, const AppContext& start)
+                  ConnectionLimits limits, const AppContext& start,
+                  const std::function<void(const QString&)>& onLine)
 {
     RunResult result;
     result.app = start;
@@ -78,7 +88,7 @@ RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpen
     result.app.Login = user.login;
     result.app.Password = DecryptText(user.passwordCipher);
     TClientModule module(LoadServerEndpoints(folder.path()), limits);
-    Recorder recorder(result.lines);
+    Recorder recorder(result.lines, onLine);
     datasync::SyncOptions options;
     options.fullProductLoad = fullProductLoad;
     const AppContext before = result.app;

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace synctest {
 
@@ -40,10 +41,12 @@ struct RunResult
 };
 
 // The run without a window, as repcli does it, on a context of its own (not the program's):
-// `start` with the folder's user, then the outcome applied.
+// `start` with the folder's user, then the outcome applied. `onLine` sees each log line as the run
+// writes it (to act in the middle of a run).
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad = false,
                   datasync::IOpenOrderRepricer* repricer = nullptr, ConnectionLimits limits = {},
-                  const AppContext& start = AppContext());
+                  const AppContext& start = AppContext(),
+                  const std::function<void(const QString&)>& onLine = {});
 
 // The reference server's back-office routes (/admin/...): false with the reason in *error.
 bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,
