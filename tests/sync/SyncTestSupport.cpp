@@ -12,17 +12,17 @@ namespace synctest {
 
 AppFolder::AppFolder(const testsupport::SalesServerProcess& server)
 {
-    store::CreateDatabase(databasePath(), store::kCurrentSchemaVersion);
-    store::Database db = open();
+    store::Database& db = m_fresh.db;
     db.run(QStringLiteral("INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO, ACESSOS) "
                           "VALUES (1, 'DEMO', :SENHA, '', 3)"),
            {{QStringLiteral(":SENHA"), EncryptText(QStringLiteral("1234"))}});
+    db.close(); // the runs and the tests open connections of their own
     pointAt(server);
 }
 
 QString AppFolder::databasePath() const
 {
-    return QDir(m_dir.path()).filePath(QString::fromLatin1(kDatabaseFileName));
+    return m_fresh.databasePath();
 }
 
 store::Database AppFolder::open() const
@@ -35,8 +35,8 @@ store::Database AppFolder::open() const
 void AppFolder::pointAt(const testsupport::SalesServerProcess& server) const
 {
     const QString port = QString::number(server.port());
-    SaveServerEndpoints(m_dir.path(), ServerEndpoints::FromPlain(server.host(), server.host(), port,
-                                                                 server.user(), server.password()));
+    SaveServerEndpoints(m_fresh.path(), ServerEndpoints::FromPlain(server.host(), server.host(), port,
+                                                                   server.user(), server.password()));
 }
 
 QString RunResult::lineStartingWith(const QString& prefix) const

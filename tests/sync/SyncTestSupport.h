@@ -2,6 +2,7 @@
 
 #include "common/AppContext.h"
 #include "store/Database.h"
+#include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "sync/SyncRun.h"
 
@@ -17,14 +18,14 @@ class AppFolder
 {
 public:
     explicit AppFolder(const testsupport::SalesServerProcess& server);
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_fresh.path(); }
     QString databasePath() const;
     store::Database open() const; // a connection of the test's own
     // Points Servidor.ini at another server (after a restart on a new port).
     void pointAt(const testsupport::SalesServerProcess& server) const;
 
 private:
-    QTemporaryDir m_dir;
+    testsupport::FreshDatabase m_fresh;
 };
 
 // What one run reported.
