@@ -4,13 +4,13 @@
 #include "TfrmPrecoDigitado.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
+#include "common/LocalWait.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "orders/OrderTotals.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -147,10 +147,8 @@ void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order
     picker->setWindowModality(Qt::ApplicationModal);
     picker->resize(order.window()->size());
     PlaceWindow(picker, order.window()->pos());
-    QEventLoop loop;
-    connect(picker, &QObject::destroyed, &loop, &QEventLoop::quit);
     picker->show();
-    loop.exec();
+    WaitUntilDestroyed(picker);
 }
 
 void OrderSearchPricing(store::Database& db, const orders::CustomerProfile& customer,
