@@ -1,6 +1,7 @@
 #include "DemoSeed.h"
 
 #include "DemoDocuments.h"
+#include "DemoTables.h"
 #include "server/DownloadFields.h"
 #include "store/Database.h"
 
@@ -55,549 +56,45 @@ QString isoMoment(const QDateTime& moment)
     return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-struct StateInfo
-{
-    const char* uf;
-    const char* cities[2];
-    const char* cep; // first two digits of its postal codes
-    int weight;      // share of the customers
-    bool south;      // south and south-east states get the 12 % interstate rate
-    double internalRate;
-};
+using StateInfo = DemoTables::State;
+using Category = DemoTables::Category;
+using Vehicle = DemoTables::Vehicle;
 
-// The 27 states in the program's fixed order.
+// The 27 states, in alphabetical order.
 const std::vector<StateInfo>& States()
 {
-    static const std::vector<StateInfo> states{
-        {"AC", {"RIO BRANCO", "CRUZEIRO DO SUL"}, "69", 1, false, 19},
-        {"AL", {"MACEIO", "ARAPIRACA"}, "57", 1, false, 19},
-        {"AM", {"MANAUS", "PARINTINS"}, "69", 2, false, 20},
-        {"AP", {"MACAPA", "SANTANA"}, "68", 1, false, 18},
-        {"BA", {"SALVADOR", "FEIRA DE SANTANA"}, "40", 4, false, 20.5},
-        {"CE", {"FORTALEZA", "JUAZEIRO DO NORTE"}, "60", 3, false, 20},
-        {"DF", {"BRASILIA", "TAGUATINGA"}, "70", 2, false, 20},
-        {"ES", {"VITORIA", "VILA VELHA"}, "29", 2, false, 17},
-        {"GO", {"GOIANIA", "ANAPOLIS"}, "74", 3, false, 19},
-        {"MA", {"SAO LUIS", "IMPERATRIZ"}, "65", 1, false, 22},
-        {"MG", {"BELO HORIZONTE", "UBERLANDIA"}, "30", 10, true, 18},
-        {"MS", {"CAMPO GRANDE", "DOURADOS"}, "79", 2, false, 17},
-        {"MT", {"CUIABA", "RONDONOPOLIS"}, "78", 2, false, 17},
-        {"PA", {"BELEM", "SANTAREM"}, "66", 2, false, 19},
-        {"PB", {"JOAO PESSOA", "CAMPINA GRANDE"}, "58", 1, false, 20},
-        {"PE", {"RECIFE", "CARUARU"}, "50", 3, false, 20.5},
-        {"PI", {"TERESINA", "PARNAIBA"}, "64", 1, false, 21},
-        {"PR", {"CURITIBA", "LONDRINA"}, "80", 8, true, 19.5},
-        {"RJ", {"RIO DE JANEIRO", "NITEROI"}, "20", 8, true, 20},
-        {"RN", {"NATAL", "MOSSORO"}, "59", 1, false, 18},
-        {"RO", {"PORTO VELHO", "JI-PARANA"}, "76", 1, false, 19.5},
-        {"RR", {"BOA VISTA", "RORAINOPOLIS"}, "69", 1, false, 20},
-        {"RS", {"PORTO ALEGRE", "CAXIAS DO SUL"}, "90", 7, true, 17},
-        {"SC", {"FLORIANOPOLIS", "JOINVILLE"}, "88", 6, true, 17},
-        {"SE", {"ARACAJU", "LAGARTO"}, "49", 1, false, 19},
-        {"SP", {"SAO PAULO", "CAMPINAS"}, "01", 30, true, 18},
-        {"TO", {"PALMAS", "ARAGUAINA"}, "77", 1, false, 20},
-    };
-    return states;
+    return DemoTables::Get().states;
 }
 
 // States with a substitution agreement for vehicle parts with the company's state (SP).
 bool HasPartsAgreement(const QString& uf)
 {
-    static const QStringList agreement{QStringLiteral("SP"), QStringLiteral("MG"), QStringLiteral("PR"),
-                                       QStringLiteral("RS"), QStringLiteral("SC"), QStringLiteral("RJ"),
-                                       QStringLiteral("BA"), QStringLiteral("PE"), QStringLiteral("ES"),
-                                       QStringLiteral("GO"), QStringLiteral("MT"), QStringLiteral("MS")};
-    return agreement.contains(uf);
+    return DemoTables::Get().partsAgreement.contains(uf);
 }
-
-struct Category
-{
-    const char* description;
-    const char* variants[3];
-    const char* group;
-    const char* ncm;
-    const char* unit;
-    int package;
-    double weight;
-    double price; // typical list price
-    double ipi;
-    bool st;
-    bool hose;
-    const char* taxType;
-};
 
 const std::vector<Category>& Categories()
 {
-    static const std::vector<Category> categories{
-        {"PASTILHA DE FREIO",
-         {"DIANTEIRA", "TRASEIRA", "DIANTEIRA CERAMICA"},
-         "FREIOS",
-         "8708.30.90",
-         "JG",
-         1,
-         0.9,
-         89.90,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"DISCO DE FREIO",
-         {"DIANTEIRO VENTILADO", "DIANTEIRO SOLIDO", "TRASEIRO"},
-         "FREIOS",
-         "8708.30.90",
-         "PC",
-         2,
-         5.2,
-         149.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"SAPATA DE FREIO",
-         {"TRASEIRA", "TRASEIRA COM LONA", "DE ESTACIONAMENTO"},
-         "FREIOS",
-         "8708.30.90",
-         "JG",
-         1,
-         1.4,
-         72.50,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"CILINDRO MESTRE",
-         {"DUPLO", "SIMPLES", "COM RESERVATORIO"},
-         "FREIOS",
-         "8708.30.90",
-         "PC",
-         1,
-         1.8,
-         245.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"AMORTECEDOR",
-         {"DIANTEIRO", "TRASEIRO", "DIANTEIRO PRESSURIZADO"},
-         "SUSPENSAO",
-         "8708.80.00",
-         "PC",
-         1,
-         3.1,
-         219.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"PIVO DE SUSPENSAO",
-         {"INFERIOR", "SUPERIOR", "INFERIOR ESQUERDO"},
-         "SUSPENSAO",
-         "8708.80.00",
-         "PC",
-         1,
-         0.6,
-         58.90,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"BIELETA",
-         {"DIANTEIRA", "TRASEIRA", "DIANTEIRA REFORCADA"},
-         "SUSPENSAO",
-         "8708.80.00",
-         "PC",
-         2,
-         0.4,
-         39.90,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"BUCHA DA BANDEJA",
-         {"DIANTEIRA", "TRASEIRA", "KIT COMPLETO"},
-         "SUSPENSAO",
-         "4016.99.90",
-         "PC",
-         2,
-         0.2,
-         18.50,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"TERMINAL DE DIRECAO",
-         {"ESQUERDO", "DIREITO", "AXIAL"},
-         "DIRECAO",
-         "8708.94.83",
-         "PC",
-         1,
-         0.5,
-         49.90,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"ROLAMENTO DE RODA",
-         {"DIANTEIRO", "TRASEIRO", "DIANTEIRO COM ABS"},
-         "SUSPENSAO",
-         "8482.10.10",
-         "PC",
-         1,
-         0.7,
-         98.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"FILTRO DE OLEO",
-         {"BLINDADO", "ELEMENTO", "BLINDADO LONGO"},
-         "FILTROS",
-         "8421.23.00",
-         "PC",
-         1,
-         0.3,
-         24.90,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"FILTRO DE AR",
-         {"DO MOTOR", "DO MOTOR REDONDO", "ESPORTIVO"},
-         "FILTROS",
-         "8421.31.00",
-         "PC",
-         1,
-         0.3,
-         32.90,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"FILTRO DE COMBUSTIVEL",
-         {"FLEX", "DIESEL", "COM SENSOR DE AGUA"},
-         "FILTROS",
-         "8421.23.00",
-         "PC",
-         1,
-         0.2,
-         29.90,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"FILTRO DE CABINE",
-         {"SIMPLES", "CARVAO ATIVADO", "ANTIBACTERIANO"},
-         "FILTROS",
-         "8421.39.90",
-         "PC",
-         1,
-         0.2,
-         27.50,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"VELA DE IGNICAO",
-         {"COBRE", "IRIDIUM", "PLATINA"},
-         "IGNICAO",
-         "8511.10.00",
-         "PC",
-         4,
-         0.1,
-         22.90,
-         15,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"CABO DE VELA",
-         {"JOGO", "JOGO SILICONE", "JOGO ALTA PERFORMANCE"},
-         "IGNICAO",
-         "8544.30.00",
-         "JG",
-         1,
-         0.4,
-         89.00,
-         15,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"BOBINA DE IGNICAO",
-         {"PLUG", "TRIPLA", "QUADRUPLA"},
-         "IGNICAO",
-         "8511.30.20",
-         "PC",
-         1,
-         0.8,
-         189.00,
-         15,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"CORREIA DENTADA",
-         {"DO MOTOR", "REFORCADA", "COM TENSOR"},
-         "MOTOR",
-         "4010.39.00",
-         "PC",
-         1,
-         0.3,
-         69.90,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"TENSOR DA CORREIA",
-         {"DENTADA", "POLY V", "AUTOMATICO"},
-         "MOTOR",
-         "8483.50.90",
-         "PC",
-         1,
-         0.5,
-         119.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"JUNTA DO CABECOTE",
-         {"AMIANTO FREE", "METALICA", "MULTILAMINADA"},
-         "MOTOR",
-         "8484.10.00",
-         "PC",
-         1,
-         0.4,
-         78.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"RETENTOR",
-         {"DO VIRABREQUIM", "DO COMANDO", "DE VALVULA"},
-         "MOTOR",
-         "4016.93.00",
-         "PC",
-         10,
-         0.05,
-         9.90,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"COXIM DO MOTOR",
-         {"DIANTEIRO", "TRASEIRO", "HIDRAULICO"},
-         "MOTOR",
-         "4016.99.90",
-         "PC",
-         1,
-         1.2,
-         139.00,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"BOMBA D'AGUA",
-         {"DO MOTOR", "COM CARCACA", "ELETRICA"},
-         "ARREFECIMENTO",
-         "8413.30.90",
-         "PC",
-         1,
-         1.3,
-         159.00,
-         0,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"RADIADOR",
-         {"COM AR", "SEM AR", "ALUMINIO BRASADO"},
-         "ARREFECIMENTO",
-         "8708.91.00",
-         "PC",
-         1,
-         4.5,
-         489.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"MANGUEIRA DO RADIADOR",
-         {"SUPERIOR", "INFERIOR", "DO RESERVATORIO"},
-         "ARREFECIMENTO",
-         "4009.31.00",
-         "PC",
-         1,
-         0.3,
-         38.90,
-         0,
-         true,
-         true,
-         "AUTOPECAS"},
-        {"VALVULA TERMOSTATICA",
-         {"87 GRAUS", "92 GRAUS", "COM CARCACA"},
-         "ARREFECIMENTO",
-         "8481.80.99",
-         "PC",
-         1,
-         0.2,
-         64.90,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"KIT EMBREAGEM",
-         {"COMPLETO", "COM ATUADOR", "REFORCADO"},
-         "TRANSMISSAO",
-         "8708.93.00",
-         "KIT",
-         1,
-         6.5,
-         598.00,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"CABO DE EMBREAGEM",
-         {"AUTOAJUSTAVEL", "MANUAL", "REFORCADO"},
-         "TRANSMISSAO",
-         "8708.93.00",
-         "PC",
-         1,
-         0.4,
-         54.90,
-         5,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"LAMPADA",
-         {"H4 12V 60/55W", "H7 12V 55W", "PINGO 12V 5W"},
-         "ELETRICA",
-         "8539.21.90",
-         "PC",
-         10,
-         0.05,
-         14.90,
-         15,
-         true,
-         false,
-         "ACESSORIOS"},
-        {"PALHETA LIMPADOR",
-         {"DIANTEIRA PAR", "TRASEIRA", "SILICONE PAR"},
-         "ACESSORIOS",
-         "8512.40.10",
-         "JG",
-         1,
-         0.3,
-         45.90,
-         15,
-         false,
-         false,
-         "ACESSORIOS"},
-        {"SENSOR DE ROTACAO",
-         {"DO MOTOR", "DA RODA ABS", "DO COMANDO"},
-         "ELETRICA",
-         "9031.80.40",
-         "PC",
-         1,
-         0.1,
-         129.00,
-         10,
-         true,
-         false,
-         "AUTOPECAS"},
-        {"FLUIDO DE FREIO",
-         {"DOT 4 500ML", "DOT 3 500ML", "DOT 5.1 500ML"},
-         "QUIMICOS",
-         "3819.00.00",
-         "FR",
-         12,
-         0.55,
-         24.50,
-         0,
-         false,
-         false,
-         "ACESSORIOS"},
-    };
-    return categories;
+    return DemoTables::Get().categories;
 }
-
-struct Vehicle
-{
-    const char* maker;
-    const char* application;
-};
 
 const std::vector<Vehicle>& Vehicles()
 {
-    static const std::vector<Vehicle> vehicles{
-        {"VOLKSWAGEN", "VW GOL G5/G6 1.0/1.6 8V 2008#2016"},
-        {"VOLKSWAGEN", "VW POLO 1.6 8V 2003#2014"},
-        {"VOLKSWAGEN", "VW SAVEIRO 1.6 2010#2022"},
-        {"VOLKSWAGEN", "VW FOX 1.0/1.6 2004#2021"},
-        {"VOLKSWAGEN", "VW AMAROK 2.0 TDI 2011#2022"},
-        {"FIAT", "FIAT PALIO 1.0 FIRE 2004#2017"},
-        {"FIAT", "FIAT UNO 1.0 EVO 2011#2021"},
-        {"FIAT", "FIAT STRADA 1.4 2005#2020"},
-        {"FIAT", "FIAT TORO 1.8/2.0 2016#2022"},
-        {"FIAT", "FIAT ARGO 1.0/1.3 2018#2023"},
-        {"CHEVROLET", "GM ONIX 1.0/1.4 2013#2019"},
-        {"CHEVROLET", "GM CELTA/PRISMA 1.0 2000#2015"},
-        {"CHEVROLET", "GM CRUZE 1.8 2012#2016"},
-        {"CHEVROLET", "GM S10 2.8 DIESEL 2012#2021"},
-        {"FORD", "FORD KA 1.0/1.5 2015#2020"},
-        {"FORD", "FORD FIESTA 1.6 2011#2019"},
-        {"FORD", "FORD RANGER 3.2 2013#2022"},
-        {"FORD", "FORD ECOSPORT 1.6/2.0 2013#2021"},
-        {"RENAULT", "RENAULT SANDERO/LOGAN 1.6 2012#2020"},
-        {"RENAULT", "RENAULT DUSTER 1.6/2.0 2012#2021"},
-        {"HYUNDAI", "HYUNDAI HB20 1.0/1.6 2013#2019"},
-        {"HYUNDAI", "HYUNDAI CRETA 1.6/2.0 2017#2021"},
-        {"TOYOTA", "TOYOTA COROLLA 1.8/2.0 2015#2019"},
-        {"TOYOTA", "TOYOTA HILUX 2.8 DIESEL 2016#2022"},
-        {"HONDA", "HONDA CIVIC 2.0 2017#2021"},
-        {"HONDA", "HONDA FIT 1.4/1.5 2009#2020"},
-        {"NISSAN", "NISSAN KICKS 1.6 2017#2022"},
-        {"JEEP", "JEEP RENEGADE 1.8 2016#2021"},
-        {"PEUGEOT", "PEUGEOT 208 1.2/1.6 2013#2020"},
-        {"CITROEN", "CITROEN C3 1.5/1.6 2013#2021"},
-        {"MERCEDES-BENZ", "MB SPRINTER 2.2 CDI 2012#2019"},
-        {"IVECO", "IVECO DAILY 3.0 2009#2019"},
-    };
-    return vehicles;
+    return DemoTables::Get().vehicles;
 }
 
 const QStringList& Brands()
 {
-    static const QStringList brands{
-        QStringLiteral("TRAVEX"),    QStringLiteral("FORTIS"),     QStringLiteral("DURAFLEX"),
-        QStringLiteral("RODAMAX"),   QStringLiteral("IGNIPRO"),    QStringLiteral("FILTROMAX"),
-        QStringLiteral("SUSPENSUL"), QStringLiteral("TECNOFREIO"), QStringLiteral("VEDABRAS"),
-        QStringLiteral("LUMITEC"),   QStringLiteral("METALCAR"),   QStringLiteral("AUTOMAXI")};
-    return brands;
+    return DemoTables::Get().brands;
 }
 
 const QStringList& FirstNames()
 {
-    static const QStringList names{
-        QStringLiteral("JOSÉ"),     QStringLiteral("MARIA"),    QStringLiteral("ANTÔNIO"),
-        QStringLiteral("ANA"),      QStringLiteral("JOÃO"),     QStringLiteral("FRANCISCA"),
-        QStringLiteral("CARLOS"),   QStringLiteral("ADRIANA"),  QStringLiteral("PAULO"),
-        QStringLiteral("JULIANA"),  QStringLiteral("PEDRO"),    QStringLiteral("MÁRCIA"),
-        QStringLiteral("LUCAS"),    QStringLiteral("FERNANDA"), QStringLiteral("LUIZ"),
-        QStringLiteral("PATRÍCIA"), QStringLiteral("MARCOS"),   QStringLiteral("ALINE"),
-        QStringLiteral("RAFAEL"),   QStringLiteral("SANDRA"),   QStringLiteral("GABRIEL"),
-        QStringLiteral("CAMILA"),   QStringLiteral("RODRIGO"),  QStringLiteral("VANESSA")};
-    return names;
+    return DemoTables::Get().firstNames;
 }
 
 const QStringList& Surnames()
 {
-    static const QStringList names{
-        QStringLiteral("SILVA"),   QStringLiteral("SANTOS"),     QStringLiteral("OLIVEIRA"),
-        QStringLiteral("SOUZA"),   QStringLiteral("RODRIGUES"),  QStringLiteral("FERREIRA"),
-        QStringLiteral("ALVES"),   QStringLiteral("PEREIRA"),    QStringLiteral("LIMA"),
-        QStringLiteral("GOMES"),   QStringLiteral("COSTA"),      QStringLiteral("RIBEIRO"),
-        QStringLiteral("MARTINS"), QStringLiteral("CARVALHO"),   QStringLiteral("ALMEIDA"),
-        QStringLiteral("LOPES"),   QStringLiteral("SOARES"),     QStringLiteral("FERNANDES"),
-        QStringLiteral("VIEIRA"),  QStringLiteral("BARBOSA"),    QStringLiteral("ROCHA"),
-        QStringLiteral("DIAS"),    QStringLiteral("NASCIMENTO"), QStringLiteral("MOREIRA")};
-    return names;
+    return DemoTables::Get().surnames;
 }
 
 QString PersonName(DemoRandom& r)
@@ -761,7 +258,7 @@ void SeedTaxTables(SeedContext& c)
                  << "FILIAL";
     Inserter state(c.db, QStringLiteral("ESTADO"), stateColumns);
     for (const StateInfo& s : States()) {
-        const QString uf = QString::fromLatin1(s.uf);
+        const QString uf = s.uf;
         const bool home = uf == QLatin1String("SP");
         const double icms = home ? 18 : (s.south ? 12 : 7);
         QVariantList row{uf, s.south ? 0.0 : 2.0};
@@ -788,8 +285,8 @@ void SeedTaxTables(SeedContext& c)
     // Protocol rows for the wholesale key of a few classifications in the agreement states.
     QStringList ncms;
     for (const Category& cat : Categories())
-        if (cat.st && !ncms.contains(QLatin1String(cat.ncm)))
-            ncms << QLatin1String(cat.ncm);
+        if (cat.st && !ncms.contains(cat.ncm))
+            ncms << cat.ncm;
     for (const QString& uf : {QStringLiteral("MG"), QStringLiteral("PR"), QStringLiteral("RS")})
         for (const QString& ncm : ncms.mid(0, 8))
             for (const char* origin : {"0", "1", "2"}) {
@@ -935,9 +432,8 @@ void SeedCatalogue(SeedContext& c)
         const QString brand = r.pick(Brands());
         const QString code = QString::number(100001 + i);
         const QString description =
-            QStringLiteral("%1 %2 %3")
-                .arg(QLatin1String(cat.description), QLatin1String(cat.variants[r.below(3)]), brand);
-        const QString application = QLatin1String(vehicle.application);
+            QStringLiteral("%1 %2 %3").arg(cat.description, cat.variants[r.below(3)], brand);
+        const QString application = vehicle.application;
         const QString summary = QString(description + QLatin1Char(' ') + application)
                                     .replace(QLatin1Char('#'), QLatin1Char('/'))
                                     .left(80);
@@ -978,15 +474,15 @@ void SeedCatalogue(SeedContext& c)
                          i % 4 == 0 ? QVariant(code) : QVariant()};
         row << (hasDiscount ? 5.0 : 0.0) << (hasDiscount ? 3.0 : 0.0) << 0.0 << 0.0 << 0.0;
         row << (hasDiscount ? 10.0 : 5.0) << (hasDiscount ? 5.0 : 0.0) << 3.0 << 0.0 << 0.0;
-        row << cat.package << brand << supplierCode << QLatin1String(cat.group) << QLatin1String(cat.unit)
-            << (r.chance(90) ? "S" : "N") << (r.chance(85) ? "S" : "N") << (r.chance(70) ? "S" : "N")
+        row << cat.package << brand << supplierCode << cat.group << cat.unit << (r.chance(90) ? "S" : "N")
+            << (r.chance(85) ? "S" : "N") << (r.chance(70) ? "S" : "N")
             << (r.chance(30) ? QVariant(isoDate(c.today.addDays(-r.between(1, 30)))) : QVariant())
-            << money(cat.weight * r.real(0.8, 1.2)) << isoDate(created) << QLatin1String(vehicle.maker)
+            << money(cat.weight * r.real(0.8, 1.2)) << isoDate(created) << vehicle.maker
             << (r.chance(80) ? "S" : "N")
-            << QStringLiteral("%1 %2 %3").arg(description, application, originalCode) << origin
-            << QLatin1String(cat.ncm) << "" << (cat.st ? "S" : "N") << cat.ipi << QLatin1String(cat.taxType)
-            << 100.0 << 100.0 << "N" << (cat.hose ? "S" : "N") << (i % 4 == 0 ? "S" : "N")
-            << QStringLiteral("%1-%2").arg(QLatin1String(cat.group).left(6), code);
+            << QStringLiteral("%1 %2 %3").arg(description, application, originalCode) << origin << cat.ncm
+            << "" << (cat.st ? "S" : "N") << cat.ipi << cat.taxType << 100.0 << 100.0 << "N"
+            << (cat.hose ? "S" : "N") << (i % 4 == 0 ? "S" : "N")
+            << QStringLiteral("%1-%2").arg(cat.group.left(6), code);
         for (double f : tableFactors)
             row << money(price * f);
         row << (r.chance(20) ? money(price * 0.95) : price) << 0.0 << 1 << (onPromotion ? 1 : 0)
@@ -1024,8 +520,7 @@ void SeedCatalogue(SeedContext& c)
     for (int i = 0; i < count; i += 7)
         competitorItem.insert({1 + i % 3, c.productCodes[size_t(i)],
                                QStringLiteral("C%1-%2").arg(1 + i % 3).arg(c.random.digits(6)),
-                               QLatin1String(Categories()[size_t(c.productCategory[size_t(i)])].description),
-                               "S"});
+                               Categories()[size_t(c.productCategory[size_t(i)])].description, "S"});
 
     Inserter offer(c.db, QStringLiteral("OFERTA"), {"MO_ID", "MO_TITULO", "MO_VALIDADE"});
     Inserter offerItem(c.db, QStringLiteral("OFERTA_ITEM"), {"IM_IDOFERTA", "IM_CODPRO"});
@@ -1093,7 +588,7 @@ void SeedCustomers(SeedContext& c)
         const int code = i + 1;
         const int stateIndex = weighted[size_t(r.below(int(weighted.size())))];
         const StateInfo& state = States()[size_t(stateIndex)];
-        const QString uf = QString::fromLatin1(state.uf);
+        const QString uf = state.uf;
         const int cityIndex = r.below(2);
         const bool company = r.chance(80);
         const QString owner = PersonName(r);
@@ -1117,9 +612,9 @@ void SeedCustomers(SeedContext& c)
                          owner.section(' ', 0, 0),
                          QStringLiteral("%1, %2").arg(r.pick(streets)).arg(r.between(10, 3999)),
                          r.pick(districts),
-                         QLatin1String(state.cities[cityIndex]),
+                         state.cities[cityIndex],
                          uf,
-                         QStringLiteral("%1%2-%3").arg(QLatin1String(state.cep), r.digits(3), r.digits(3)),
+                         QStringLiteral("%1%2-%3").arg(state.cep, r.digits(3), r.digits(3)),
                          Phone(r, ddd, false),
                          Phone(r, ddd, false),
                          r.chance(30) ? QVariant(Phone(r, ddd, true)) : QVariant(),

@@ -9,12 +9,13 @@
 #include "app/TfrmAcesso.h"
 #include "app/TfrmPrincipal.h"
 #include "app/TfrmSplash.h"
-#include "common/ui/KeyConventions.h"
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
+#include "common/LocalWait.h"
 #include "common/Platform.h"
 #include "common/TCriptografa.h"
 #include "common/ui/Forms.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "orders/OpenOrderRepricer.h"
 #include "server/RestCall.h"
@@ -36,7 +37,6 @@
 #include <QTimer>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcStartup, "rep.app.startup")
 
@@ -45,35 +45,6 @@ namespace {
 // Name of the update archive and the path where the server's file area serves it.
 constexpr auto kUpdateArchiveName = EncipherLiteral("atualizacao.zip", "804263");
 constexpr auto kUpdateUrlTemplate = EncipherLiteral("%1/files/%2", "804263");
-
-// Runs work on a worker thread while the event loop waits, idle, for at least minimumMs; returns
-// the work's result once both are over.
-template <typename Result> Result RunDuringPause(int minimumMs, std::function<Result()> work)
-{
-    QEventLoop loop;
-    std::optional<Result> result;
-    bool paused = minimumMs <= 0;
-    bool done = false;
-    QTimer::singleShot(std::max(minimumMs, 0), &loop, [&] {
-        paused = true;
-        if (done)
-            loop.quit();
-    });
-    std::thread worker([&] {
-        result.emplace(work());
-        QMetaObject::invokeMethod(
-            &loop,
-            [&] {
-                done = true;
-                if (paused)
-                    loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    return std::move(*result);
-}
 
 QString readOrEmpty(QString (*reader)())
 {
@@ -171,10 +142,21 @@ bool ProgramSession::StartApplication()
     app.ImageExtension = QStringLiteral(".jpg");
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();
+    // Deliberate, once: the splash is painted before anything else happens (no loop, no input).
     QCoreApplication::processEvents();
     // The database is checked (and compacted when due) during the splash pause, off the UI thread.
-    store::LocalDatabaseResult database = RunDuringPause<store::LocalDatabaseResult>(
-        m_options.splashWaitMs, [dir = app.AppDir] { return store::OpenLocalDatabase(dir); });
+    TaskOutcome<store::LocalDatabaseResult> opened = RunDuringPause(
+        m_options.splashWaitMs, [open = m_options.openDatabase, dir = app.AppDir](TaskControl&) {
+            return open ? open(dir) : store::OpenLocalDatabase(dir);
+        });
+    store::LocalDatabaseResult database;
+    if (opened.status == TaskStatus::Finished && opened.value) {
+        database = std::move(*opened.value);
+    } else {
+        // Not an engine error (those come back as a result): the program ends with the reason.
+        database.kind = store::LocalDatabaseResult::Kind::UpgradeFailed;
+        database.message = QStringLiteral("Falha na abertura do banco de dados: ") + opened.error;
+    }
 
     app.ImagesUpdateRunning = false;
     app.OpenOrdersUpdateRunning = false;

@@ -23,6 +23,9 @@ struct StartupOptions
     int splashWaitMs = 1500; // the pause while the splash shows
     // Starts the program again after an update (QProcess::startDetached by default).
     std::function<bool(const QString& program, const QStringList& arguments)> launch;
+    // Opens, checks and upgrades DADOS.FRM in the folder given, off the UI thread
+    // (store::OpenLocalDatabase when empty).
+    std::function<store::LocalDatabaseResult(const QString& appDir)> openDatabase;
 
     static StartupOptions FromCommandLine(const QStringList& arguments);
 };

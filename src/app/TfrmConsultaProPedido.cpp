@@ -3,6 +3,7 @@
 #include "app/ProductWindows.h"
 #include "catalogue/ItemImport.h"
 #include "common/AppContext.h"
+#include "common/LocalWait.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
@@ -11,7 +12,6 @@
 #include "orders/ui/TfrmPrecoDigitado.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -157,10 +157,8 @@ void TfrmConsultaProPedido::Abre(store::Database& db, TfrmCadastroPedidos& order
     picker->setWindowModality(Qt::ApplicationModal);
     picker->resize(order.window()->size());
     PlaceWindow(picker, order.window()->pos());
-    QEventLoop loop;
-    connect(picker, &QObject::destroyed, &loop, &QEventLoop::quit);
     picker->show();
-    loop.exec();
+    WaitUntilDestroyed(picker);
 }
 
 void TfrmConsultaProPedido::useOrderProfile()

@@ -1,7 +1,7 @@
 #include "catalogue/CepLookup.h"
 
 #include "common/CurlEasy.h"
-#include "common/IniFile.h"
+#include "common/ProgramSettings.h"
 #include "common/Text.h"
 
 #include <QXmlStreamReader>
@@ -61,16 +61,11 @@ CepLookupResult Failure(const QString& error)
 CepServiceSettings ReadCepServiceSettings(const QString& iniPath)
 {
     CepServiceSettings settings;
-    IniFile ini(iniPath);
-    if (!ini.load())
-        return settings;
-    const QString url = ini.value(QStringLiteral("ConsultaCEP"), QStringLiteral("Endereco")).trimmed();
-    if (!url.isEmpty())
+    const ProgramSettings file(iniPath);
+    if (const QString url = file.cepServiceUrl(); !url.isEmpty())
         settings.url = url;
-    bool ok = false;
-    const int seconds = ini.value(QStringLiteral("ConsultaCEP"), QStringLiteral("TempoLimite")).toInt(&ok);
-    if (ok && seconds > 0 && seconds <= 600)
-        settings.timeLimitMs = seconds * 1000;
+    if (const std::optional<int> seconds = file.cepTimeLimitSeconds())
+        settings.timeLimitMs = *seconds * 1000;
     return settings;
 }
 

@@ -1,6 +1,5 @@
 #include "ItemImport.h"
 
-#include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "orders/CustomerPrice.h"
@@ -19,16 +18,6 @@
 namespace catalogue {
 
 namespace {
-
-const QString kSection = QStringLiteral("IMPORTACAO");
-
-bool readBool(const IniFile& ini, const QString& key)
-{
-    const QString value = ini.value(kSection, key).trimmed();
-    if (value.isEmpty())
-        return true;
-    return value != QLatin1String("0") && value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
-}
 
 QString cleanCode(QString code, const ImportSettings& s)
 {
@@ -88,28 +77,16 @@ QStringList findProducts(store::Database& db, const QString& code, ImportMode mo
 
 ImportSettings ImportSettings::Read(const QString& iniPath)
 {
-    IniFile ini(iniPath);
-    ini.load();
     ImportSettings s;
-    s.ponto = readBool(ini, "PONTO");
-    s.traco = readBool(ini, "TRACO");
-    s.barras = readBool(ini, "BARRAS");
-    s.invertidas = readBool(ini, "INVERTIDAS");
-    s.chave = ini.value(kSection, "CHAVE").trimmed() == QLatin1String("1") ? 1 : 0;
+    static_cast<ProgramSettings::ImportOptions&>(s) = ProgramSettings(iniPath).importOptions();
     return s;
 }
 
 bool ImportSettings::write(const QString& iniPath) const
 {
-    IniFile ini(iniPath);
-    ini.load();
-    auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    ini.setValue(kSection, "PONTO", flag(ponto));
-    ini.setValue(kSection, "TRACO", flag(traco));
-    ini.setValue(kSection, "BARRAS", flag(barras));
-    ini.setValue(kSection, "INVERTIDAS", flag(invertidas));
-    ini.setValue(kSection, "CHAVE", QString::number(chave));
-    return ini.save();
+    ProgramSettings settings(iniPath);
+    settings.setImportOptions(*this);
+    return settings.save();
 }
 
 bool ReadTextLines(const QString& path, QStringList* lines, QString* error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ProgramSettings.h"
 #include "orders/LinePricing.h"
 #include "orders/Order.h"
 #include "store/Database.h"
@@ -19,14 +20,8 @@ enum class ImportMode
 
 // The "[IMPORTACAO]" settings of Representante.Ini: the characters removed from the codes and
 // whether codes are looked up by product code (0) or by reference (1).
-struct ImportSettings
+struct ImportSettings : ProgramSettings::ImportOptions
 {
-    bool ponto = true;      // "."
-    bool traco = true;      // "-"
-    bool barras = true;     // "/"
-    bool invertidas = true; // "\"
-    int chave = 0;
-
     static ImportSettings Read(const QString& iniPath);
     // Writes every key; false when the file cannot be written.
     bool write(const QString& iniPath) const;

@@ -1,6 +1,6 @@
 #include "PriceListReports.h"
 
-#include "common/IniFile.h"
+#include "common/ProgramSettings.h"
 #include "reports/ProductPicture.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportTable.h"
@@ -234,12 +234,10 @@ reports::ReportDocument ProductListDocument(store::Database& db, const AppContex
     case ProductListKind::Fotos5C7L:
         break;
     }
-    IniFile ini(app.SettingsPath());
-    ini.load();
     PhotoCatalogueSettings settings;
     settings.title = title;
     settings.showPrice = showPrice;
-    settings.contact = ini.value(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("CONTATO"));
+    settings.contact = ProgramSettings(app.SettingsPath()).promotionContact();
     settings.imagesDir = app.ImagesDir;
     settings.imageExtension = app.ImageExtension;
     settings.company = ReadCatalogueCompany(db);

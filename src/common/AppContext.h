@@ -47,9 +47,27 @@ inline constexpr const char* kBoletosFolder = "Boletos";
 inline constexpr const char* kDatabaseFileName = "DADOS.FRM";
 inline constexpr const char* kSettingsFileName = "Representante.Ini";
 
+// The company's switches of TB_EMPRESA that the program keeps in its context. The member defaults
+// are those of a missing row, stated here once: store::CompanySettings (what is read from the row)
+// and AppContext (what the program runs with) both hold them.
+struct CompanyOptions
+{
+    bool ValidaEntradaFlag = false;
+    bool UsaAdicionalEstadoFlag = false;
+    QString MostraEstoqueReal = QStringLiteral("S"); // the text as stored ("S", "N", "M", ...)
+    bool DescontoPromocaoFlag = false;
+    bool PrazoLivreFlag = true;
+    int ProductCodeLength = 20;
+    int RoundingDecimals = 2;
+    int AccessLimit = 15;
+    bool ShowInactiveCustomers = false;
+    quint8 OrderLayout = 0;
+};
+
 // The one process-wide record of the program's state. Each field has a single writer
 // (start-up, login, synchronisation or the window that shares a choice); the rest only read it.
-struct AppContext
+// The company's switches (CompanyOptions) come from TB_EMPRESA (defaults apply without a row).
+struct AppContext : CompanyOptions
 {
     // Paths and machine, set at start.
     QString AppDir;    // with a trailing separator
@@ -71,17 +89,7 @@ struct AppContext
     QString LastUpdate;
     double PricePercentage = 0;
 
-    // Company settings, from TB_EMPRESA (defaults apply without a row).
-    bool ValidaEntradaFlag = false;
-    bool UsaAdicionalEstadoFlag = false;
-    QString MostraEstoqueReal = QStringLiteral("S");
-    bool DescontoPromocaoFlag = false;
-    bool PrazoLivreFlag = true;
-    int ProductCodeLength = 20;
-    int RoundingDecimals = 2;
-    int AccessLimit = 15;
-    bool ShowInactiveCustomers = false;
-    quint8 OrderLayout = 0;
+    // Company texts, from TB_EMPRESA (kept as they were without a row).
     QString CompanyAddressLine;
     QString CompanyContactLine;
 

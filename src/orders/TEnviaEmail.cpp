@@ -2,7 +2,7 @@
 
 #include "common/BackgroundTask.h"
 #include "common/CurlEasy.h"
-#include "common/IniFile.h"
+#include "common/ProgramSettings.h"
 #include "common/TCriptografa.h"
 #include "store/Database.h"
 #include "store/Settings.h"
@@ -166,11 +166,8 @@ SmtpSettings ReadSmtpSettings(store::Database& db, const QString& settingsFile)
         s.senderName = company->Name.trimmed();
     }
     s.userAddress = store::ReadUserRow(db).email.trimmed();
-    if (!settingsFile.isEmpty()) {
-        IniFile ini(settingsFile);
-        if (ini.load())
-            s.caFile = ini.value(QString::fromLatin1(kEmailSettingsSection), QString::fromLatin1(kCaFileKey));
-    }
+    if (!settingsFile.isEmpty())
+        s.caFile = ProgramSettings(settingsFile).mailCaFile();
     return s;
 }
 

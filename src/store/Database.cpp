@@ -592,11 +592,10 @@ bool Database::inTransaction() const
 void Database::StartTransaction()
 {
     requireOpen();
-    if (inTransaction()) {
-        qCWarning(lcStore) << "transaction still open on" << m_path
-                           << "- rolled back before starting a new one";
-        exec("ROLLBACK");
-    }
+    // The open transaction holds a caller's unfinished work: it stays as it is for its owner to
+    // commit or roll back (a nested unit of work takes a savepoint through Transaction).
+    if (inTransaction())
+        throw DbError(QStringLiteral("já há uma transação aberta em %1").arg(m_path), SQLITE_MISUSE);
     // With the write-ahead log (the program's files), a deferred transaction that reads and then
     // writes after another connection committed fails at once, whatever the busy timeout: a
     // writable connection's transaction takes the write lock when it starts and waits for it like

@@ -183,7 +183,8 @@ public:
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
 
-    // Starting while a transaction is open rolls the open one back (with a warning in the log).
+    // Starting while a transaction is open throws DbError (SQLITE_MISUSE) and leaves the open one
+    // untouched; nested work uses Transaction, which takes a savepoint then.
     // Commit and rollback act only when a transaction is open.
     void StartTransaction();
     void CommitTransaction();

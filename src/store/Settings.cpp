@@ -107,16 +107,7 @@ std::optional<CompanySettings> ReadCompanySettings(Database& db)
 void ApplyCompanySettings(const std::optional<CompanySettings>& settings, AppContext& context)
 {
     const CompanySettings& s = settings ? *settings : CompanySettings();
-    context.ValidaEntradaFlag = s.ValidaEntradaFlag;
-    context.UsaAdicionalEstadoFlag = s.UsaAdicionalEstadoFlag;
-    context.MostraEstoqueReal = s.MostraEstoqueReal;
-    context.DescontoPromocaoFlag = s.DescontoPromocaoFlag;
-    context.PrazoLivreFlag = s.PrazoLivreFlag;
-    context.ProductCodeLength = s.ProductCodeLength;
-    context.RoundingDecimals = s.RoundingDecimals;
-    context.AccessLimit = s.AccessLimit;
-    context.ShowInactiveCustomers = s.ShowInactiveCustomers;
-    context.OrderLayout = s.OrderLayout;
+    static_cast<CompanyOptions&>(context) = s; // every switch, the defaults without a row
     if (!settings)
         return;
     context.OffersLink = s.OffersLink;

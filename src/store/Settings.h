@@ -8,11 +8,11 @@
 //   const int decimals = company.value_or(store::CompanySettings{}).RoundingDecimals;
 //   store::ApplyCompanySettings(company, App()); // UI thread only
 
+#include "common/AppContext.h"
+
 #include <QString>
 #include <QVariant>
 #include <optional>
-
-struct AppContext;
 
 namespace store {
 
@@ -24,19 +24,10 @@ int NumericSetting(const QVariant& value, int fallback);
 // A flag: true exactly when its trimmed text is "S".
 bool FlagSetting(const QVariant& value);
 
-// The first TB_EMPRESA row. The member defaults are those of a missing row.
-struct CompanySettings
+// The first TB_EMPRESA row. The member defaults (those of CompanyOptions included) are those of a
+// missing row.
+struct CompanySettings : CompanyOptions
 {
-    bool ValidaEntradaFlag = false;
-    bool UsaAdicionalEstadoFlag = false;
-    QString MostraEstoqueReal = QStringLiteral("S"); // the text as stored ("S", "N", "M", ...)
-    bool DescontoPromocaoFlag = false;
-    bool PrazoLivreFlag = true;
-    int ProductCodeLength = 20;
-    int RoundingDecimals = 2;
-    int AccessLimit = 15;
-    bool ShowInactiveCustomers = false;
-    quint8 OrderLayout = 0;
     int Counter = 0;            // CONTADOR
     QString OffersLink;         // LINKOFERTAS
     QString CompanyAddressLine; // ENDERECO BAIRRO - CIDADE - ESTADO - CEP ...

@@ -568,6 +568,8 @@ void SyncRun::InsereAvisoComprasJSON()
             return;
         }
         log(QString::number(rows) + QStringLiteral(" avisos para serem enviados"));
+        if (!connectForStep())
+            return;
         if (!m_server.GetSMClient().AtualizaAvisosProdutosJSON(m_app.SellerCode, m_app.ComputerName,
                                                                container)) {
             fail(QStringLiteral("Erro no envio dos avisos ") +

@@ -1,5 +1,4 @@
 // A damaged database found at start: the repair window, the rebuilt file and the restart.
-#include "WindowHelpers.h"
 #include "app/Startup.h"
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
@@ -7,6 +6,7 @@
 #include "store/LocalDatabase.h"
 #include "store/Schema.h"
 #include "store/ui/TfrmCorrigeBaseDados.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -58,7 +58,7 @@ protected:
     QStringList startWithRepair(ProgramSession& session)
     {
         QStringList shown;
-        apptest::WhenShown<TfrmCorrigeBaseDados>([&shown](TfrmCorrigeBaseDados* window) {
+        testsupport::WhenShown<TfrmCorrigeBaseDados>([&shown](TfrmCorrigeBaseDados* window) {
             shown << window->windowTitle();
             for (QLabel* label : window->findChildren<QLabel*>())
                 shown << label->text();

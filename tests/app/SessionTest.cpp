@@ -24,7 +24,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -273,6 +275,26 @@ TEST_F(SessionTest, MissingDatabaseEndsTheProgram)
     EXPECT_EQ(
         messages.texts(),
         QStringList({"Não foi possível localizar a base de dados. Favor entrar em contato com o suporte."}));
+}
+
+// Whatever the opening of the file throws (not only an engine error) ends the program with a
+// message, off the UI thread and after the splash pause, instead of ending the process.
+TEST_F(SessionTest, AnyFailureOpeningTheDatabaseEndsTheProgramWithItsReason)
+{
+    createDatabase(store::kCurrentSchemaVersion);
+    StartupOptions o = options();
+    Qt::HANDLE openedOn = nullptr;
+    o.openDatabase = [&openedOn](const QString&) -> store::LocalDatabaseResult {
+        openedOn = QThread::currentThreadId();
+        throw std::length_error("memória esgotada");
+    };
+    ProgramSession session(o);
+    EXPECT_FALSE(session.StartApplication());
+    EXPECT_EQ(session.exitCode(), 1);
+    EXPECT_NE(openedOn, nullptr);
+    EXPECT_NE(openedOn, QThread::currentThreadId());
+    EXPECT_EQ(messages.texts(), QStringList({"Falha na abertura do banco de dados: memória esgotada"}));
+    EXPECT_EQ(session.MainWindow(), nullptr);
 }
 
 TEST_F(SessionTest, AccessLimitExceededForcesTheSynchronisation)

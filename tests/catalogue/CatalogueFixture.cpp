@@ -35,25 +35,8 @@ QVariantHash product(const QString& code, const QVariantHash& changes)
 
 } // namespace
 
-// An empty database of the current schema, made once per run and copied for each test.
-static QString emptyDatabase()
-{
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath("EMPTY.FRM");
-        store::CreateDatabase(file, store::kCurrentSchemaVersion);
-        return file;
-    }();
-    return path;
-}
-
 void CatalogueFixture::SetUp()
 {
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("DADOS.FRM");
-    ASSERT_TRUE(QFile::copy(emptyDatabase(), path));
-    db = store::Database::open(path);
-
     Insert(db, "TB_PRODUTO",
            product("XAB12", {{"DESCRICAO", "FILTRO DE ÓLEO"},
                              {"APLICACAO", "GOL 1.0"},

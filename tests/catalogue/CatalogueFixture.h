@@ -2,8 +2,8 @@
 
 #include "catalogue/ProductSearch.h"
 #include "store/Database.h"
+#include "support/FreshDatabase.h"
 
-#include <QTemporaryDir>
 #include <QVariantHash>
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ protected:
     catalogue::SearchPricing pricing(bool withCustomer);
     catalogue::SearchRequest request(const catalogue::ProductFilter& filter, bool withCustomer);
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir; // the program folder with its DADOS.FRM
+    store::Database& db = dir.db;
     bool useIndex = false;
 };
 

@@ -1,7 +1,5 @@
 #include "CustomerFixture.h"
 
-#include "store/Schema.h"
-
 #include <QDir>
 #include <optional>
 
@@ -21,8 +19,7 @@ QString Dmy(const QDate& date)
 
 CustomerFixture::CustomerFixture(const QDate& day) : today(day)
 {
-    store::CreateDatabase(databasePath(), store::kCurrentSchemaVersion);
-    store::Database db = open();
+    store::Database& db = m_dir.db;
     db.run("INSERT INTO TB_USUARIO (CODIGO, NOME, LOGIN, SUPERVISOR) VALUES (12, 'JOAO', 'JOAO', 'S')");
     db.exec("INSERT INTO TB_ESTADO (SIGLA, DESCONTO, FILIAL) VALUES ('SP', 2, 1);"
             "INSERT INTO TB_ESTADO (SIGLA, DESCONTO, FILIAL) VALUES ('SP', 2, 2);");
@@ -98,11 +95,12 @@ CustomerFixture::CustomerFixture(const QDate& day) : today(day)
     sale("000123-AUTO PECAS SILVA LTDA", 300, QDate(2026, 8, 9), "AGO");
     sale("000123-AUTO PECAS SILVA LTDA", 150, QDate(2026, 7, 20), "JUL");
     sale("000200-MECANICA D'AVILA", 80, QDate(2026, 8, 1), "AGO");
+    db.close(); // the tests open connections of their own
 }
 
 QString CustomerFixture::databasePath() const
 {
-    return QDir(m_dir.path()).filePath("DADOS.FRM");
+    return m_dir.databasePath();
 }
 
 store::Database CustomerFixture::open()

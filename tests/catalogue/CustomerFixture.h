@@ -1,9 +1,9 @@
 #pragma once
 
 #include "store/Database.h"
+#include "support/FreshDatabase.h"
 
 #include <QDate>
-#include <QTemporaryDir>
 
 // A program folder whose DADOS.FRM holds a few customers, their open titles, sales and the user:
 //   000123 AUTO PECAS SILVA LTDA   SAO PAULO/SP  Jurídica 98.765.432/0001-98  bought 90 days ago,
@@ -25,5 +25,5 @@ public:
     QDate today;
 
 private:
-    QTemporaryDir m_dir;
+    testsupport::FreshDatabase m_dir;
 };

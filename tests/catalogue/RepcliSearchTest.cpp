@@ -3,6 +3,7 @@
 #include "common/TCriptografa.h"
 #include "store/ProductSearchIndex.h"
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -84,16 +85,11 @@ TEST(RepcliSearchAfterSync, IndexIsCurrentAndAnswersLikeTheColumns)
 {
     testsupport::SalesServerProcess server;
     ASSERT_TRUE(server.start({"--seed", "demo", "--scale", "1"})) << server.output().toStdString();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = QDir(dir.path()).filePath("DADOS.FRM");
-    store::CreateDatabase(path, store::kCurrentSchemaVersion);
-    {
-        store::Database db = store::Database::open(path);
-        db.run("INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO, ACESSOS) VALUES (1, 'DEMO', :S, "
+    testsupport::FreshDatabase dir;
+    dir.db.run("INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO, ACESSOS) VALUES (1, 'DEMO', :S, "
                "'', 3)",
                {{":S", EncryptText("1234")}});
-    }
+    dir.db.close(); // repcli works on the file alone
     const auto config = repcli({"config", "server", "--app-dir", dir.path(), "--host1", server.host(),
                                 "--host2", server.host(), "--port", QString::number(server.port()), "--user",
                                 server.user(), "--password", server.password()});
@@ -102,7 +98,7 @@ TEST(RepcliSearchAfterSync, IndexIsCurrentAndAnswersLikeTheColumns)
     ASSERT_EQ(sync.exitCode, 0) << sync.out.toStdString() << sync.err.toStdString();
 
     {
-        store::Database db = store::Database::open(path);
+        store::Database db = store::Database::open(dir.databasePath());
         ASSERT_GT(db.scalar("SELECT COUNT(*) FROM TB_PRODUTO").toInt(), 0);
         EXPECT_EQ(store::ProductSearchIndex::State(db), store::SearchIndexState::Current);
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_BUSCA_PRODUTO").toInt(),

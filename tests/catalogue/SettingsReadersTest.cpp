@@ -12,8 +12,8 @@
 #include "store/CustomerQueries.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
+#include "support/FreshDatabase.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,13 +21,6 @@ namespace {
 class SettingsReaders : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
-    }
-
     void company(const QVariant& number, const QVariant& flag)
     {
         db.exec("DELETE FROM TB_EMPRESA");
@@ -37,8 +30,8 @@ protected:
                {{":N", number}, {":F", flag}});
     }
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 TEST_F(SettingsReaders, UnusableNumbersAndFlagsReadAsAtStartUp)

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QVariantHash>
 #include <gtest/gtest.h>
 
@@ -35,19 +33,17 @@ inline QVariantHash With(QVariantHash base, const QVariantHash& changes)
 // A database file at the program's current schema in a temporary folder.
 class MoneyDatabase : public ::testing::Test
 {
+private:
+    testsupport::FreshDatabase m_dir; // first: db is its connection
+
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath("DADOS.FRM");
-        ASSERT_TRUE(QFile::copy(TemplatePath(), m_path));
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
-        db = store::Database::open(m_path);
         db.exec("PRAGMA synchronous = OFF"); // a test needs no durability, only speed
     }
 
     QString dir() const { return m_dir.path(); }
-    QString path() const { return m_path; }
+    QString path() const { return m_dir.databasePath(); }
 
     // An open order header of `customer`.
     qint64 order(const QString& customer, const QVariantHash& changes = {})
@@ -74,23 +70,7 @@ protected:
                          {{":ID", orderId}});
     }
 
-    store::Database db;
-
-private:
-    // One empty database at the current schema per test program, copied by every test.
-    static QString TemplatePath()
-    {
-        static QTemporaryDir dir;
-        static const QString path = [] {
-            const QString file = dir.filePath("TEMPLATE.FRM");
-            store::CreateDatabase(file, store::kCurrentSchemaVersion);
-            return file;
-        }();
-        return path;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_path;
+    store::Database& db = m_dir.db;
 };
 
 } // namespace moneytest

@@ -1,33 +1,10 @@
 #include "OrderFixture.h"
 
-#include "store/Schema.h"
-
 #include <QFile>
 #include <QStringList>
 
-namespace {
-
-// An empty database at the current version, created once per test program and copied for each
-// fixture (creating one runs every upgrade step).
-QString emptyDatabase()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("EMPTY.FRM"));
-        store::CreateDatabase(file, store::kCurrentSchemaVersion);
-        return file;
-    }();
-    return path;
-}
-
-} // namespace
-
 OrderFixture::OrderFixture()
 {
-    m_path = m_dir.filePath(QStringLiteral("DADOS.FRM"));
-    QFile::copy(emptyDatabase(), m_path);
-    QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    db = store::Database::open(m_path);
     store::Transaction tx(db);
 
     insert("TB_EMPRESA", {{"DECIMAISARRED", 2},

@@ -2,9 +2,9 @@
 
 #include "orders/Order.h"
 #include "store/Database.h"
+#include "support/FreshDatabase.h"
 
 #include <QDate>
-#include <QTemporaryDir>
 #include <QVariantHash>
 
 // A small local database for order tests, at the current schema version:
@@ -19,11 +19,13 @@
 //  - payment term 7 "030/060" with 2 % surcharge; cash discount 1 of 3 %.
 class OrderFixture
 {
+    testsupport::FreshDatabase m_dir; // first: db is its connection
+
 public:
     OrderFixture();
-    store::Database db;
+    store::Database& db = m_dir.db;
     orders::OrderSettings settings;
-    QString path() const { return m_path; }
+    QString path() const { return m_dir.databasePath(); }
     QString appDir() const { return m_dir.path(); }
     static QDate today() { return QDate(2026, 12, 13); }
 
@@ -34,8 +36,4 @@ public:
     // A new header for customer 000012, billing code "10000".
     static orders::Order newOrder(const QString& customer = QStringLiteral("12"));
     int count(const QString& sql, const store::Params& params = {});
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
 };

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -75,12 +76,10 @@ TEST(RepcliPrice, RejectsBadInput)
 
 TEST(RepcliProducts, ListsPricesOfTheFile)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("DADOS.FRM");
-    store::CreateDatabase(path, store::kCurrentSchemaVersion);
+    testsupport::FreshDatabase dir;
+    const QString path = dir.databasePath();
     {
-        store::Database db = store::Database::open(path);
+        store::Database& db = dir.db;
         const QString insertProduct = "INSERT INTO TB_PRODUTO (CODIGO, DESCRICAO, DESCRICAO_BUSCA, PRECO, "
                                       "PROMOCAO, DESCONTO01, DESCONTO02, "
                                       "ESTOQUE, LIBERADO) VALUES (:C, :D, :B, :P, :PR, 10, 5, :E, 'S')";
@@ -96,6 +95,7 @@ TEST(RepcliProducts, ListsPricesOfTheFile)
         db.run("INSERT INTO TB_EMPRESA (DECIMAISARRED, DESCONTOPROMOCAO, MOSTRAESTOQUEREAL) VALUES (2, 'N', "
                "'N')");
         db.run("INSERT INTO TB_USUARIO (PERCPRECO) VALUES (10)");
+        db.close(); // repcli works on the file alone
     }
     const char* header =
         "CODIGO\tDESCRICAO\tPRECO\tPRECO_NEGOCIADO\tLiquido\tLiquidoPromocao\tPercPreco\tInfEstoque\n";

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -149,22 +150,46 @@ TEST_F(DatabaseTest, ErrorsCarryTheEngineMessage)
     }
 }
 
-TEST_F(DatabaseTest, StartingATransactionRollsBackTheOpenOne)
+// Starting over an open transaction is a caller's slip: it throws and the open transaction keeps its
+// work for its owner, whether the connection was started directly or through a Transaction.
+TEST_F(DatabaseTest, StartingATransactionWhileOneIsOpenThrowsAndKeepsTheOpenOne)
 {
-    WarningCapture log;
+    const std::function<void(Database&)> openers[] = {
+        [](Database& d) { d.StartTransaction(); },
+        [](Database& d) { d.exec("BEGIN"); },
+    };
+    for (const auto& open : openers) {
+        WarningCapture log;
+        open(db);
+        ASSERT_TRUE(db.inTransaction());
+        db.run("INSERT INTO T (NOME) VALUES ('mantido')");
+        try {
+            db.StartTransaction();
+            FAIL() << "a second transaction started over the open one";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.primaryCode(), SQLITE_MISUSE);
+            EXPECT_TRUE(e.message().contains(path())) << e.what();
+        }
+        EXPECT_TRUE(db.inTransaction()) << "the open transaction was ended";
+        EXPECT_TRUE(log.lines().isEmpty());
+        db.run("INSERT INTO T (NOME) VALUES ('depois')");
+        db.CommitTransaction();
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(db.select("SELECT NOME FROM T ORDER BY rowid").rows,
+                  (QList<QVariantList>{{QString("mantido")}, {QString("depois")}}));
+        db.exec("DELETE FROM T");
+    }
+
+    // A Transaction over an open one is a savepoint, never a second start.
     db.StartTransaction();
-    EXPECT_TRUE(db.inTransaction());
-    EXPECT_TRUE(log.lines().isEmpty());
-    db.run("INSERT INTO T (NOME) VALUES ('perdido')");
-    db.StartTransaction(); // the first insert is rolled back, and the log says so
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines()[0].startsWith("rep.store: ")) << log.lines()[0].toStdString();
-    EXPECT_TRUE(log.lines()[0].contains("rolled back")) << log.lines()[0].toStdString();
-    db.run("INSERT INTO T (NOME) VALUES ('mantido')");
+    db.run("INSERT INTO T (NOME) VALUES ('fora')");
+    {
+        store::Transaction inner(db);
+        EXPECT_TRUE(inner.nested());
+        db.run("INSERT INTO T (NOME) VALUES ('dentro')");
+    }
     db.CommitTransaction();
-    EXPECT_FALSE(db.inTransaction());
-    EXPECT_EQ(db.select("SELECT NOME FROM T").text(0, "NOME"), "mantido");
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(db.select("SELECT NOME FROM T").rows, (QList<QVariantList>{{QString("fora")}}));
 
     // Commit and rollback without an open transaction do nothing.
     EXPECT_NO_THROW(db.CommitTransaction());

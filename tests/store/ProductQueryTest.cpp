@@ -3,6 +3,7 @@
 #include "store/ProductFields.h"
 #include "store/ProductQueries.h"
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -46,10 +47,6 @@ class ProductQueryFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath("DADOS.FRM");
-        CreateDatabase(path, kCurrentSchemaVersion);
-        db = Database::open(path);
         insert(db, "TB_PRODUTO", product("A100", {{"APLICACAO", QVariant()}}));
         insert(db, "TB_PRODUTO", product("A200", {{"PROMOCAO", 90.0}}));
         insert(db, "TB_PRODUTO",
@@ -110,8 +107,8 @@ protected:
         return -1;
     }
 
-    QTemporaryDir m_dir;
-    Database db;
+    testsupport::FreshDatabase dir;
+    Database& db = dir.db;
 };
 
 } // namespace

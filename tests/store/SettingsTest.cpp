@@ -6,8 +6,8 @@
 #include "store/Database.h"
 #include "store/ProductFields.h"
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,15 +15,8 @@ namespace {
 class SettingsDatabase : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
-    }
-
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 TEST(Settings, OneRulePerKind)

@@ -1,6 +1,6 @@
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using store::Database;
@@ -12,9 +12,6 @@ class TriggersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString path = dir.filePath("DADOS.FRM");
-        store::CreateDatabase(path, store::kCurrentSchemaVersion);
-        db = Database::open(path);
         db.exec("INSERT INTO TB_CLIENTE (CODIGO, RAZAO) VALUES ('C1', 'Auto Peças Um')");
     }
 
@@ -42,8 +39,8 @@ protected:
         return fields.join('|');
     }
 
-    QTemporaryDir dir;
-    Database db;
+    testsupport::FreshDatabase dir;
+    Database& db = dir.db;
 };
 
 } // namespace

@@ -1,11 +1,37 @@
 #pragma once
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace testsupport {
+
+// The child of `parent` named `name`; a missing one fails the test (and returns null).
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Replaces the text of an edit as the user does: focus, select all, erase, type.
+inline void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+// Enter (the main keyboard's Return) on a widget.
+inline void pressEnter(QWidget* widget)
+{
+    QTest::keyClick(widget, Qt::Key_Return);
+}
 
 // Calls action once a visible top-level window of type T appears (polled from the event loop,
 // so it also runs inside a modal window's loop). Gives up after timeoutMs.

@@ -3,6 +3,7 @@
 #include "server/DownloadFields.h"
 #include "server/ServerError.h"
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "sync/CustomerCodes.h"
 #include "sync/ImportTables.h"
 #include "sync/SyncRun.h"
@@ -20,16 +21,8 @@ namespace {
 class LocalFile : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = QDir(m_dir.path()).filePath("DADOS.FRM");
-        store::CreateDatabase(path, store::kCurrentSchemaVersion);
-        db = store::Database::open(path);
-    }
-
-    QTemporaryDir m_dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 // Declared width of each column of a table ("VARCHAR(20)" -> 20; 0 without a width).

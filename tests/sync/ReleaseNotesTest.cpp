@@ -2,9 +2,8 @@
 
 #include "common/QtPrinters.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/ReleaseNotesFixture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,30 +42,7 @@ TEST(LayoutReleaseNotes, DatesVersionsAndTitlesAreWrittenOnceEach)
     EXPECT_TRUE(LayoutReleaseNotes({}).isEmpty());
 }
 
-class ReleaseNotesDatabase : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
-        db.exec("DELETE FROM TB_VERSOES");
-    }
-
-    void addNotes(int count, const char* read)
-    {
-        for (int i = 1; i <= count; ++i)
-            db.run("INSERT INTO TB_VERSOES (VERSAO, DATA, TITULO, HISTORICO, LIDA) VALUES ('1.01.030', "
-                   "'10/03/2026', "
-                   "'Correção', :H, :L)",
-                   {{":H", QStringLiteral("Nota %1").arg(i)}, {":L", read}});
-    }
-
-    int unread() { return db.scalar("SELECT COUNT(*) FROM TB_VERSOES WHERE LIDA = 'N'").toInt(); }
-
-    QTemporaryDir dir;
-    store::Database db;
-};
+using ReleaseNotesDatabase = testsupport::ReleaseNotesFixture;
 
 TEST_F(ReleaseNotesDatabase, FiltersReadTheNewestFifty)
 {

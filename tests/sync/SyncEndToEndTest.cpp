@@ -766,6 +766,27 @@ TEST_F(ServerSync, SendsNoticesAndMessagesAndReceivesTheAnswers)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TB_COMUNICACAO WHERE TIPO = 'RETORNO'").toInt(), 1);
 }
 
+// The notice upload checks the connection before it calls, as every other step does: a server
+// gone in the middle of a run is reported as a failed connection and the notices stay to be sent.
+TEST_F(ServerSync, NoticeUploadChecksTheConnectionFirst)
+{
+    Baseline();
+    {
+        store::Database db = folder->open();
+        db.exec("INSERT INTO TB_AVISO_PRODUTOS (STATUSPRODUTO, CODIGO_PRODUTO, HISTORICO) "
+                "VALUES ('F', '100001', 'Em falta')");
+    }
+    const RunResult run = RunSync(*folder, false, nullptr, {}, AppContext(), [this](const QString& line) {
+        if (line == QLatin1String("1 avisos para serem enviados"))
+            server.stop();
+    });
+    const std::string log = run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.outcome.failed) << log;
+    EXPECT_TRUE(run.logged("Falha na conexão ao servidor. Tente novamente")) << log;
+    EXPECT_TRUE(run.lineStartingWith("Erro no envio dos avisos").isEmpty()) << log;
+    EXPECT_EQ(LocalCount("SELECT COUNT(*) FROM TB_AVISO_PRODUTOS"), 1);
+}
+
 // Records the orders it is asked to reprice (the order repricing itself is not part of the run).
 class RecordingRepricer : public datasync::IOpenOrderRepricer
 {

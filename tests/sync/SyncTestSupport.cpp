@@ -12,17 +12,17 @@ namespace synctest {
 
 AppFolder::AppFolder(const testsupport::SalesServerProcess& server)
 {
-    store::CreateDatabase(databasePath(), store::kCurrentSchemaVersion);
-    store::Database db = open();
+    store::Database& db = m_fresh.db;
     db.run(QStringLiteral("INSERT INTO TB_USUARIO (CODIGO, LOGIN, SENHA, ATUALIZACAO, ACESSOS) "
                           "VALUES (1, 'DEMO', :SENHA, '', 3)"),
            {{QStringLiteral(":SENHA"), EncryptText(QStringLiteral("1234"))}});
+    db.close(); // the runs and the tests open connections of their own
     pointAt(server);
 }
 
 QString AppFolder::databasePath() const
 {
-    return QDir(m_dir.path()).filePath(QString::fromLatin1(kDatabaseFileName));
+    return m_fresh.databasePath();
 }
 
 store::Database AppFolder::open() const
@@ -35,8 +35,8 @@ store::Database AppFolder::open() const
 void AppFolder::pointAt(const testsupport::SalesServerProcess& server) const
 {
     const QString port = QString::number(server.port());
-    SaveServerEndpoints(m_dir.path(), ServerEndpoints::FromPlain(server.host(), server.host(), port,
-                                                                 server.user(), server.password()));
+    SaveServerEndpoints(m_fresh.path(), ServerEndpoints::FromPlain(server.host(), server.host(), port,
+                                                                   server.user(), server.password()));
 }
 
 QString RunResult::lineStartingWith(const QString& prefix) const
@@ -52,18 +52,28 @@ namespace {
 class Recorder : public datasync::ISyncObserver
 {
 public:
-    explicit Recorder(QStringList& lines) : m_lines(lines) {}
-    void logLine(const QString& line) override { m_lines << line; }
+    Recorder(QStringList& lines, const std::function<void(const QString&)>& onLine)
+        : m_lines(lines), m_onLine(onLine)
+    {
+    }
+    void logLine(const QString& line) override
+    {
+        m_lines << line;
+        if (m_onLine)
+            m_onLine(line);
+    }
     void progress(const QString&, qint64, qint64) override {}
 
 private:
     QStringList& m_lines;
+    const std::function<void(const QString&)>& m_onLine;
 };
 
 } // namespace
 
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpenOrderRepricer* repricer,
-                  ConnectionLimits limits, const AppContext& start)
+                  ConnectionLimits limits, const AppContext& start,
+                  const std::function<void(const QString&)>& onLine)
 {
     RunResult result;
     result.app = start;
@@ -78,7 +88,7 @@ RunResult RunSync(const AppFolder& folder, bool fullProductLoad, datasync::IOpen
     result.app.Login = user.login;
     result.app.Password = DecryptText(user.passwordCipher);
     TClientModule module(LoadServerEndpoints(folder.path()), limits);
-    Recorder recorder(result.lines);
+    Recorder recorder(result.lines, onLine);
     datasync::SyncOptions options;
     options.fullProductLoad = fullProductLoad;
     const AppContext before = result.app;

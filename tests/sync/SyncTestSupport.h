@@ -2,11 +2,13 @@
 
 #include "common/AppContext.h"
 #include "store/Database.h"
+#include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "sync/SyncRun.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace synctest {
 
@@ -16,14 +18,14 @@ class AppFolder
 {
 public:
     explicit AppFolder(const testsupport::SalesServerProcess& server);
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_fresh.path(); }
     QString databasePath() const;
     store::Database open() const; // a connection of the test's own
     // Points Servidor.ini at another server (after a restart on a new port).
     void pointAt(const testsupport::SalesServerProcess& server) const;
 
 private:
-    QTemporaryDir m_dir;
+    testsupport::FreshDatabase m_fresh;
 };
 
 // What one run reported.
@@ -40,10 +42,12 @@ struct RunResult
 };
 
 // The run without a window, as repcli does it, on a context of its own (not the program's):
-// `start` with the folder's user, then the outcome applied.
+// `start` with the folder's user, then the outcome applied. `onLine` sees each log line as the run
+// writes it (to act in the middle of a run).
 RunResult RunSync(const AppFolder& folder, bool fullProductLoad = false,
                   datasync::IOpenOrderRepricer* repricer = nullptr, ConnectionLimits limits = {},
-                  const AppContext& start = AppContext());
+                  const AppContext& start = AppContext(),
+                  const std::function<void(const QString&)>& onLine = {});
 
 // The reference server's back-office routes (/admin/...): false with the reason in *error.
 bool AdminRequest(const testsupport::SalesServerProcess& server, const QString& verb, const QString& path,

@@ -1,27 +1,10 @@
 #include "TfrmTipoLista.h"
 
-#include "common/IniFile.h"
+#include "common/ProgramSettings.h"
 #include "common/ui/Forms.h"
 
 #include <QKeyEvent>
 #include <QtWidgets>
-
-namespace {
-
-const char* const kSection = "LISTA_PRECOS";
-const char* const kLayoutKey = "TIPO_LISTA";
-const char* const kPriceKey = "SAIR_PRECO";
-
-// A boolean of the settings file: "0" (or "false") is false, any other text true, a missing key the default.
-bool readBool(const IniFile& ini, const char* key, bool fallback)
-{
-    const QString value = ini.value(QString::fromLatin1(kSection), QString::fromLatin1(key)).trimmed();
-    if (value.isEmpty())
-        return fallback;
-    return value != QLatin1String("0") && value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
-}
-
-} // namespace
 
 TfrmTipoLista::TfrmTipoLista(const QString& title, QString settingsFile, QWidget* parent)
     : QDialog(parent), m_settingsFile(std::move(settingsFile))
@@ -31,11 +14,7 @@ TfrmTipoLista::TfrmTipoLista(const QString& title, QString settingsFile, QWidget
     setModal(true);
     m_choice.GerarLista = false;
 
-    IniFile ini(m_settingsFile);
-    ini.load();
-    const int layout =
-        ini.value(QString::fromLatin1(kSection), QString::fromLatin1(kLayoutKey)).trimmed().toInt();
-    const bool price = readBool(ini, kPriceKey, true);
+    const ProgramSettings::PriceList last = ProgramSettings(m_settingsFile).priceList();
 
     lbTitulo = new QLabel(QStringLiteral("Título da Lista:"));
     edTitulo = new QLineEdit(title);
@@ -51,14 +30,14 @@ TfrmTipoLista::TfrmTipoLista(const QString& title, QString settingsFile, QWidget
     rb4C5L->setObjectName(QStringLiteral("rb4C5L"));
     rb5C7L = new QRadioButton(QStringLiteral("5 Colunas 7 Linhas"));
     rb5C7L->setObjectName(QStringLiteral("rb5C7L"));
-    (layout == 1 ? rb5C7L : rb4C5L)->setChecked(true);
+    (last.fiveColumns ? rb5C7L : rb4C5L)->setChecked(true);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(rb4C5L);
     groupLayout->addWidget(rb5C7L);
 
     ckImprimirPreco = new QCheckBox(QStringLiteral("Imprimir Preço"));
     ckImprimirPreco->setObjectName(QStringLiteral("ckImprimirPreco"));
-    ckImprimirPreco->setChecked(price);
+    ckImprimirPreco->setChecked(last.showPrice);
 
     btProcessar = new QPushButton(QStringLiteral("&Processar"));
     btProcessar->setObjectName(QStringLiteral("btProcessar"));
@@ -89,13 +68,9 @@ void TfrmTipoLista::btProcessarClick()
     m_choice.ImprimirPreco = ckImprimirPreco->isChecked();
     m_choice.TituloLista = edTitulo->text();
     m_choice.GerarLista = true;
-    IniFile ini(m_settingsFile);
-    ini.load();
-    ini.setValue(QString::fromLatin1(kSection), QString::fromLatin1(kLayoutKey),
-                 rb5C7L->isChecked() ? "1" : "0");
-    ini.setValue(QString::fromLatin1(kSection), QString::fromLatin1(kPriceKey),
-                 m_choice.ImprimirPreco ? "1" : "0");
-    ini.save();
+    ProgramSettings settings(m_settingsFile);
+    settings.setPriceList({rb5C7L->isChecked(), m_choice.ImprimirPreco});
+    settings.save();
     accept();
 }
 

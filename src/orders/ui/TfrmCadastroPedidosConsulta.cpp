@@ -1,6 +1,7 @@
 #include "TfrmCadastroPedidosConsulta.h"
 
-#include <QEventLoop>
+#include "common/LocalWait.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -30,10 +31,8 @@ void TfrmCadastroPedidosConsulta::Abre(store::Database& db, OrderWindowServices 
     } else {
         window->resize(1200, 720);
     }
-    QEventLoop loop;
-    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();
-    loop.exec();
+    WaitUntilDestroyed(window);
 }
 
 void TfrmCadastroPedidosConsulta::showEvent(QShowEvent* event)

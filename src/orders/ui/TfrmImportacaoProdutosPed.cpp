@@ -3,6 +3,7 @@
 #include "TfrmCadastroPedidos.h"
 #include "catalogue/ItemImportReport.h"
 #include "common/AppContext.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
@@ -262,7 +263,7 @@ bool TfrmImportacaoProdutosPed::CarregaArquivo(const QString& path)
     updateButtons();
     pbProgresso->setRange(0, int(lines.size()));
     setStatus(QStringLiteral("Carregando e Validando arquivo..."));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy(this);
     ImportSettings settings;
     settings.ponto = ckPonto->isChecked();
     settings.traco = ckTraco->isChecked();
@@ -272,17 +273,19 @@ bool TfrmImportacaoProdutosPed::CarregaArquivo(const QString& path)
     try {
         m_reading = ReadImportLines(m_db, lines, path, m_mode, settings, m_cliente, [this](int line) {
             pbProgresso->setValue(line);
+            // Deliberate: repaints the bar between lines read on this thread's connection; input
+            // waits (ExcludeUserInputEvents).
             if (line % 200 == 0)
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     } catch (const store::DbError& e) {
         m_reading = {};
-        QApplication::restoreOverrideCursor();
+        busy.pause();
         ShowMessage(MessageKind::Error, QStringLiteral("Erro ao validar o arquivo: ") + e.message(),
                     DialogButton::Ok, this);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        busy.resume();
     }
-    QApplication::restoreOverrideCursor();
+    busy.pause();
     m_accepted->setRows(std::vector<AcceptedLine>(m_reading.accepted.begin(), m_reading.accepted.end()));
     m_rejected->setRows(std::vector<RejectedLine>(m_reading.rejected.begin(), m_reading.rejected.end()));
     fitColumns();
@@ -312,6 +315,8 @@ void TfrmImportacaoProdutosPed::btConfirmarClick()
         pbProgresso->setRange(0, int(m_reading.accepted.size()));
         const ImportIntoOrderResult result = onConfirmar(m_reading.accepted, [this](int done) {
             pbProgresso->setValue(done);
+            // Deliberate: the lines go into the order window's own connection and rows on this
+            // thread; this only repaints the bar, input waits (ExcludeUserInputEvents).
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         setStatus({});

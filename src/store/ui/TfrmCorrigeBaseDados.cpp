@@ -1,15 +1,15 @@
 #include "store/ui/TfrmCorrigeBaseDados.h"
 
+#include "common/BackgroundTask.h"
 #include "common/ui/MessageBox.h"
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QVBoxLayout>
 
 TfrmCorrigeBaseDados::TfrmCorrigeBaseDados(store::RepairSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_worker(std::move(settings))
+      m_settings(std::move(settings))
 {
     setObjectName(QStringLiteral("TfrmCorrigeBaseDados"));
     setWindowTitle(QStringLiteral("Manutenção"));
@@ -33,10 +33,9 @@ TfrmCorrigeBaseDados::TfrmCorrigeBaseDados(store::RepairSettings settings, QWidg
 
 TfrmCorrigeBaseDados::~TfrmCorrigeBaseDados()
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+    // The program ends or restarts after the window: never while the file is being replaced.
+    if (m_task)
+        m_task->waitForJob();
 }
 
 void TfrmCorrigeBaseDados::reject()
@@ -52,10 +51,22 @@ void TfrmCorrigeBaseDados::showEvent(QShowEvent* event)
         return;
     m_started = true;
     m_animation->setRange(0, 0); // busy
-    m_thread = QThread::create([this] { m_worker.Execute(); });
-    connect(m_thread, &QThread::finished, this, &TfrmCorrigeBaseDados::TCorrigeBaseTerminate,
-            Qt::QueuedConnection);
-    m_thread->start();
+    m_task = StartBackgroundTask(
+        this,
+        [settings = m_settings](TaskControl&) {
+            store::TCorrigeBase worker(settings);
+            worker.Execute();
+            return worker.MensagemErro();
+        },
+        [this](TaskOutcome<QString> outcome) {
+            if (outcome.status == TaskStatus::Finished && outcome.value)
+                m_mensagemErro = *outcome.value;
+            else // TCorrigeBase reports its own failures; anything else thrown is one too
+                m_mensagemErro =
+                    QStringLiteral("Falha na manutenção: ") +
+                    (outcome.error.isEmpty() ? QStringLiteral("erro desconhecido") : outcome.error);
+            TCorrigeBaseTerminate();
+        });
 }
 
 void TfrmCorrigeBaseDados::TCorrigeBaseTerminate()

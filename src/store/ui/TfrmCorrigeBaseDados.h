@@ -3,12 +3,13 @@
 #include "store/TCorrigeBase.h"
 
 #include <QDialog>
+#include <QPointer>
 
+class BackgroundTask;
 class QProgressBar;
-class QThread;
 
 // The repair window: "Manutenção", a busy bar, no close controls. On its first show it runs
-// TCorrigeBase on a worker thread; when the worker ends it shows the outcome and closes,
+// TCorrigeBase on a BackgroundTask; when the task ends it shows the outcome and closes,
 // accepted when the file was rebuilt. The caller then ends the program (restarting it after a
 // successful repair).
 class TfrmCorrigeBaseDados : public QDialog
@@ -19,7 +20,7 @@ public:
     explicit TfrmCorrigeBaseDados(store::RepairSettings settings, QWidget* parent = nullptr);
     ~TfrmCorrigeBaseDados() override;
 
-    const QString& MensagemErro() const { return m_worker.MensagemErro(); }
+    const QString& MensagemErro() const { return m_mensagemErro; }
 
 public slots:
     void reject() override; // Escape and the window manager's close do nothing while it runs
@@ -30,9 +31,10 @@ protected:
 private:
     void TCorrigeBaseTerminate();
 
-    store::TCorrigeBase m_worker;
+    store::RepairSettings m_settings;
+    QString m_mensagemErro;
     QProgressBar* m_animation = nullptr;
-    QThread* m_thread = nullptr;
+    QPointer<BackgroundTask> m_task;
     bool m_started = false;
     bool m_finished = false;
 };

@@ -38,20 +38,8 @@ using namespace queries;
 
 namespace {
 
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    T* found = w->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
+using testsupport::child;
+using testsupport::type;
 
 // Saves a picture of a window in $REP_KEEP_PDF_DIR, when set, for looking at it.
 void KeepScreenshot(QWidget* widget, const QString& name)

@@ -2,11 +2,10 @@
 
 #include "common/QtPrinters.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/ReleaseNotesFixture.h"
 #include "support/WindowHelpers.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -15,30 +14,7 @@
 
 namespace {
 
-class ReleaseNotesWindow : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
-        db.exec("DELETE FROM TB_VERSOES");
-    }
-
-    void addNotes(int count, const char* read)
-    {
-        for (int i = 1; i <= count; ++i)
-            db.run("INSERT INTO TB_VERSOES (VERSAO, DATA, TITULO, HISTORICO, LIDA) VALUES ('1.01.030', "
-                   "'10/03/2026', "
-                   "'Correção', :H, :L)",
-                   {{":H", QStringLiteral("Nota %1").arg(i)}, {":L", read}});
-    }
-
-    int unread() { return db.scalar("SELECT COUNT(*) FROM TB_VERSOES WHERE LIDA = 'N'").toInt(); }
-
-    QTemporaryDir dir;
-    store::Database db;
-};
+using ReleaseNotesWindow = testsupport::ReleaseNotesFixture;
 
 TEST_F(ReleaseNotesWindow, WindowMarksOnlyTheNotesItShowed)
 {

@@ -1,0 +1,55 @@
+#include "common/ui/BusyCursor.h"
+
+#include <QApplication>
+#include <QWidget>
+
+// Holds one override cursor while it is active; destroying it (with its window or through
+// BusyCursor) gives the cursor back.
+struct BusyCursor::Guard : QObject
+{
+    Guard(QWidget* window, Qt::CursorShape shape) : QObject(window) { set(shape); }
+    ~Guard() override { release(); }
+    void set(Qt::CursorShape shape)
+    {
+        if (active)
+            return;
+        QApplication::setOverrideCursor(shape);
+        active = true;
+    }
+    void release()
+    {
+        if (!active)
+            return;
+        QApplication::restoreOverrideCursor();
+        active = false;
+    }
+    bool active = false;
+};
+
+BusyCursor::BusyCursor(QWidget* window, Qt::CursorShape shape)
+    : m_shape(shape), m_guard(new Guard(window, shape))
+{
+}
+
+BusyCursor::~BusyCursor()
+{
+    delete m_guard.data();
+}
+
+void BusyCursor::pause()
+{
+    if (auto* guard = static_cast<Guard*>(m_guard.data()))
+        guard->release();
+}
+
+void BusyCursor::resume()
+{
+    if (auto* guard = static_cast<Guard*>(m_guard.data()))
+        guard->set(m_shape);
+}
+
+bool BusyCursor::active() const
+{
+    const auto* guard = static_cast<const Guard*>(m_guard.data());
+    return guard && guard->active;
+}
