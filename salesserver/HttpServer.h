@@ -20,7 +20,7 @@ struct HttpAnswer
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
-    QString what;      // the method or path, for the request log
+    QString what;           // the method or path, for the request log
     BodyWriter stream = {}; // when set, the body is written by it while it is sent
 };
 

@@ -26,9 +26,9 @@ struct ServerOptions
     QHash<QString, int> cuts;    // the connection is dropped
     QHash<QString, int> stalls;  // nothing more is sent for half a minute, then the connection drops
     QHash<QString, int> badRows; // that row (from 1) holds a text where a number is due
-    QString certificatePath;         // PEM certificate chain: serve HTTPS
-    QString keyPath;                 // PEM private key of the certificate
-    RequestLimits limits;            // time-outs and sizes of the request front
+    QString certificatePath;     // PEM certificate chain: serve HTTPS
+    QString keyPath;             // PEM private key of the certificate
+    RequestLimits limits;        // time-outs and sizes of the request front
 };
 
 // Reads the command line (without the program name). Returns an empty text on success, else a

@@ -9,7 +9,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core poppler-utils imagemagick
   libbenchmark-dev time rapidjson-dev curl bc ccache libssl-dev openssl
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format python3
   cups cups-client printer-driver-cups-pdf
 )
 

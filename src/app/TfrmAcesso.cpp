@@ -80,8 +80,7 @@ QLineEdit* makeField(QWidget* parent, const char* name, int maxLength)
 } // namespace
 
 TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener openUpdate, QWidget* parent)
-    : QDialog(parent, kLoginWindowFlags), m_db(db), m_server(server),
-      m_openUpdate(std::move(openUpdate))
+    : QDialog(parent, kLoginWindowFlags), m_db(db), m_server(server), m_openUpdate(std::move(openUpdate))
 {
     setObjectName("TfrmAcesso");
     setWindowTitle(QStringLiteral("Acesso ao Sistema"));

@@ -609,7 +609,8 @@ void TfrmPrincipal::keyPressEvent(QKeyEvent* event)
         btSairClick();
         return;
     }
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && moveInSideBar(event->key() == Qt::Key_Down))
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+        moveInSideBar(event->key() == Qt::Key_Down))
         return;
     QMainWindow::keyPressEvent(event);
 }

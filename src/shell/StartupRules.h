@@ -28,7 +28,6 @@ QString ResolveAppDir(const QStringList& arguments, const QString& environmentVa
 // Representative fields of the context from the TB_USUARIO row; nothing changes without a row.
 void LoadUserContext(store::Database& db, AppContext& context);
 
-
 // Whether a full synchronisation must start with the main window: never synchronised, more
 // starts than the limit, or not synchronised today while online. isOnline is asked only when
 // the answer depends on it.

@@ -809,8 +809,8 @@ void TfrmConsultaProdutos::openTypedPrice()
     }
     PriceWindowData data = priceData(handed->model, handed->row);
     data.descricao = handed->text("DESCRICAO_RESUMIDA");
-    onPrecoDigitado(data, m_origem.isEmpty() ? objectName() : m_origem, m_customer ? m_customer->code : QString(),
-                    this);
+    onPrecoDigitado(data, m_origem.isEmpty() ? objectName() : m_origem,
+                    m_customer ? m_customer->code : QString(), this);
 }
 
 void TfrmConsultaProdutos::btFornecedoresClick()

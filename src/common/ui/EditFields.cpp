@@ -1,4 +1,5 @@
 #include "common/ui/EditFields.h"
+
 #include "common/ui/KeyConventions.h"
 
 #include <QAbstractButton>

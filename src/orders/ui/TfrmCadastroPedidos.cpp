@@ -1560,6 +1560,9 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
                                              pbAtualizando->setValue(done);
                                              if (progress)
                                                  progress(done);
+                                             // Deliberate: the lines are written on this window's
+                                             // connection inside one transaction, so the bar is
+                                             // repainted here; input waits.
                                              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                          });
 

@@ -1,6 +1,7 @@
 // The program's keyboard conventions (installed by the test main, as by the program's start).
-#include "common/ui/EditFields.h"
 #include "common/ui/KeyConventions.h"
+
+#include "common/ui/EditFields.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -46,15 +47,18 @@ TEST(KeyConventions, ABoxFocusedByTheKeyboardOrTheProgramIsReplacedByWhatIsTyped
 {
     const std::pair<const char*, std::function<void(Form&)>> ways[] = {
         {"the program", [](Form& f) { f.quantity->setFocus(); }},
-        {"Tab", [](Form& f) {
+        {"Tab",
+         [](Form& f) {
              f.button->setFocus();
              QTest::keyClick(f.button, Qt::Key_Tab);
          }},
-        {"Shift+Tab", [](Form& f) {
+        {"Shift+Tab",
+         [](Form& f) {
              f.date->setFocus();
              QTest::keyClick(f.date, Qt::Key_Backtab);
          }},
-        {"another window that closed", [](Form& f) {
+        {"another window that closed",
+         [](Form& f) {
              f.quantity->setFocus();
              f.quantity->deselect();
              f.quantity->end(false);
@@ -84,7 +88,8 @@ TEST(KeyConventions, AClickOrAMaskedBoxKeepsTheTextUnselected)
 {
     Form f;
     f.other->setFocus();
-    QTest::mouseClick(f.quantity, Qt::LeftButton, {}, QPoint(f.quantity->width() - 4, f.quantity->height() / 2));
+    QTest::mouseClick(f.quantity, Qt::LeftButton, {},
+                      QPoint(f.quantity->width() - 4, f.quantity->height() / 2));
     EXPECT_FALSE(f.quantity->hasSelectedText());
     QTest::keyClick(f.quantity, Qt::Key_4);
     EXPECT_EQ(f.quantity->text(), "1,004");
@@ -146,8 +151,8 @@ TEST(KeyConventions, APickerAnswersF5AndTabButNotTheEnterChain)
     auto* next = new QLineEdit;
     auto* picker = new QPushButton("...");
     auto* info = new QPushButton("Info");
-    for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(next), static_cast<QWidget*>(picker),
-                       static_cast<QWidget*>(info)})
+    for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(next),
+                       static_cast<QWidget*>(picker), static_cast<QWidget*>(info)})
         layout->addWidget(w);
     picker->setFocusPolicy(Qt::NoFocus);
     AttachPickerButton(code, picker, info);

@@ -344,7 +344,8 @@ TEST_F(PriceWindows, AQuantityTypedAfterTheDesiredPriceIsTheQuantityAdded)
 // what the box holds.
 TEST_F(PriceWindows, ABoxFocusedByTheProgramTakesTheDigitTyped)
 {
-    const char* const boxes[] = {"edPrecoDesejado", "edQuantidade", "edDesconto01", "edDesconto02", "edDesconto03"};
+    const char* const boxes[] = {"edPrecoDesejado", "edQuantidade", "edDesconto01", "edDesconto02",
+                                 "edDesconto03"};
     TfrmPrecoDigitado typed(db, ProductData(), "frmConsultaProPedido", "12");
     TfrmPrecoProduto product(db, ProductData());
     for (QDialog* window : {static_cast<QDialog*>(&typed), static_cast<QDialog*>(&product)}) {
