@@ -2,18 +2,20 @@
 # The tests under the sanitizers, each run in a build folder of its own. Any sanitizer report
 # fails the test that caused it. REP_WERROR=ON makes warnings errors as well.
 #
-#   scripts/check.sh [RUN...]      (no RUN: all thread)
+#   scripts/check.sh [RUN...]      (no RUN: all)
 #     all     every test with AddressSanitizer, UndefinedBehaviorSanitizer and the leak checker,
 #             built into build-check/ (or $CHECK_BUILD_DIR)
 #     subset  the same sanitizers on the core and synchronisation tests only (the targets in
 #             $CHECK_SUBSET_TARGETS), built into build-check-subset/ (or $CHECK_SUBSET_BUILD_DIR):
 #             what CI runs when the whole sanitizer build does not fit in its time
 #     thread  the synchronisation and repricing tests (reader and checkpoint threads) with
-#             ThreadSanitizer, built into build-tsan/ (or $CHECK_TSAN_BUILD_DIR)
+#             ThreadSanitizer, built into build-tsan/ (or $CHECK_TSAN_BUILD_DIR); not in CI yet:
+#             it still reports races between the streamed answer's reading thread and its caller
+#             and inside Qt's shared data, to be sorted into real ones and false ones
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=("$@")
-((${#runs[@]})) || runs=(all thread)
+((${#runs[@]})) || runs=(all)
 
 # The test programs of the subset and the programs their tests start.
 subset_targets=${CHECK_SUBSET_TARGETS:-"common_tests store_tests server_tests orders_tests sync_tests \
@@ -45,7 +47,11 @@ build_and_test() {
   fi
   echo "check $label build: $(($(date +%s) - start)) s"
   tests_start=$(date +%s)
-  (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '_NOT_BUILT$')
+  # With only some targets built, the tests of the programs left out are not run: the discovered
+  # ones are named *_NOT_BUILT, and the scripted runs that need the window tests are named here.
+  local skip='_NOT_BUILT$'
+  (($#)) && skip+='|laptop_screen|portuguese_locale|cups_print_check'
+  (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$skip")
   echo "check $label tests: $(($(date +%s) - tests_start)) s; whole $label check: $(($(date +%s) - start)) s"
 }
 

@@ -243,6 +243,12 @@ std::optional<Refusal> OrderEntry::checkDiscounts(const SevenDiscounts& discount
     return Refusal{MessageKind::Error, DiscountAboveMaximumText(), OrderField::Discount};
 }
 
+// GCC's sanitizer builds take the empty optional's payload for a read of uninitialised memory when
+// it is assigned here (a known false positive of std::optional under -Wmaybe-uninitialized).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 LineSaveResult OrderEntry::saveLine(const LinePricingContext& ctx, const LineRequest& request,
                                     const QDate& today)
 {
@@ -255,6 +261,9 @@ LineSaveResult OrderEntry::saveLine(const LinePricingContext& ctx, const LineReq
     }
     return SaveOrderLine(m_db, m_order, m_settings, today, *found, ctx, request);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 EntryActions AvailableActions(const Order& order, bool editing, bool hasLines, bool cash)
 {
