@@ -31,11 +31,7 @@ OpenOrderRepricer::repriceOrders(store::Database& db, const QList<qint64>& order
         store::Transaction batch(db);
         QList<Failure> failures;
         for (int i = 0; i < orderIds.size(); ++i) {
-            try {
-                repriceOrder(db, orderIds[i], mark);
-            } catch (const std::exception& error) {
-                failures.append({orderIds[i], QString::fromUtf8(error.what())});
-            }
+            repriceRecordingFailure(db, orderIds[i], mark, failures);
             // An engine error that ended the list's transaction would lose the orders before it.
             if (!db.inTransaction())
                 throw store::DbError(QStringLiteral("transação dos pedidos interrompida"), 0);

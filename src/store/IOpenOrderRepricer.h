@@ -29,6 +29,10 @@ public:
     // the number of orders done. By default each order on its own through repriceOrder.
     virtual QList<Failure> repriceOrders(Database& db, const QList<qint64>& orderIds, const QString& mark,
                                          const std::function<void(int done)>& progress);
+
+protected:
+    // repriceOrder for one order of a list: its failure is appended to `failures`, not thrown.
+    void repriceRecordingFailure(Database& db, qint64 orderId, const QString& mark, QList<Failure>& failures);
 };
 
 } // namespace store
