@@ -20,7 +20,7 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
 OrderListServices OrderDocumentServices(store::Database& db);
 
 // The order window of the main window, opened by the order-inclusion action when none is open.
-TfrmCadastroPedidos* OrderWindow(TfrmPrincipal& main);
+TfrmCadastroPedidos* MainOrderWindow(TfrmPrincipal& main);
 
 // A new order for a customer chosen in another window (`from`): refused while the order window
 // shows a stored order; otherwise the order window comes to the front with the customer filled in.
