@@ -122,6 +122,8 @@ bool ProgramSession::openDatabase(store::LocalDatabaseResult result)
         m_exitCode = 1;
         return false;
     }
+    if (!result.notice.isEmpty())
+        ShowMessage(MessageKind::Warning, result.notice);
     if (result.fromVersion != result.toVersion)
         qCInfo(lcStartup) << "database upgraded from version" << result.fromVersion << "to"
                           << result.toVersion;
