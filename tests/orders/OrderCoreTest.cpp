@@ -45,8 +45,22 @@ TEST_F(OrderCore, NewOrderIsStoredAsOpenWithItsHeader)
 {
     Order order = OrderFixture::newOrder("12");
     order.applyPromotion = true;
-    order.notes = QString(250, 'x');
-    order.customerReference = "PED-CLIENTE-0001-EXTRA";
+    // Texts longer than the order keeps are refused whole, never cut.
+    const std::pair<QString, QString> tooLong[] = {
+        {QString(201, 'x'), "A observação do pedido aceita até 200 caracteres; foram informados 201."},
+        {"PED-CLIENTE-0001", "O número do pedido do cliente aceita até 15 caracteres; foram informados 16."},
+    };
+    for (const auto& [text, message] : tooLong) {
+        Order refused = order;
+        (text.size() > 16 ? refused.notes : refused.customerReference) = text;
+        const std::optional<Refusal> refusal = SaveOrder(f.db, refused, f.settings, OrderFixture::today());
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->message, message);
+    }
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 0);
+
+    order.notes = QString(200, 'x');
+    order.customerReference = "PED-CLIENTE-000";
     ASSERT_FALSE(SaveOrder(f.db, order, f.settings, OrderFixture::today()));
     ASSERT_GT(order.id, 0);
     EXPECT_EQ(order.id, f.count("SELECT MAX(IDPEDIDO) FROM TB_PEDIDO"));

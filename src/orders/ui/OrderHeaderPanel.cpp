@@ -3,6 +3,7 @@
 #include "DecimalKeyFilter.h"
 #include "OrderEntryWidgets.h"
 #include "common/ui/SearchLayout.h"
+#include "orders/Order.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,7 +108,7 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget* parent) : QWidget(parent)
     edObservacoes->setMaximumHeight(46);
     edPedidoCliente = new QLineEdit(this);
     edPedidoCliente->setObjectName("edPedidoCliente");
-    edPedidoCliente->setMaxLength(15);
+    edPedidoCliente->setMaxLength(orders::kCustomerReferenceLength);
     edPedidoCliente->setFixedWidth(LineEditWidthFor(edPedidoCliente, QString(15, QLatin1Char('9'))));
 
     auto* top = new QHBoxLayout;

@@ -415,8 +415,8 @@ void TfrmCadastroPedidos::connectHeaderChanges()
     });
     connect(edCodFat, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
     connect(edObservacoes, &QPlainTextEdit::textChanged, this, [this] {
-        if (edObservacoes->toPlainText().size() > 200) {
-            QString text = edObservacoes->toPlainText().left(200);
+        if (edObservacoes->toPlainText().size() > orders::kNotesLength) {
+            QString text = edObservacoes->toPlainText().left(orders::kNotesLength);
             edObservacoes->setPlainText(text);
             edObservacoes->moveCursor(QTextCursor::End);
         }
