@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
+#include "orders/OrderMail.h"
 #include "reports/ui/TfrmEnvioEmail.h"
 #include "store/Schema.h"
 #include "support/TestFiles.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace reports;
 
 namespace {
 
@@ -75,6 +78,9 @@ TEST_F(EnvioEmailWindow, SentOrderMailRecordsTheRecipientsAndTheDay)
     window.Assunto = "Pedido de vendas";
     window.Mensagem = "<html><body>ok</body></html>";
     window.Pedido = 42;
+    window.RegistraEnvio = [this](const QString& recipients) {
+        return orders::RecordSentOrderMail(db, 42, recipients, QDate::currentDate());
+    };
     // A recipient list longer than the column: every address gets the mail, the order keeps 255 characters.
     QStringList addresses;
     for (int i = 0; i < 20; ++i)
@@ -151,6 +157,9 @@ TEST_F(EnvioEmailWindow, FailuresShowTheirMessagesAndLeaveTheOrderUnmarked)
         MessageRecorder messages;
         TfrmEnvioEmail window(db);
         window.Pedido = 42;
+        window.RegistraEnvio = [this](const QString& recipients) {
+            return orders::RecordSentOrderMail(db, 42, recipients, QDate::currentDate());
+        };
         window.SetDestinatario("cliente@cliente.test");
         window.SetAnexo(c.attachment);
         send(window);

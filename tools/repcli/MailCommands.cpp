@@ -1,12 +1,14 @@
 #include "Command.h"
 #include "common/AppContext.h"
-#include "orders/EmailText.h"
-#include "orders/TEnviaEmail.h"
+#include "reports/EmailText.h"
+#include "reports/TEnviaEmail.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+using namespace reports;
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include "common/Platform.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
-#include "orders/OrderStore.h"
-#include "orders/TEnviaEmail.h"
+#include "reports/TEnviaEmail.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 
-#include <QDate>
 #include <QDir>
 #include <QKeyEvent>
 #include <QtWidgets>
+
+using namespace reports;
 
 namespace {
 
@@ -167,13 +167,10 @@ void TfrmEnvioEmail::FinalizaEnvioEmail(const EmailResult& result)
         ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
         ShowMessage(MessageKind::Error, QString::fromUtf8(kConnectionFailure), DialogButton::Ok, this);
     } else if (result.sent) {
-        try {
-            orders::RecordOrderMailSent(m_db, Pedido, edDestinatario->text(), QDate::currentDate());
-        } catch (const store::DbError& e) {
-            ShowMessage(MessageKind::Error,
-                        QStringLiteral("Email enviado, mas não foi possível registrar o envio no pedido: ") +
-                            e.message(),
-                        DialogButton::Ok, this);
+        if (RegistraEnvio) {
+            const QString refusal = RegistraEnvio(edDestinatario->text());
+            if (!refusal.isEmpty())
+                ShowMessage(MessageKind::Error, refusal, DialogButton::Ok, this);
         }
         lbStatus->setText(QStringLiteral("Envio de e-mail finalizado com sucesso."));
         ShowMessage(MessageKind::Information, QStringLiteral("Email enviado com sucesso."), DialogButton::Ok,
@@ -214,7 +211,8 @@ void TfrmEnvioEmail::closeEvent(QCloseEvent* event)
 
 void AbreEnvioEmail(store::Database& db, const QString& recipients, const QString& attachment,
                     const QString& customerName, EmailKind kind, const QString& signature,
-                    std::int64_t number, const QRect& callerRect, QWidget* parent)
+                    std::int64_t number, const QRect& callerRect, QWidget* parent,
+                    std::function<QString(const QString& recipients)> recordSent)
 {
     if (!IsInternetConnected()) {
         ShowMessage(MessageKind::Error,
@@ -233,6 +231,7 @@ void AbreEnvioEmail(store::Database& db, const QString& recipients, const QStrin
     window.Assunto = text.subject;
     window.Mensagem = text.body;
     window.Pedido = number;
+    window.RegistraEnvio = std::move(recordSent);
     window.SetDestinatario(recipients);
     window.SetAnexo(attachment);
     if (callerRect.isValid())

@@ -1,4 +1,4 @@
-#include "TEnviaEmail.h"
+#include "reports/TEnviaEmail.h"
 
 #include "common/BackgroundTask.h"
 #include "common/CurlEasy.h"
@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
+
+namespace reports {
 
 namespace {
 
@@ -330,3 +332,5 @@ BackgroundTask* TEnviaEmail::Start(QObject* owner, SmtpSettings settings, EmailM
                 finished(result);
         });
 }
+
+} // namespace reports

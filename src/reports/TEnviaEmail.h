@@ -11,6 +11,8 @@ namespace store {
 class Database;
 }
 
+namespace reports {
+
 // Sending the program's e-mails (orders, boletos, lists) through the company's SMTP server.
 //
 //   SmtpSettings smtp = ReadSmtpSettings(db, App().SettingsPath());
@@ -84,3 +86,5 @@ public:
     static BackgroundTask* Start(QObject* owner, SmtpSettings settings, EmailMessage message,
                                  std::function<void(const EmailResult& result)> finished);
 };
+
+} // namespace reports
