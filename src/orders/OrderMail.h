@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QDate;
 namespace store {
@@ -26,6 +27,11 @@ struct OrderMail
     reports::EmailKind kind = reports::EmailKind::Order;
     QString signature; // the seller's name under the text
 };
+
+// The mail of a stored order, as the order list makes it: to the customer's address and for its
+// name (those kept in the order for a customer not yet registered), of the order's kind, signed
+// `signature`. Nothing when there is no such order. Throws DbError.
+std::optional<OrderMail> LoadOrderMail(store::Database& db, std::int64_t orderId, const QString& signature);
 
 // Records a sent mail in its order (RecordOrderMailSent): the window and the command line both
 // call this after a successful send. Returns the text to show when the record failed, else empty.

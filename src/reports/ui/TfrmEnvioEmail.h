@@ -3,6 +3,7 @@
 #include "reports/EmailText.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <cstdint>
 #include <functional>
 
@@ -10,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 namespace reports {
 struct EmailResult;
 }
@@ -56,6 +58,7 @@ private:
     void btEnviarClick();
     void FinalizaEnvioEmail(const reports::EmailResult& result);
     void setBusy(bool busy);
+    void showElapsed();
 
     store::Database& m_db;
     QLineEdit* edDestinatario;
@@ -64,6 +67,8 @@ private:
     QProgressBar* aniEnvio;
     QPushButton* btEnviar;
     QPushButton* btFechar;
+    QTimer* m_clock;
+    QElapsedTimer m_elapsed;
     bool m_sending = false;
 };
 
