@@ -123,7 +123,7 @@ int runGuarded(const std::function<int()>& command)
 void prepareRuntimeFolder()
 {
 #ifdef Q_OS_UNIX
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
     const QByteArray folder =
         QFile::encodeName(QDir::tempPath()) + "/repcli-runtime-" + QByteArray::number(uint(getuid()));
