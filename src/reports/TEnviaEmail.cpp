@@ -8,6 +8,7 @@
 #include "store/Settings.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -16,6 +17,11 @@
 #include <QUrl>
 #include <QUuid>
 #include <memory>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcMail, "rep.reports.mail")
 
@@ -198,8 +204,16 @@ struct Conversation
     bool refusedAfterData = false;
     bool envelopeStarted = false; // MAIL FROM went out: a failure from here on is a send failure
     bool dataAccepted = false;    // the server answered DATA with 354: the message is going out
-    qint64 sizeLimit = 0;         // SIZE of the last EHLO; 0 when none was advertised
-    qint64 messageSize = 0;       // the message as it goes out, headers and encodings included
+    bool replied = false;         // the command in progress got its final reply
+    // The wait for the answer to the end of the message is ours: libcurl's own time-out would be
+    // followed by a second full wait for the answer to QUIT from the same silent server.
+    qint64 replyTimeoutMs = 0;
+    QElapsedTimer quiet; // since the last byte of the message went out or a reply came in
+    curl_off_t uploaded = -1;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    bool gaveUpWaiting = false;
+    qint64 sizeLimit = 0;   // SIZE of the last EHLO; 0 when none was advertised
+    qint64 messageSize = 0; // the message as it goes out, headers and encodings included
     bool smtpUtf8 = false;
     bool ehloDone = false;
     QString needsUtf8; // an address whose local part needs SMTPUTF8
@@ -225,6 +239,7 @@ void noteCommand(Conversation& c, QByteArray line)
     c.transcript << "> " + line;
     if (verb == "QUIT")
         return; // the goodbye after a failure: the failed step stays the one to tell
+    c.replied = false;
     c.command = line;
     c.reply.clear();
     if (verb == "EHLO") {
@@ -239,6 +254,7 @@ void noteCommand(Conversation& c, QByteArray line)
 void noteReply(Conversation& c, QByteArray line)
 {
     line = line.trimmed();
+    c.quiet.restart();
     c.transcript << "< " + line;
     if (line.size() < 3)
         return;
@@ -266,6 +282,8 @@ void noteReply(Conversation& c, QByteArray line)
     }
     if (code == 354 && c.command.startsWith("DATA"))
         c.dataAccepted = true;
+    else
+        c.replied = true;
     c.reply.clear();
 }
 
@@ -284,9 +302,30 @@ int watchConversation(CURL*, curl_infotype type, char* text, size_t length, void
 
 // Called by libcurl between the steps: stops the send, before the message goes out, when the
 // server's capabilities rule it out.
-int checkBeforeSending(void* conversation, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int noteSocket(void* conversation, curl_socket_t socket, curlsocktype)
+{
+    static_cast<Conversation*>(conversation)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+int checkBeforeSending(void* conversation, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto& c = *static_cast<Conversation*>(conversation);
+    if (uploaded != c.uploaded) {
+        c.uploaded = uploaded;
+        c.quiet.restart();
+    }
+    if (c.dataAccepted && !c.replied && !c.gaveUpWaiting && c.quiet.elapsed() >= c.replyTimeoutMs &&
+        c.socket != CURL_SOCKET_BAD) {
+        // No answer to the end of the message in time: the connection is closed, so that nothing
+        // waits on this server any more.
+        c.gaveUpWaiting = true;
+#ifdef _WIN32
+        ::shutdown(c.socket, SD_BOTH);
+#else
+        ::shutdown(c.socket, SHUT_RDWR);
+#endif
+    }
     if (c.envelopeStarted && !c.dataAccepted && c.tooLarge()) {
         c.abortedForSize = true;
         return 1;
@@ -546,6 +585,8 @@ EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message)
             return refuseAddress(settings.userAddress.trimmed());
     }
     Conversation conversation;
+    conversation.replyTimeoutMs = qint64(settings.replyTimeoutSeconds) * 1000;
+    conversation.quiet.start();
     const QStringList everyAddress = QStringList(recipients) << sender << user;
     for (const QString& a : everyAddress)
         if (conversation.needsUtf8.isEmpty() && hasNonAsciiLocalPart(a))
@@ -573,10 +614,12 @@ EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message)
     // Each reply is awaited for replyTimeoutSeconds. Besides, a floor of 10 bytes/s averaged over 2
     // minutes while the message goes out, and one hour in all: a message with a 10 MB attachment
     // goes over a link of 5 kB/s in some 35 minutes.
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(settings.replyTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(settings.replyTimeoutSeconds + 3));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max(120, settings.replyTimeoutSeconds)));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 3600L);
+    // One connection per mail, closed when it ends.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
 
     // Security: asked for means required, never quietly dropped.
     if (settings.secure && !settings.implicitTls())
@@ -660,6 +703,8 @@ EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message)
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkBeforeSending);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &conversation);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, noteSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &conversation);
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
@@ -695,16 +740,17 @@ EmailResult SendEmail(const SmtpSettings& settings, const EmailMessage& message)
     } else if (!conversation.refusal.isEmpty()) {
         result.connected = true;
         result.error = refusalText(conversation);
-    } else if (conversation.dataAccepted &&
-               (total > 0 ? uploaded >= total
-                          : code != CURLE_SEND_ERROR && !detail.contains(QLatin1String("too slow")))) {
+    } else if (conversation.gaveUpWaiting ||
+               (conversation.dataAccepted &&
+                (total > 0 ? uploaded >= total
+                           : code != CURLE_SEND_ERROR && !detail.contains(QLatin1String("too slow"))))) {
         // The whole message went out and the server never answered its end. (With a body whose
         // encoded size libcurl does not know beforehand, a failure that is neither a send error nor
         // the low-speed limit came while waiting for that answer.)
         result.connected = true;
         result.unconfirmed = true;
         const QString what =
-            code == CURLE_OPERATION_TIMEDOUT
+            conversation.gaveUpWaiting || code == CURLE_OPERATION_TIMEDOUT
                 ? QStringLiteral("o servidor de e-mail recebeu a mensagem inteira, mas não confirmou o "
                                  "recebimento em %1")
                       .arg(durationText(settings.replyTimeoutSeconds))

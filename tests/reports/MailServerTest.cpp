@@ -393,13 +393,21 @@ TEST(EmailAddresses, CheckedBeforeConnecting)
 TEST(RepcliOutput, NoQtEnvironmentWarnings)
 {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    const auto usage = testsupport::RunRepcli({"mail"});
-    const auto version = testsupport::RunRepcli({"version"});
-    if (!saved.isNull())
+    for (const bool setButEmpty : {false, true}) {
+        SCOPED_TRACE(setButEmpty ? "XDG_RUNTIME_DIR empty" : "XDG_RUNTIME_DIR unset");
+        if (setButEmpty)
+            qputenv("XDG_RUNTIME_DIR", "");
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const auto usage = testsupport::RunRepcli({"mail"});
+        const auto version = testsupport::RunRepcli({"version"});
+        EXPECT_EQ(usage.exitCode, 2);
+        EXPECT_TRUE(usage.err.startsWith("repcli: uso:\n  repcli mail")) << usage.err.toStdString();
+        EXPECT_FALSE(usage.err.contains("QStandardPaths")) << usage.err.toStdString();
+        EXPECT_EQ(version.err, "");
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
         qputenv("XDG_RUNTIME_DIR", saved);
-    EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_TRUE(usage.err.startsWith("repcli: uso:\n  repcli mail")) << usage.err.toStdString();
-    EXPECT_FALSE(usage.err.contains("QStandardPaths")) << usage.err.toStdString();
-    EXPECT_EQ(version.err, "");
 }
