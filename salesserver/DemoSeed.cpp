@@ -197,7 +197,7 @@ void SeedCompany(SeedContext& c)
                     "S",
                     "TLS",
                     "N",
-                    "LOGIN",
+                    "satDefault",
                     "STARTTLS",
                     "EXPLICITO",
                     "www.norvex.com.br",

@@ -38,7 +38,9 @@ OrderListServices OrderDocumentServices(store::Database& db)
     services.document = [&db](QWidget* window, qint64 orderId, bool preview) {
         return ImprimePedido(db, orderId, preview, {}, window);
     };
-    services.email = [&db](QWidget* window, const OrderMail& mail) { EnviaPedidoPorEmail(db, mail, window); };
+    services.email = [&db](QWidget* window, const orders::OrderMail& mail) {
+        EnviaPedidoPorEmail(db, mail, window);
+    };
     return services;
 }
 

@@ -1,10 +1,10 @@
 #include "OrderStore.h"
 
-#include "EmailText.h"
 #include "OrderLineEvents.h"
 #include "OrderLines.h"
 #include "OrderTransmission.h"
 #include "PaymentTerms.h"
+#include "reports/EmailText.h"
 
 #include <QLoggingCategory>
 
@@ -399,7 +399,7 @@ CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& 
 
 bool RecordOrderMailSent(store::Database& db, qint64 number, const QString& recipients, const QDate& day)
 {
-    if (number <= 0 || number == kBoletoEmailNumber) // a boleto's mail belongs to no order
+    if (number <= 0 || number == reports::kBoletoEmailNumber) // a boleto's mail belongs to no order
         return false;
     db.run(QStringLiteral(
                "UPDATE TB_PEDIDO SET EMAIL_ENVIADO = :EMAIL, DATA_ENVIO = :DATA WHERE IDPEDIDO = :ID"),

@@ -1,7 +1,7 @@
 #include "OrderFixture.h"
-#include "orders/EmailText.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
+#include "reports/EmailText.h"
 
 #include <gtest/gtest.h>
 
@@ -483,12 +483,13 @@ TEST_F(OrderCore, SentMailIsRecordedOnlyInItsOrder)
     };
     const Case cases[] = {
         {"a list belongs to no order", 0, "lista@cliente.test", false, QString()},
-        {"a boleto belongs to no order", kBoletoEmailNumber, "boleto@cliente.test", false, QString()},
+        {"a boleto belongs to no order", reports::kBoletoEmailNumber, "boleto@cliente.test", false,
+         QString()},
         {"an order", mailed.id, "o'brien@cliente.test; 100%_@x.test", true,
          "o'brien@cliente.test; 100%_@x.test"},
         {"recipients beyond the column", mailed.id, longList, true, longList.left(255)},
     };
-    f.insert("TB_PEDIDO", {{"IDPEDIDO", qint64(kBoletoEmailNumber)}, {"STATUS_PEDIDO", "Aberto"}});
+    f.insert("TB_PEDIDO", {{"IDPEDIDO", qint64(reports::kBoletoEmailNumber)}, {"STATUS_PEDIDO", "Aberto"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RecordOrderMailSent(f.db, c.number, c.recipients, QDate(2026, 12, 3)), c.recorded);

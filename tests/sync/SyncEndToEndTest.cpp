@@ -1,5 +1,6 @@
 // Whole runs against the reference server seeded with the demo data, on fresh files of the current version.
 #include "SyncTestSupport.h"
+#include "reports/TEnviaEmail.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "support/TestSupport.h"
@@ -400,6 +401,11 @@ TEST_F(ServerSync, CompanyStepRefreshesTheSettingsAndCountsTheRuns)
         << app.CompanyContactLine.toStdString();
     EXPECT_EQ(app.LastUpdate, folder->open().scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString());
     EXPECT_EQ(LocalCount("SELECT CONTADOR FROM TB_EMPRESA"), 1);
+    {
+        // The demo company's mail settings are ones the client logs in with.
+        store::Database db = folder->open();
+        EXPECT_TRUE(reports::ReadSmtpSettings(db).logsIn());
+    }
     const RunResult second = RunSync(*folder);
     ASSERT_FALSE(second.outcome.failed);
     EXPECT_EQ(LocalCount("SELECT CONTADOR FROM TB_EMPRESA"), 2) << "the counter read at the check, plus one";

@@ -918,7 +918,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     }
     const bool customer = m_customer && !edNomeCliente->text().trimmed().isEmpty();
     AbreEnvioEmail(m_db, customer ? m_customer->email : QString(), "Lista.PDF",
-                   customer ? m_customer->name : QString(), EmailKind::Order, App().SellerName, 0,
+                   customer ? m_customer->name : QString(), reports::EmailKind::Order, App().SellerName, 0,
                    QRect(mapToGlobal(QPoint(0, 0)), size()), this);
 }
 
