@@ -20,7 +20,10 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -30,11 +33,18 @@ void ShowModalOver(QWidget* window, QWidget* from, QSize size)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowFlag(Qt::Window);
     window->setWindowModality(Qt::ApplicationModal);
+    // Never larger than the screen (a 1366x768 laptop at 125 % has some 1090x610 to give).
+    const QRect screen = (from ? from->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    size = size.boundedTo(screen.size() - QSize(16, 40));
     window->resize(size);
+    QPoint corner = screen.center() - QPoint(size.width() / 2, size.height() / 2);
     if (from) {
         const QRect over(from->mapToGlobal(QPoint(0, 0)), from->size());
-        window->move(over.center() - QPoint(size.width() / 2, size.height() / 2));
+        corner = over.center() - QPoint(size.width() / 2, size.height() / 2);
     }
+    corner.setX(std::clamp(corner.x(), screen.left(), screen.right() - size.width()));
+    corner.setY(std::clamp(corner.y(), screen.top(), screen.bottom() - size.height() - 30));
+    window->move(corner);
     window->show();
     WaitUntilDestroyed(window);
 }

@@ -163,6 +163,11 @@ TfrmConsultaTabConvProdutoCliente::TfrmConsultaTabConvProdutoCliente(
         m_descricao->clear();
         LookUpProduct();
     });
+    const QList<QWidget*> chain{m_codProduto, m_descricao, m_buscaDescricao, m_codCliente,
+                                m_confirmar,  m_excluir,   m_cancelar,       m_importar,
+                                m_pesquisar,  m_grid,      m_fechar};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     InstallEnterMovesFocus(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -156,8 +157,12 @@ TfrmImportacao::TfrmImportacao(store::Database& db, TClientModule& server,
     layout->addLayout(boxes);
     layout->addLayout(grids, 1);
     layout->addLayout(foot);
-    resize(1000, 600);
+    resize(QSize(1000, 600).boundedTo(screen()->availableGeometry().size() - QSize(16, 40)));
 
+    const QList<QWidget*> chain{m_arquivo, m_ponto, m_traco,     m_barras,   m_invertidas,
+                                m_linhas,  m_erros, m_confirmar, m_imprimir, m_fechar};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     connect(m_arquivo, &QPushButton::clicked, this, &TfrmImportacao::btArquivoClick);
     connect(m_confirmar, &QPushButton::clicked, this, &TfrmImportacao::btConfirmarClick);
     connect(m_imprimir, &QPushButton::clicked, this, &TfrmImportacao::btImprimirClick);

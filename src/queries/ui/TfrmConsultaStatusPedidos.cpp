@@ -153,7 +153,7 @@ TfrmConsultaStatusPedidos::TfrmConsultaStatusPedidos(store::Database& db, TClien
     m_corpo = new QWidget(this);
     auto* body = new QVBoxLayout(m_corpo);
     body->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(m_pedidos, 3);
+    body->addWidget(m_pedidos, 1);
     auto* itemsBox =
         new QGroupBox(QString::fromUtf8("PRODUTOS SEM ESTOQUE DISPONÍVEL NA DATA DA COMPRA"), m_corpo);
     itemsBox->setObjectName("gbItens");
@@ -163,8 +163,11 @@ TfrmConsultaStatusPedidos::TfrmConsultaStatusPedidos(store::Database& db, TClien
     itemsButtons->addStretch(1);
     itemsButtons->addWidget(m_gerarPedido);
     itemsLayout->addLayout(itemsButtons);
-    body->addWidget(itemsBox, 2);
+    body->addWidget(itemsBox, 1);
     layOut(m_parametros, m_corpo);
+    const QList<QWidget*> chain{m_pesquisar, m_pedidos, m_itens, m_gerarPedido, m_fechar};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TfrmConsultaStatusPedidos::SetCaption(const QString& text)

@@ -15,13 +15,29 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// With REP_SCREENSHOT_DIR set (under xvfb and the xcb platform), the window as drawn and the whole
+// screen, to look at.
+void Screenshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    const QRect screen = w->screen()->availableGeometry();
+    w->move(screen.topLeft() + QPoint((screen.width() - w->frameGeometry().width()) / 2, 10));
+    QTest::qWait(300);
+    w->grab().save(dir + "/" + name + ".png");
+    QProcess::execute("import", {"-window", "root", dir + "/" + name + "-screen.png"});
+}
 
 class ConversionWindows : public ::testing::Test
 {
@@ -112,7 +128,7 @@ int ConversionWindows::offset = 0;
 TEST_F(ConversionWindows, APairIsAddedChangedAndRemovedHereAndOnTheServer)
 {
     TfrmConsultaTabConvProdutoCliente window(db, *module, {}, customer, "CLIENTE TESTE");
-    window.resize(900, 600);
+    window.resize(QSize(900, 600).boundedTo(window.screen()->availableGeometry().size() - QSize(16, 40)));
     window.show();
     QApplication::setActiveWindow(&window);
     auto* code = window.findChild<QLineEdit*>("edCodProduto");
@@ -128,12 +144,16 @@ TEST_F(ConversionWindows, APairIsAddedChangedAndRemovedHereAndOnTheServer)
     EXPECT_FALSE(code->isEnabled());
     EXPECT_FALSE(window.findChild<QPushButton*>("btImportar")->isEnabled());
     customerCode->setText("MEU-1");
+    Screenshot(&window, "TfrmConsultaTabConvProdutoCliente-editando");
     waitChange(window, confirm);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_FALSE(window.Editing());
     EXPECT_EQ(localPairs(), (std::map<QString, QString>{{codes[0], "MEU-1"}}));
     EXPECT_EQ(serverPairs(), localPairs());
     ASSERT_EQ(window.RowCount(), 1);
+    EXPECT_TRUE(window.findChild<QPushButton*>("btExcluir")->isEnabled());
+    EXPECT_TRUE(code->isEnabled());
+    Screenshot(&window, "TfrmConsultaTabConvProdutoCliente");
 
     // The same product again is a change.
     code->setText(codes[0]);
@@ -205,6 +225,7 @@ TEST_F(ConversionWindows, ImportListsTheErrorsAndStoresTheAcceptedPairs)
     ASSERT_EQ(window.Reading().errors.size(), 2);
     EXPECT_EQ(window.Reading().errors[0].erro, "Linha em Branco");
     EXPECT_EQ(window.findChild<QTableView*>("dbgErros")->model()->rowCount(), 2);
+    Screenshot(&window, "TfrmImportacao");
     window.findChild<QPushButton*>("btImprimir")->click();
     EXPECT_EQ(previews, 1);
 

@@ -25,13 +25,30 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+// With REP_SCREENSHOT_DIR set (under xvfb and the xcb platform), the window as drawn and the whole
+// screen, to look at.
+void Screenshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    const QRect screen = w->screen()->availableGeometry();
+    w->move(screen.topLeft() + QPoint((screen.width() - w->frameGeometry().width()) / 2, 10));
+    QTest::qWait(300);
+    w->grab().save(dir + "/" + name + ".png");
+    QProcess::execute("import", {"-window", "root", dir + "/" + name + "-screen.png"});
+}
 
 // A program folder of the demo seller pointed at the server: the user row and Servidor.ini.
 struct AppFolder
@@ -114,7 +131,8 @@ protected:
         window.CodigoCliente = customer;
         window.SetCaption(QStringLiteral("Cliente: %1-TESTE").arg(customer));
         QSignalSpy finished(&window, &ServerQueryWindow::queryFinished);
-        window.resize(1100, 640);
+        window.resize(
+            QSize(1100, 640).boundedTo(window.screen()->availableGeometry().size() - QSize(16, 40)));
         window.show();
         ASSERT_TRUE(finished.wait(20000));
     }
@@ -177,6 +195,12 @@ TEST_F(OrderStatusWindow, ShowsTheStagesAndTheItemsOfTheCurrentOrder)
         withItems += owed.size() > 0;
     }
     EXPECT_GT(withItems, 0);
+    for (int i = 0; i < window.OrderCount(); ++i) {
+        window.SelectOrder(i);
+        if (window.ItemCount() > 0)
+            break;
+    }
+    Screenshot(&window, "TfrmConsultaStatusPedidos");
     EXPECT_EQ(window.findChild<QGroupBox*>("gbItens")->title(),
               QString::fromUtf8("PRODUTOS SEM ESTOQUE DISPONÍVEL NA DATA DA COMPRA"));
 }
@@ -196,12 +220,23 @@ TEST_F(OrderStatusWindow, AFailedQueryTellsWhyAndTheNextStartsClean)
     EXPECT_TRUE(messages.texts()[0].endsWith(u'.'));
     EXPECT_EQ(window.OrderCount(), 0);
 
-    // The next query starts without the last one's error.
+    // In one window: a refused check, then a query that succeeds starts without the last error.
     messages.clear();
-    TfrmConsultaStatusPedidos good(db, *module, {});
-    showFor(good, customerWithBalance());
-    EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_TRUE(good.MensagemErro().isEmpty());
+    App().Password = "errada";
+    TfrmConsultaStatusPedidos same(db, *module, {});
+    showFor(same, customerWithBalance());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QString::fromUtf8("Erro na conexão ao servidor.")));
+    EXPECT_FALSE(same.MensagemErro().isEmpty());
+    messages.clear();
+    App().Password = "1234";
+    QSignalSpy finished(&same, &ServerQueryWindow::queryFinished);
+    same.btPesquisarClick();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(same.MensagemErro().isEmpty());
+    EXPECT_TRUE(same.RecebeuPedidos());
+    EXPECT_GT(same.OrderCount(), 0);
 }
 
 TEST_F(OrderStatusWindow, GerarPedidoMakesAnOrderOfTheItemsWithBalance)
@@ -308,8 +343,9 @@ TEST_F(OrderStatusWindow, OpenTitlesTotalThemAndFetchTheSlipToOpenOrMail)
     services.preview = [&](const reports::ReportDocument&, QWidget*) { ++previews; };
     TfrmConsultaDocumentos window(db, *module, services, customer);
     window.Email = "compras@cliente.com.br";
-    window.resize(820, 520);
+    window.resize(QSize(820, 520).boundedTo(window.screen()->availableGeometry().size() - QSize(16, 40)));
     window.show();
+    Screenshot(&window, "TfrmConsultaDocumentos");
     ASSERT_EQ(window.RowCount(), customers.number(0, "N"));
     EXPECT_EQ(
         window.TotalLine(),
