@@ -106,13 +106,16 @@ TEST_F(CustomerHandOffTest, LaterHandOffsStayDisabledWithTheHint)
 {
     QWidget* list = chooseCustomer("AUTO PECAS", "000123");
     ASSERT_TRUE(list);
-    for (const char* name : {"btStatusPedidos", "btDctosPendentes", "btAgendar", "btAgendamentos"}) {
+    for (const char* name : {"btAgendar", "btAgendamentos"}) {
         auto* button = list->findChild<QPushButton*>(name);
         EXPECT_FALSE(button->isEnabled()) << name;
         EXPECT_EQ(button->toolTip(), QString::fromUtf8("Disponível em uma próxima versão")) << name;
     }
-    for (const char* name : {"btAdicionarPedido", "btGrafico", "btListaClientes", "btFinanceiro"})
+    // The order status is open to every customer; the open titles to one with titles.
+    for (const char* name :
+         {"btAdicionarPedido", "btStatusPedidos", "btGrafico", "btListaClientes", "btFinanceiro"})
         EXPECT_TRUE(list->findChild<QPushButton*>(name)->isEnabled()) << name;
+    EXPECT_TRUE(list->findChild<QPushButton*>("btStatusPedidos")->toolTip().isEmpty());
 }
 
 } // namespace
