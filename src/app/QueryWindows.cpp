@@ -61,11 +61,14 @@ void AbreStatusPedidos(TfrmPrincipal& main, store::Database& db, TClientModule& 
         return;
     }
     OrderStatusServices services;
-    services.openOrder = [&main](QWidget* over, qint64 orderId, const std::vector<queries::OwedLine>& lines) {
+    services.openOrder = [&main](QWidget* /*over*/, qint64 orderId,
+                                 const std::vector<queries::OwedLine>& lines) {
         QList<catalogue::AcceptedLine> include;
         for (const queries::OwedLine& line : lines)
             include.append({.linha = int(include.size()) + 1, .codigo = line.codigo, .saldo = line.saldo});
-        AbrePedidoConsulta(main, over, orderId, std::move(include));
+        // Over the main window, as an order opened from the order history: the status window is
+        // smaller than the order needs.
+        AbrePedidoConsulta(main, &main, orderId, std::move(include));
     };
     auto* window = new TfrmConsultaStatusPedidos(db, server, std::move(services), from);
     window->CodigoCliente = customer;
