@@ -971,6 +971,8 @@ void TfrmConsultaProdutos::btConversoesClick()
                     MessageKind::Information,
                     "Cliente tem sistema instalado. Os lançamentos das conversões não podem ser feitos aqui.",
                     DialogButton::Ok, this);
+            else if (onConversoes)
+                onConversoes(code, name, this);
             else
                 ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok,
                             this);
