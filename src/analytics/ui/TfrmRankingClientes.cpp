@@ -61,7 +61,7 @@ TfrmRankingClientes::TfrmRankingClientes(store::Database& db, QWidget* parent) :
     m_model->setAlternateRows(true);
     dbgRankingClientes = new QTableView(this);
     dbgRankingClientes->setObjectName("dbgRankingClientes");
-    SetUpRankingGrid(dbgRankingClientes, m_model, {80, 520, 130, 80});
+    SetUpRankingGrid(dbgRankingClientes, m_model, {80, 460, 130, 80});
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmRankingClientes::updateState);
 
     lbTotal = new QLabel(this);

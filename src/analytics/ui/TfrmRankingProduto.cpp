@@ -127,7 +127,7 @@ TfrmRankingProduto::TfrmRankingProduto(store::Database& db, TClientModule& serve
     m_model->setAlternateRows(true);
     dbgSaidas = new QTableView(pnPrincipal);
     dbgSaidas->setObjectName("dbgSaidas");
-    SetUpRankingGrid(dbgSaidas, m_model, {80, 170, 480, 120});
+    SetUpRankingGrid(dbgSaidas, m_model, {80, 150, 400, 110});
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmRankingProduto::updateState);
 
     lbTotal = new QLabel(pnPrincipal);

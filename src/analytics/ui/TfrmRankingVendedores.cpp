@@ -54,7 +54,7 @@ TfrmRankingVendedores::TfrmRankingVendedores(store::Database& db, QWidget* paren
     m_model->setAlternateRows(true);
     dbgRankingVendedores = new QTableView(this);
     dbgRankingVendedores->setObjectName("dbgRankingVendedores");
-    SetUpRankingGrid(dbgRankingVendedores, m_model, {80, 440, 130, 80, 80});
+    SetUpRankingGrid(dbgRankingVendedores, m_model, {80, 380, 130, 80, 80});
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmRankingVendedores::updateState);
 
     lbTotal = new QLabel(this);

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -349,7 +350,8 @@ TEST_F(SalesWindows, SideBarOpensTheRankingsAndCharts)
     TfrmPrincipal main(&db);
     TClientModule server;
     RegisterAnalyticsWindows(main, db, server, [](QWidget*) {});
-    main.resize(1366, 698);
+    // A 1366x768 laptop less its task bar (smaller in logical pixels at 125 %).
+    main.resize(QGuiApplication::primaryScreen()->availableGeometry().size().boundedTo(QSize(1366, 698)));
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(QTest::qWaitFor([&main] { return main.FirstActivationDone(); }));
@@ -376,9 +378,9 @@ TEST_F(SalesWindows, SideBarOpensTheRankingsAndCharts)
         QWidget* window = main.TelaAberta(QString::fromLatin1(c.windowClass));
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
         KeepScreenshot(&main, QStringLiteral("main-%1.png").arg(QString::fromLatin1(c.button)));
+        const QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName() : QString(), QString::fromLatin1(c.focused));
     }
     main.close();
 }
