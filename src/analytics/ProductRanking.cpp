@@ -2,6 +2,7 @@
 
 #include "analytics/SalesRanking.h"
 #include "common/Numbers.h"
+#include "promotions/PromotionStore.h"
 #include "reports/ReportTable.h"
 #include "server/DataSetContainer.h"
 #include "server/TSMClient.h"
@@ -161,25 +162,28 @@ NewPromotion CreatePromotionFromRanking(store::Database& db, const QString& desc
                                         const std::vector<ProductRankingRow>& rows)
 {
     NewPromotion result;
-    if (description.isEmpty() || description.size() > kPromotionNameLength) {
-        result.error = QStringLiteral("Tamanho da descrição inválido.");
+    if (const auto refused = promotions::CheckName(description)) {
+        result.error = *refused;
         return result;
     }
     try {
+        // The promotion and its items together: a failure leaves no half promotion.
         store::Transaction transaction(db);
-        db.run(QStringLiteral("INSERT INTO TB_PROMOCAO (DESCRICAO) VALUES (:DESCRICAO)"),
-               {{QStringLiteral(":DESCRICAO"), description.toUpper()}});
-        const qint64 id = db.lastInsertRowId();
-        store::Statement item =
-            db.prepare(QStringLiteral("INSERT INTO TB_ITENS_PROMOCAO (IDPROMOCAO,CODIGO_PRODUTO) VALUES "
-                                      "(:IDPROMOCAO,:CODIGO_PRODUTO)"));
-        for (const ProductRankingRow& row : rows) {
-            item.bind(QStringLiteral(":IDPROMOCAO"), id)
-                .bind(QStringLiteral(":CODIGO_PRODUTO"), row.IT_CODPRO);
-            item.execute();
+        const promotions::Change made = promotions::CreatePromotion(db, description);
+        if (!made.ok()) {
+            result.error = made.error;
+            return result;
+        }
+        QStringList codes;
+        for (const ProductRankingRow& row : rows)
+            codes << row.IT_CODPRO;
+        const promotions::Added added = promotions::AddProducts(db, made.id, codes);
+        if (!added.ok()) {
+            result.error = added.error;
+            return result;
         }
         transaction.commit();
-        result.id = id;
+        result.id = made.id;
     } catch (const store::DbError& error) {
         result.error = error.message();
     }

@@ -82,7 +82,7 @@ reports::ReportDocument ProductRankingReport(const std::vector<ProductRankingRow
                                              const QString& title, const reports::FrameOptions& frame);
 
 // A new promotion named `description` (upper-cased) holding the products of the rows in their
-// order, written in one transaction: its IDPROMOCAO, or the reason it was not written
+// order (each product once), written in one transaction: its IDPROMOCAO, or the reason it was not written
 // ("Tamanho da descrição inválido." for a blank name or one over 40 characters, or the engine's
 // error, with nothing written).
 struct NewPromotion
@@ -91,7 +91,6 @@ struct NewPromotion
     QString error;
     bool ok() const { return id > 0; }
 };
-inline constexpr int kPromotionNameLength = 40;
 NewPromotion CreatePromotionFromRanking(store::Database& db, const QString& description,
                                         const std::vector<ProductRankingRow>& rows);
 

@@ -34,7 +34,8 @@ TEST(DemoSales, SixMonthsOfSalesRankedAfterTheSynchronisation)
     const auto sellers = analytics::RankSellers(db, analytics::CheckPeriod({}, {}, period));
     // A representative receives his own sales only.
     ASSERT_EQ(sellers.size(), 1u);
-    EXPECT_TRUE(sellers[0].VENDEDOR.startsWith(QStringLiteral("00001-"))) << sellers[0].VENDEDOR.toStdString();
+    EXPECT_TRUE(sellers[0].VENDEDOR.startsWith(QStringLiteral("00001-")))
+        << sellers[0].VENDEDOR.toStdString();
     EXPECT_GT(sellers[0].CLIENTES, 10);
     const auto customers = analytics::RankCustomers(db, {}, analytics::CheckPeriod({}, {}, period));
     EXPECT_GT(customers.size(), 10u);
