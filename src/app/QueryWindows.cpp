@@ -88,8 +88,9 @@ void AbreDocumentosPendentes(store::Database& db, TClientModule& server, QWidget
     };
     services.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     services.mailSlip = [&db](QWidget* parent, const QString& recipients, const QString& fileName) {
-        AbreEnvioEmail(db, recipients, fileName, QString(), EmailKind::Order, App().SellerName,
-                       kBoletoEmailNumber, QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()), parent);
+        AbreEnvioEmail(db, recipients, fileName, QString(), reports::EmailKind::Order, App().SellerName,
+                       reports::kBoletoEmailNumber, QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()),
+                       parent);
     };
     auto* window = new TfrmConsultaDocumentos(db, server, std::move(services), customer, from);
     window->Email = email;

@@ -376,7 +376,7 @@ TEST_F(OrderStatusWindow, OpenTitlesTotalThemAndFetchTheSlipToOpenOrMail)
     EXPECT_EQ(mailed[0].section('|', 0, 0), "compras@cliente.com.br");
     EXPECT_EQ(QFileInfo(opened[0]).fileName(), fileName);
     TfrmEnvioEmail mail(db);
-    mail.Pedido = kBoletoEmailNumber;
+    mail.Pedido = reports::kBoletoEmailNumber;
     EXPECT_TRUE(QFile::exists(QDir(mail.AttachmentFolder()).filePath(fileName)))
         << mail.AttachmentFolder().toStdString();
 }
