@@ -5,6 +5,7 @@
 #include "analytics/ui/TfrmRankingClientes.h"
 #include "analytics/ui/TfrmRankingProduto.h"
 #include "analytics/ui/TfrmRankingVendedores.h"
+#include "app/QueryWindows.h"
 #include "app/TfrmPrincipal.h"
 
 void RegisterAnalyticsWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
@@ -22,11 +23,16 @@ void RegisterAnalyticsWindows(TfrmPrincipal& main, store::Database& db, TClientM
                             return window;
                         });
     const auto pickDate = [&main](QLineEdit* field) { main.SelecionaData(field); };
-    main.RegisterWindow(QStringLiteral("TfrmRankingClientes"), [&db, pickDate](QWidget* parent) {
-        auto* window = new TfrmRankingClientes(db, parent);
-        window->SetDatePicker(pickDate);
-        return window;
-    });
+    main.RegisterWindow(
+        QStringLiteral("TfrmRankingClientes"), [&main, &db, &server, openUpdate, pickDate](QWidget* parent) {
+            auto* window = new TfrmRankingClientes(db, parent);
+            window->SetDatePicker(pickDate);
+            window->SetOrderStatus(
+                [&main, &db, &server, openUpdate](QWidget* from, qint64 customer, const QString& line) {
+                    AbreStatusPedidos(main, db, server, openUpdate, from, double(customer), line);
+                });
+            return window;
+        });
     main.RegisterWindow(QStringLiteral("TfrmRankingVendedores"), [&db, pickDate](QWidget* parent) {
         auto* window = new TfrmRankingVendedores(db, parent);
         window->SetDatePicker(pickDate);
