@@ -256,13 +256,9 @@ void TfrmCadastroPedidos::buildGrid()
           .field = [](const Row& r) -> QVariant { return r.discountSummary(); }}},
         this);
     dbgItensPedido->setModel(m_lines);
-    dbgItensPedido->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgItensPedido->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgItensPedido->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgItensPedido->setAlternatingRowColors(true);
-    dbgItensPedido->verticalHeader()->hide();
-    dbgItensPedido->verticalHeader()->setDefaultSectionSize(20);
-    dbgItensPedido->setTabKeyNavigation(false);
+    SetUpResultGrid(
+        dbgItensPedido,
+        {.rowHeight = 20, .singleSelection = true, .alternatingRows = true, .tabLeavesGrid = true});
     // Every column at least as wide as its title.
     for (int column = 0; column < m_lines->columnCount(); ++column)
         dbgItensPedido->setColumnWidth(column,

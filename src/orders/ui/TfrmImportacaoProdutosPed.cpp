@@ -7,6 +7,7 @@
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "reports/ui/ReportPreview.h"
 
 #include <QApplication>
@@ -33,12 +34,7 @@ QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* pa
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(20);
+    SetUpResultGrid(grid, {.rowHeight = 20, .singleSelection = true, .alternatingRows = true});
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
