@@ -9,6 +9,7 @@
 #include "common/BackgroundTask.h"
 #include "common/Numbers.h"
 #include "common/Platform.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/KeyConventions.h"
@@ -502,7 +503,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
     if (!btPesquisar->isEnabled())
         return false;
     btPesquisar->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy(this);
     bool found = false;
     try {
         // The word index is made current once per window (after a synchronisation it already is).
@@ -519,7 +520,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
         }
         SearchOutcome outcome = RunProductSearch(m_db, request, m_pricing);
         if (!outcome.ok()) {
-            QApplication::restoreOverrideCursor();
+            busy.pause();
             QLineEdit* date = outcome.invalidDate == InvalidDate::Inicio ? meDataInicio : meDataFim;
             ShowMessage(MessageKind::Error, "Data inválida.", DialogButton::Ok, this);
             date->setFocus();
@@ -534,7 +535,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
                 meDataFim->setText(outcome.dataFim);
         }
         if (outcome.rows.size() == 0) {
-            QApplication::restoreOverrideCursor();
+            busy.pause();
             ShowMessage(MessageKind::Information, "Nenhum produto encontrado.", DialogButton::Ok, this);
         } else {
             m_result.setSemSt(ckSemST->isChecked());
@@ -550,12 +551,11 @@ bool TfrmConsultaProdutos::btPesquisarClick()
         }
     } catch (const std::exception& error) {
         // Shown, not swallowed: a failed search must not look like an empty one.
-        QApplication::restoreOverrideCursor();
+        busy.pause();
         ShowMessage(MessageKind::Error, "Erro na pesquisa de produtos: " + QString::fromUtf8(error.what()),
                     DialogButton::Ok, this);
     }
-    if (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    busy.pause();
     btPesquisar->setEnabled(true);
     TrimWorkingSet();
     updateActions();
@@ -861,10 +861,10 @@ QList<PriceListRow> TfrmConsultaProdutos::listRows() const
 
 void TfrmConsultaProdutos::showList(ProductListKind kind, const QString& title, bool showPrice)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const reports::ReportDocument document =
-        ProductListDocument(m_db, App(), listRows(), kind, title, showPrice);
-    QApplication::restoreOverrideCursor();
+    const reports::ReportDocument document = [&] {
+        const BusyCursor busy(this);
+        return ProductListDocument(m_db, App(), listRows(), kind, title, showPrice);
+    }();
     reports::PreviewReport(document, this);
     dbgProdutos->setFocus();
 }
@@ -900,7 +900,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     const auto choice = chooseListType();
     if (!choice)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy(this);
     // The catalogue sent to the customer always carries the prices, whatever the printed one does.
     const reports::ReportDocument document =
         ProductListDocument(m_db, App(), listRows(),
@@ -910,7 +910,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     QDir().mkpath(App().PdfDir);
     QString error;
     const bool written = reports::WritePdf(document, App().PdfDir + "Lista.PDF", &error);
-    QApplication::restoreOverrideCursor();
+    busy.pause();
     if (!written) {
         ShowMessage(MessageKind::Error, "Não foi possível gerar o arquivo Lista.PDF: " + error,
                     DialogButton::Ok, this);
