@@ -55,14 +55,6 @@ QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent)
     return edit;
 }
 
-QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent)
 {
     auto* box = new QCheckBox(text, parent);
@@ -201,8 +193,8 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
         date->setFixedWidth(90);
     }
     // The calendar beside each date, once the program gives its date picker (SetDatePicker).
-    btDataInicio = makeButton("btDataInicio", QString(), panel);
-    btDataFim = makeButton("btDataFim", QString(), panel);
+    btDataInicio = MakeButton(panel, QString(), "btDataInicio");
+    btDataFim = MakeButton(panel, QString(), "btDataFim");
     for (auto [date, button] : {std::pair{meDataInicio, btDataInicio}, std::pair{meDataFim, btDataFim}}) {
         button->setIcon(CalendarIcon());
         button->setFixedWidth(28);
@@ -269,12 +261,12 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     btBuscaCliente->setFixedWidth(28);
     m_cliente->attachPicker();
     customer->addWidget(m_cliente, 1);
-    btConversoes = makeButton("btConversoes", "Conv.", panel);
+    btConversoes = MakeButton(panel, "Conv.", "btConversoes");
     btConversoes->setToolTip("Conversões do Cliente");
     customer->addWidget(btConversoes);
     grid->addLayout(customer, row, 1, 1, 5);
-    btPesquisar = makeButton("btPesquisar", "&Pesquisar", panel);
-    btLimpar = makeButton("btLimpar", "&Limpar", panel);
+    btPesquisar = MakeButton(panel, "&Pesquisar", "btPesquisar");
+    btLimpar = MakeButton(panel, "&Limpar", "btLimpar");
     grid->addWidget(btPesquisar, row, 6);
     grid->addWidget(btLimpar, row, 7);
     ++row;
@@ -409,13 +401,13 @@ QWidget* TfrmConsultaProdutos::buildActionBar()
         {&T::btEnviarEmail, "btEnviarEmail", "En&viar E-mail", &T::btEnviarEmailClick},
     };
     for (const Action& action : actions) {
-        QPushButton* button = makeButton(action.name, QString::fromUtf8(action.caption), bar);
+        QPushButton* button = MakeButton(bar, QString::fromUtf8(action.caption), action.name);
         this->*action.button = button;
         m_actionButtons << button;
         layout->addWidget(button);
         connect(button, &QPushButton::clicked, this, action.click);
     }
-    btFechar = makeButton("btFechar", "&Fechar", bar);
+    btFechar = MakeButton(bar, "&Fechar", "btFechar");
     layout->addStretch();
     layout->addWidget(btFechar);
     connect(btFechar, &QPushButton::clicked, this, &TfrmConsultaProdutos::btFecharClick);

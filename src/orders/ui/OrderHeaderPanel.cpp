@@ -3,6 +3,7 @@
 #include "DecimalKeyFilter.h"
 #include "OrderEntryWidgets.h"
 #include "common/ui/CustomerField.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/SearchLayout.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget* parent) : QWidget(parent)
     code->setFixedWidth(LineEditWidthFor(code, QString(10, QLatin1Char('9'))));
     DecimalKeyFilter::Install(code, false); // a code: digits only ("0" is a new customer)
     cliente->searchButton()->setMaximumWidth(30);
-    btInfoCliente = Button(this, QStringLiteral("Info"), "btInfoCliente");
+    btInfoCliente = MakeButton(this, QStringLiteral("Info"), "btInfoCliente");
     btInfoCliente->setMaximumWidth(40);
     btInfoCliente->setToolTip(QStringLiteral("Informações financeiras do cliente"));
     lbCodFat = label(QStringLiteral("CEP:"));

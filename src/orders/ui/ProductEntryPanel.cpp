@@ -2,6 +2,7 @@
 
 #include "OrderEntryWidgets.h"
 #include "common/AppContext.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/ProductPhotoStrip.h"
 #include "common/ui/SearchLayout.h"
 #include "reports/ProductPicture.h"
@@ -33,7 +34,7 @@ ProductEntryPanel::ProductEntryPanel(QWidget* parent) : QWidget(parent)
     // Never narrower than its preferred width (a code of 17 characters), however little room the
     // line has: the window scrolls in the work area instead.
     edCodigo->setMinimumWidth(edCodigo->sizeHint().width());
-    btBuscaProduto = Button(this, QStringLiteral("..."), "btBuscaProduto");
+    btBuscaProduto = MakeButton(this, QStringLiteral("..."), "btBuscaProduto");
     btBuscaProduto->setMaximumWidth(30);
     btBuscaProduto->setToolTip(QStringLiteral("Pesquisar produtos (F5)"));
     edItem = new QLineEdit(this);
@@ -75,7 +76,7 @@ ProductEntryPanel::ProductEntryPanel(QWidget* parent) : QWidget(parent)
     // A double click on a price opens the price verification (the window watches them).
     for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
         price->setToolTip(QStringLiteral("Duplo clique: verificação de preço"));
-    btAdicionar = Button(this, QStringLiteral("&Adicionar Produto"), "btAdicionar");
+    btAdicionar = MakeButton(this, QStringLiteral("&Adicionar Produto"), "btAdicionar");
 
     grid->addWidget(label(QStringLiteral("Código/Item:")), 0, 0);
     auto* codes = new QHBoxLayout;

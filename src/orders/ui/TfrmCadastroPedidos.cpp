@@ -69,11 +69,6 @@ double readNumber(const QString& text)
 
 using orderwidgets::kDiscountShape;
 
-QPushButton* button(QWidget* parent, const QString& text, const QString& name)
-{
-    return orderwidgets::Button(parent, text, name);
-}
-
 // The database's order settings with the session's company flags and price-list date.
 OrderSettings sessionSettings(store::Database& db)
 {
@@ -302,19 +297,19 @@ void TfrmCadastroPedidos::buildGrid()
 
 void TfrmCadastroPedidos::buildButtons()
 {
-    btCancelarAlteracao = button(this, QStringLiteral("Ca&ncelar Alteração"), "btCancelarAlteracao");
-    btSalvar = button(this, QStringLiteral("&Salvar Pedido"), "btSalvar");
-    btAplicar = button(this, QStringLiteral("Aplica&r"), "btAplicar");
-    btVisualizar = button(this, QStringLiteral("Visua&lizar Pedido"), "btVisualizar");
-    btEmail = button(this, QStringLiteral("En&viar E-mail"), "btEmail");
-    btTotalFornecedor = button(this, QStringLiteral("T&otal Fornecedor"), "btTotalFornecedor");
-    btFechar = button(this, QStringLiteral("&Fechar"), "btFechar");
-    btExcluir = button(this, QStringLiteral("&Excluir Pedido"), "btExcluir");
-    btCancelarPedido = button(this, QStringLiteral("&Cancelar Pedido"), "btCancelarPedido");
-    btTransmitir = button(this, QStringLiteral("&Transmitir Pedido"), "btTransmitir");
-    btPagamento = button(this, QStringLiteral("&Pagamento"), "btPagamento");
-    btImp = button(this, QStringLiteral("&Imp"), "btImp");
-    btEstruturaKit = button(this, QStringLiteral("Estrutura Kit"), "btEstruturaKit");
+    btCancelarAlteracao = MakeButton(this, QStringLiteral("Ca&ncelar Alteração"), "btCancelarAlteracao");
+    btSalvar = MakeButton(this, QStringLiteral("&Salvar Pedido"), "btSalvar");
+    btAplicar = MakeButton(this, QStringLiteral("Aplica&r"), "btAplicar");
+    btVisualizar = MakeButton(this, QStringLiteral("Visua&lizar Pedido"), "btVisualizar");
+    btEmail = MakeButton(this, QStringLiteral("En&viar E-mail"), "btEmail");
+    btTotalFornecedor = MakeButton(this, QStringLiteral("T&otal Fornecedor"), "btTotalFornecedor");
+    btFechar = MakeButton(this, QStringLiteral("&Fechar"), "btFechar");
+    btExcluir = MakeButton(this, QStringLiteral("&Excluir Pedido"), "btExcluir");
+    btCancelarPedido = MakeButton(this, QStringLiteral("&Cancelar Pedido"), "btCancelarPedido");
+    btTransmitir = MakeButton(this, QStringLiteral("&Transmitir Pedido"), "btTransmitir");
+    btPagamento = MakeButton(this, QStringLiteral("&Pagamento"), "btPagamento");
+    btImp = MakeButton(this, QStringLiteral("&Imp"), "btImp");
+    btEstruturaKit = MakeButton(this, QStringLiteral("Estrutura Kit"), "btEstruturaKit");
 
     connect(pnProduto->btAdicionar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btAdicionarClick);
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btSalvarClick);
