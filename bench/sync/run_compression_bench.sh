@@ -3,8 +3,9 @@
 # server is seeded once at each SCALE; for each gzip level in LEVELS (0: the server sends as it is)
 # it is restarted on the same data, and a full run (`repcli sync --full` into an empty database)
 # and the incremental run right after it go through a counting relay on loopback. Printed for each:
-# the bytes the server sent, the wall time, and the time those bytes take over a 2 and a 10 Mbit/s
-# link (computed from the bytes, not measured through a shaped link).
+# the bytes the server sent, the wall time, the client's CPU time (repcli's user + system: what
+# decoding costs the laptop), and the time those bytes take over a 2 and a 10 Mbit/s link
+# (computed from the bytes, not measured through a shaped link).
 #
 #   bench/sync/run_compression_bench.sh [BUILD_DIR] ["SCALES"] ["LEVELS"]
 #
@@ -49,14 +50,15 @@ timed_sync() {
   local start end before received
   read -r before _ <"$WORK/count" # the relay counts from its start
   start=$(date +%s.%N)
-  REP_ONLINE=1 REP_ECHO_URLS= "$REPCLI" sync --app-dir "$APP" "$@" >"$WORK/sync.log" 2>&1 ||
-    { tail -5 "$WORK/sync.log"; exit 1; }
+  REP_ONLINE=1 REP_ECHO_URLS= /usr/bin/time -o "$WORK/cpu" -f "%U %S" \
+    "$REPCLI" sync --app-dir "$APP" "$@" >"$WORK/sync.log" 2>&1 || { tail -5 "$WORK/sync.log"; exit 1; }
   end=$(date +%s.%N)
   sleep 0.2 # the relay writes its count once the connections close
   read -r received _ <"$WORK/count"
   received=$((received - before))
-  awk -v label="$label" -v bytes="$received" -v start="$start" -v end="$end" 'BEGIN {
-    printf "%-26s %10.1f MiB %8.1f s %9.1f min %9.1f min\n", label, bytes / 1048576, end - start,
+  read -r user system <"$WORK/cpu"
+  awk -v label="$label" -v bytes="$received" -v start="$start" -v end="$end" -v cpu="$user" -v sys="$system" 'BEGIN {
+    printf "%-26s %10.1f MiB %8.1f s %8.1f s %9.1f min %9.1f min\n", label, bytes / 1048576, end - start, cpu + sys,
       bytes * 8 / 2e6 / 60, bytes * 8 / 10e6 / 60 }'
 }
 
@@ -70,7 +72,7 @@ for scale in $SCALES; do
   for _ in $(seq 1 50); do [ -s "$WORK/relay.port" ] && break; sleep 0.1; done
   RELAY_PORT=$(cat "$WORK/relay.port")
   echo "== escala $scale: bytes enviados pelo servidor, tempo no loopback, tempo calculado a 2 e 10 Mbit/s"
-  printf "%-26s %14s %10s %13s %13s\n" "execução" "recebido" "tempo" "2 Mbit/s" "10 Mbit/s"
+  printf "%-26s %14s %10s %10s %13s %13s\n" "execução" "recebido" "tempo" "CPU cliente" "2 Mbit/s" "10 Mbit/s"
   for level in $LEVELS; do
     restart_server "$level"
     APP="$WORK/app-$scale-$level"
