@@ -197,7 +197,7 @@ void SeedCompany(SeedContext& c)
                     "S",
                     "TLS",
                     "N",
-                    "LOGIN",
+                    "satDefault",
                     "STARTTLS",
                     "EXPLICITO",
                     "www.norvex.com.br",
@@ -727,6 +727,7 @@ void SeedOrdersAndTitles(SeedContext& c)
             const QString status = invoiced  ? QStringLiteral("FATURADO")
                                    : age > 2 ? QStringLiteral("SEPARAÇÃO")
                                              : QStringLiteral("CRÉDITO");
+            // Separation and checking marks stay blank until set: the program ticks any mark it gets.
             order.insert({orderNumber,
                           0,
                           isoDate(placed),
@@ -746,8 +747,8 @@ void SeedOrdersAndTitles(SeedContext& c)
                           stage(2),
                           stage(3),
                           stage(5),
-                          age >= 4 ? "S" : "N",
-                          age >= 5 ? "S" : "N"});
+                          age >= 4 ? QVariant("S") : QVariant(),
+                          age >= 5 ? QVariant("S") : QVariant()});
             if (!last.isValid() || placed > last) {
                 last = placed;
                 lastValue = nf + os;

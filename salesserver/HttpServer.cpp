@@ -2,6 +2,7 @@
 
 #include "CepService.h"
 #include "DemoFiles.h"
+#include "GzipStream.h"
 #include "RequestHead.h"
 #include "ServerMethods.h"
 #include "server/DownloadFields.h"
@@ -722,43 +723,72 @@ int RunHttpServer(const ServerOptions& options, const ServerClock& clock, FileSt
         res.status = answer.status;
         if (answer.status == 401)
             res.set_header("WWW-Authenticate", "Basic realm=\"SalesServer\"");
+        // JSON is sent as "application/json; charset=utf-8", a type the HTTP library leaves alone:
+        // compression is decided here, at the level the command line chose.
+        const bool json = answer.contentType == "application/json";
+        const std::string type =
+            json ? std::string("application/json; charset=utf-8") : answer.contentType.toStdString();
+        const bool gzip = json && options.gzipLevel > 0 &&
+                          AcceptsGzip(req.get_header_value("Accept-Encoding")) &&
+                          (answer.stream || size_t(answer.body.size()) >= kCompressFromBytes);
+        if (gzip) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_header("Vary", "Accept-Encoding");
+        }
+        const auto logLine = [&clock, timer, what = answer.what, address = req.remote_addr,
+                              method = req.method](int status, qint64 bytes, const QString& note) {
+            LogLine(QStringLiteral("%1 %2 %3 %4 %5 %6 bytes %7 ms%8")
+                        .arg(clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                             QString::fromStdString(address), QString::fromStdString(method), what)
+                        .arg(status)
+                        .arg(bytes)
+                        .arg(timer.elapsed())
+                        .arg(note));
+        };
         if (answer.stream) {
             // Written while it is read; the request is logged once it is sent.
-            res.set_chunked_content_provider(
-                answer.contentType.toStdString(),
-                [stream = answer.stream, what = answer.what, address = req.remote_addr, method = req.method,
-                 timer, &clock](size_t, httplib::DataSink& sink) {
-                    qint64 bytes = 0;
-                    const bool whole = stream([&](const char* data, size_t size) {
-                        bytes += qint64(size);
-                        return sink.write(data, size);
-                    });
-                    if (whole)
-                        sink.done();
-                    LogLine(QStringLiteral("%1 %2 %3 %4 200 %5 bytes %6 ms%7")
-                                .arg(clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                                     QString::fromStdString(address), QString::fromStdString(method), what)
-                                .arg(bytes)
-                                .arg(timer.elapsed())
-                                .arg(whole ? QString() : QStringLiteral(" (interrompida)")));
-                    return whole;
+            res.set_chunked_content_provider(type, [stream = answer.stream, gzip, level = options.gzipLevel,
+                                                    logLine](size_t, httplib::DataSink& sink) {
+                const auto send = [&sink](const char* data, size_t size) { return sink.write(data, size); };
+                std::optional<GzipStream> compressed;
+                if (gzip)
+                    compressed.emplace(level, send);
+                qint64 bytes = 0;
+                bool whole = stream([&](const char* data, size_t size) {
+                    bytes += qint64(size);
+                    return compressed ? compressed->write(data, size) : send(data, size);
                 });
+                if (whole && compressed)
+                    whole = compressed->finish();
+                if (whole)
+                    sink.done();
+                logLine(200, bytes,
+                        QString(gzip ? QStringLiteral(" gzip") : QString()) +
+                            (whole ? QString() : QStringLiteral(" (interrompida)")));
+                return whole;
+            });
             return;
         }
         const auto shared = std::make_shared<QByteArray>(std::move(answer.body));
         const qsizetype size = shared->size();
-        res.set_content_provider(size_t(size), answer.contentType.toStdString(),
-                                 [shared](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     sink.write(shared->constData() + offset, length);
-                                     return true;
-                                 });
-        LogLine(QStringLiteral("%1 %2 %3 %4 %5 %6 bytes %7 ms")
-                    .arg(clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                         QString::fromStdString(req.remote_addr), QString::fromStdString(req.method),
-                         answer.what)
-                    .arg(answer.status)
-                    .arg(size)
-                    .arg(timer.elapsed()));
+        if (gzip) {
+            res.set_chunked_content_provider(type, [shared, level = options.gzipLevel](
+                                                       size_t, httplib::DataSink& sink) {
+                GzipStream compressed(
+                    level, [&sink](const char* data, size_t length) { return sink.write(data, length); });
+                if (!compressed.write(shared->constData(), size_t(shared->size())) || !compressed.finish())
+                    return false;
+                sink.done();
+                return true;
+            });
+        } else {
+            res.set_content_provider(size_t(size), type,
+                                     [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         sink.write(shared->constData() + offset, length);
+                                         return true;
+                                     });
+        }
+        logLine(answer.status, size, gzip ? QStringLiteral(" gzip") : QString());
     };
     server.Get(".*", handler);
     server.Post(".*", handler);

@@ -30,7 +30,7 @@ QString ServerUsage()
         "                 [--delay METODO=MS] [--late METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n"
         "                 [--cut METODO=LINHAS] [--stall METODO=LINHAS] [--bad-row METODO=LINHA]\n"
         "                 [--cert CERTIFICADO.pem --key CHAVE.pem] [--request-timeout SEGUNDOS]\n"
-        "                 [--max-body BYTES]\n");
+        "                 [--max-body BYTES] [--gzip-level 0-9]\n");
 }
 
 QString ParseServerOptions(const QStringList& args, ServerOptions* options)
@@ -63,6 +63,9 @@ QString ParseServerOptions(const QStringList& args, ServerOptions* options)
         } else if (name == QLatin1String("--scale")) {
             options->scale = value.toInt(&ok);
             ok = ok && options->scale >= 1 && options->scale <= 1000;
+        } else if (name == QLatin1String("--gzip-level")) {
+            options->gzipLevel = value.toInt(&ok);
+            ok = ok && options->gzipLevel >= 0 && options->gzipLevel <= 9;
         } else if (name == QLatin1String("--now")) {
             ok = ServerClock::ParseCommandLine(value).isValid();
             options->now = value;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GzipStream.h"
 #include "RequestHead.h"
 
 #include <QHash>
@@ -23,12 +24,13 @@ struct ServerOptions
     QHash<QString, int> delays;      // method -> milliseconds to wait before answering
     QHash<QString, int> lateAnswers; // method -> milliseconds to wait after it ran, before answering
     // Faults in the middle of a streamed answer, after that many rows of its first dataset:
-    QHash<QString, int> cuts;    // the connection is dropped
-    QHash<QString, int> stalls;  // nothing more is sent for half a minute, then the connection drops
-    QHash<QString, int> badRows; // that row (from 1) holds a text where a number is due
-    QString certificatePath;     // PEM certificate chain: serve HTTPS
-    QString keyPath;             // PEM private key of the certificate
-    RequestLimits limits;        // time-outs and sizes of the request front
+    QHash<QString, int> cuts;          // the connection is dropped
+    QHash<QString, int> stalls;        // nothing more is sent for half a minute, then the connection drops
+    QHash<QString, int> badRows;       // that row (from 1) holds a text where a number is due
+    QString certificatePath;           // PEM certificate chain: serve HTTPS
+    QString keyPath;                   // PEM private key of the certificate
+    RequestLimits limits;              // time-outs and sizes of the request front
+    int gzipLevel = kDefaultGzipLevel; // of the answers a client asks compressed (0: never)
 };
 
 // Reads the command line (without the program name). Returns an empty text on success, else a

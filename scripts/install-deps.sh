@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev time rapidjson-dev curl bc ccache libssl-dev openssl
   clang libclang-rt-14-dev clang-format python3
   cups cups-client printer-driver-cups-pdf
+  python3-aiosmtpd
 )
 
 missing=()

@@ -11,6 +11,8 @@ KIND:
   drip     {"result":[ then one byte a second, for ever
   rowtext  a container whose only row holds one text field of SIZE_MB
   rowwide  a container whose only row has a million members beyond its one column
+  gzbomb   the "array" answer of SIZE_MB sent gzip-compressed (level 9): about a thousandth of
+           its size on the wire, so 10 MB become 10 GB once decoded
 
 The port chosen is written to PORT_FILE once the server listens.
 """
@@ -18,6 +20,7 @@ import socket
 import socketserver
 import sys
 import time
+import zlib
 
 CHUNK = 1 << 20
 
@@ -43,14 +46,28 @@ class Handler(socketserver.BaseRequestHandler):
                 return
             rest += piece
         target = head.split(b" ")[1] if b" " in head else b""
-        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")
+        bomb = self.server.kind == "gzbomb" and b"GetPlatformName" not in target
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" +
+                     (b"Content-Encoding: gzip\r\n" if bomb else b"") + b"\r\n")
         try:
             if b"GetPlatformName" in target:
                 conn.sendall(b'{"result":["Linux"]}')
+            elif bomb:
+                self.bomb(conn)
             else:
                 self.hostile(conn)
         except OSError:
             pass  # the client gave up: that is the point
+
+    def bomb(self, conn):
+        gzip = zlib.compressobj(9, zlib.DEFLATED, 16 + 15)
+        conn.sendall(gzip.compress(b'{"result":[1'))
+        block = b",1" * (CHUNK // 2)
+        for _ in range((self.server.size_mb << 20) // CHUNK):
+            piece = gzip.compress(block)
+            if piece:
+                conn.sendall(piece)
+        conn.sendall(gzip.compress(b"]}") + gzip.flush())
 
     def hostile(self, conn):
         size = self.server.size_mb << 20

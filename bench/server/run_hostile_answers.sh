@@ -7,7 +7,7 @@
 #
 #   bench/server/run_hostile_answers.sh [BUILD_DIR] [KINDS]
 #
-#   KINDS       default "array string deep rowtext rowwide drip" (see hostile_server.py)
+#   KINDS       default "array string deep rowtext rowwide gzbomb drip" (see hostile_server.py)
 #   SIZE_MB     size of the large answers (default 200)
 #   CAP_SECONDS a command still running after this is stopped and shown as such (default 420;
 #               the drip needs more than the client's 5-minute speed floor)
@@ -20,7 +20,7 @@
 set -euo pipefail
 
 BUILD_DIR=${1:-${REP_BUILD_DIR:-$(dirname "$0")/../../build}}
-KINDS=${2:-array string deep rowtext rowwide drip}
+KINDS=${2:-array string deep rowtext rowwide gzbomb drip}
 SIZE_MB=${SIZE_MB:-200}
 CAP_SECONDS=${CAP_SECONDS:-420}
 MEM_CAP_MB=${MEM_CAP_MB:-4096}

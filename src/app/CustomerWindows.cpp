@@ -1,6 +1,7 @@
 #include "app/CustomerWindows.h"
 
 #include "app/OrderWindows.h"
+#include "app/QueryWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmClienteNovo.h"
 #include "catalogue/ui/TfrmConsultaClientes.h"
@@ -50,9 +51,10 @@ void SetOrderCustomerWindows(OrderWindowServices& services, store::Database& db)
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate)
 {
-    main.RegisterWindow(QStringLiteral("TfrmConsultaClientes"), [&main, &db](QWidget* parent) {
+    const auto queries = CustomerQueryHandOffs(main, db, server, openUpdate);
+    main.RegisterWindow(QStringLiteral("TfrmConsultaClientes"), [&main, &db, queries](QWidget* parent) {
         auto* window = new TfrmConsultaClientes(db, parent);
-        CustomerHandOffs handOffs;
+        CustomerHandOffs handOffs = queries;
         handOffs.newOrder = [&main](QWidget* from, const CustomerListRow& customer) {
             NovoPedidoParaCliente(main, customer.CODIGO, from);
         };

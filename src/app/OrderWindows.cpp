@@ -23,6 +23,14 @@ namespace {
 const char* const kOrderWindow = "TfrmCadastroPedidos";
 const char* const kOrderButton = "btIncPed";
 
+// The order windows' services as RegisterOrderWindows made them, for the windows of other
+// subsystems that open an order.
+std::function<void(QWidget*, qint64, QList<catalogue::AcceptedLine>)>& OrderConsultationOpener()
+{
+    static std::function<void(QWidget*, qint64, QList<catalogue::AcceptedLine>)> opener;
+    return opener;
+}
+
 } // namespace
 
 OrderListServices OrderDocumentServices(store::Database& db)
@@ -38,7 +46,9 @@ OrderListServices OrderDocumentServices(store::Database& db)
     services.document = [&db](QWidget* window, qint64 orderId, bool preview) {
         return ImprimePedido(db, orderId, preview, {}, window);
     };
-    services.email = [&db](QWidget* window, const OrderMail& mail) { EnviaPedidoPorEmail(db, mail, window); };
+    services.email = [&db](QWidget* window, const orders::OrderMail& mail) {
+        EnviaPedidoPorEmail(db, mail, window);
+    };
     return services;
 }
 
@@ -77,6 +87,10 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
         TfrmCadastroPedidosConsulta::Abre(db, services, orderId, {}, over);
     };
     lists.transmit = services.transmit;
+    OrderConsultationOpener() = [&db, services](QWidget* over, qint64 orderId,
+                                                QList<catalogue::AcceptedLine> lines) {
+        TfrmCadastroPedidosConsulta::Abre(db, services, orderId, std::move(lines), over);
+    };
     // The lists start the same open-orders report as the order window, once it is set above.
     lists.openOrdersChanged = services.openOrdersChanged;
     const auto pickDate = [&main](QLineEdit* field) { main.SelecionaData(field); };
@@ -98,6 +112,12 @@ TfrmCadastroPedidos* MainOrderWindow(TfrmPrincipal& main)
         return open;
     return qobject_cast<TfrmCadastroPedidos*>(
         main.AbreTela(QString::fromLatin1(kOrderWindow), QString::fromLatin1(kOrderButton)));
+}
+
+void AbrePedidoConsulta(TfrmPrincipal&, QWidget* over, qint64 orderId, QList<catalogue::AcceptedLine> lines)
+{
+    if (OrderConsultationOpener())
+        OrderConsultationOpener()(over, orderId, std::move(lines));
 }
 
 void NovoPedidoParaCliente(TfrmPrincipal& main, const QString& customerCode, QWidget* from)

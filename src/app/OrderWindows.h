@@ -1,5 +1,9 @@
 #pragma once
 
+#include "catalogue/ItemImport.h"
+
+#include <QList>
+
 class QString;
 class QWidget;
 class TClientModule;
@@ -21,6 +25,12 @@ OrderListServices OrderDocumentServices(store::Database& db);
 
 // The order window of the main window, opened by the order-inclusion action when none is open.
 TfrmCadastroPedidos* MainOrderWindow(TfrmPrincipal& main);
+
+// A stored order in the order consultation window, modal over `over`, with `lines` included as it
+// opens (the order status's new order); returns when it closed. Available once
+// RegisterOrderWindows has run.
+void AbrePedidoConsulta(TfrmPrincipal& main, QWidget* over, qint64 orderId,
+                        QList<catalogue::AcceptedLine> lines);
 
 // A new order for a customer chosen in another window (`from`): refused while the order window
 // shows a stored order; otherwise the order window comes to the front with the customer filled in.

@@ -1,5 +1,6 @@
 #include "app/ProductWindows.h"
 
+#include "app/QueryWindows.h"
 #include "app/TfrmPrincipal.h"
 #include "catalogue/ui/TfrmConsultaProdutos.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
@@ -25,8 +26,10 @@ void RegisterProductWindows(TfrmPrincipal& main, store::Database& db, TClientMod
                 qobject_cast<TfrmCadastroPedidos*>(main.AbreTela("TfrmCadastroPedidos", "btIncPed")))
             order->RecebeProduto(codigo, cliente);
     };
-    auto withHandOff = [handOff, &main, &db](TfrmConsultaProdutos* window) {
+    auto withHandOff = [handOff, &main, &db, server](TfrmConsultaProdutos* window) {
         window->onAdicionarPedido = handOff;
+        if (server)
+            SetConversionWindow(db, *server, *window);
         SetOrderPriceWindows(db, *window);
         window->SetDatePicker([&main](QLineEdit* field) { main.SelecionaData(field); });
         return window;

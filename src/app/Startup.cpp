@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/AnalyticsWindows.h"
 #include "app/AppLocale.h"
 #include "app/AppLog.h"
 #include "app/AppStyle.h"
@@ -122,6 +123,8 @@ bool ProgramSession::openDatabase(store::LocalDatabaseResult result)
         m_exitCode = 1;
         return false;
     }
+    if (!result.notice.isEmpty())
+        ShowMessage(MessageKind::Warning, result.notice);
     if (result.fromVersion != result.toVersion)
         qCInfo(lcStartup) << "database upgraded from version" << result.fromVersion << "to"
                           << result.toVersion;
@@ -175,6 +178,8 @@ bool ProgramSession::StartApplication()
                             [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     RegisterProductWindows(*m_main, m_db, m_server.get());
     RegisterOrderWindows(*m_main, m_db, *m_server);
+    RegisterAnalyticsWindows(*m_main, m_db, *m_server,
+                             [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

@@ -7,6 +7,7 @@
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "orders/OrderTotals.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
@@ -108,16 +109,11 @@ QWidget* TfrmConsultaProPedido::buildLinesPanel()
     dbgItens = new QTableView(panel);
     dbgItens->setObjectName("dbgItens");
     dbgItens->setModel(m_lines);
-    dbgItens->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgItens->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgItens->setAlternatingRowColors(true);
+    SetUpResultGrid(dbgItens, {.rowHeight = 20, .singleSelection = true, .alternatingRows = true});
     dbgItens->setStyleSheet(QStringLiteral("alternate-background-color: rgb(%1,%2,%3);")
                                 .arg(kAlternateRow.red())
                                 .arg(kAlternateRow.green())
                                 .arg(kAlternateRow.blue()));
-    dbgItens->verticalHeader()->hide();
-    dbgItens->verticalHeader()->setDefaultSectionSize(20);
     dbgItens->setColumnWidth(5, 300);
     // The lines take the search's keys (Page Down searches, Enter moves on) after their own.
     dbgItens->installEventFilter(m_search);

@@ -65,6 +65,15 @@ double ParseNumber(const QString& text)
     return value;
 }
 
+double ParseTypedNumber(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^[+-]?(\d{1,3}(\.\d{3})+|\d+)(,\d+)?([eE][+-]?\d+)?$)"));
+    if (!pattern.match(text.trimmed()).hasMatch())
+        throw ConversionError(NotANumberMessage(text));
+    return ParseNumber(text);
+}
+
 int ParseInteger(const QString& text)
 {
     const QString plain = WithoutDots(text);

@@ -17,6 +17,12 @@ public:
 // an empty text reads as 0. Throws ConversionError on anything else that is not a finite number.
 double ParseNumber(const QString& text);
 
+// A number a person typed (a command line's argument), read the Brazilian way only: "1.000" is one
+// thousand, "1.000,5" and "1000,5" one thousand and a half. Dots stand only between groups of
+// three digits, so "1.5" (a decimal point) is refused rather than read as 15; so is empty text.
+// Throws ConversionError as ParseNumber does.
+double ParseTypedNumber(const QString& text);
+
 // Integer text with optional thousands dots ("1.234"). Throws ConversionError when malformed,
 // empty or outside the int range.
 int ParseInteger(const QString& text);

@@ -89,6 +89,15 @@ QString ProgramSettings::mailCaFile() const
     return m_ini.value(QStringLiteral("EMAIL"), QStringLiteral("CERTIFICADO_CA"));
 }
 
+std::optional<int> ProgramSettings::mailReplyTimeoutSeconds() const
+{
+    bool ok = false;
+    const int seconds = m_ini.value(QStringLiteral("EMAIL"), QStringLiteral("TEMPO_RESPOSTA")).toInt(&ok);
+    if (ok && seconds > 0 && seconds <= 3600)
+        return seconds;
+    return std::nullopt;
+}
+
 bool ProgramSettings::save(QString* error) const
 {
     return !m_changed || m_ini.save(error);

@@ -51,6 +51,9 @@ public:
 
     // [EMAIL] CERTIFICADO_CA: the certificate authorities file of the mail server.
     QString mailCaFile() const;
+    // [EMAIL] TEMPO_RESPOSTA: seconds the mail server has to answer each step, 1 to 3600; nothing
+    // when absent or outside.
+    std::optional<int> mailReplyTimeoutSeconds() const;
 
     // Writes the file (only when something was set; true when nothing needed writing).
     bool save(QString* error = nullptr) const;

@@ -36,6 +36,10 @@ bool IsOpenStatus(const QString& status);
 inline constexpr int kMaxInstallments = 20;
 
 // The header of one order (a TB_PEDIDO row) as the order window edits it.
+// The longest texts an order keeps; longer ones are refused, never cut.
+inline constexpr int kNotesLength = 200;            // OBSERVACOES
+inline constexpr int kCustomerReferenceLength = 15; // PEDIDO_CLIENTE
+
 struct Order
 {
     qint64 id = 0;           // IDPEDIDO; 0 until the first save
@@ -65,8 +69,8 @@ struct Order
     bool stateAddition = false;                    // ADICIONAL_ESTADO ("Adicional UF")
     bool applyPromotion = false;                   // APLICAR_PROMOCAO ("Aplicar Promoção")
     QString freightType = QStringLiteral("FOB");   // TIPOFRETE
-    QString notes;                                 // OBSERVACOES, at most 200 characters
-    QString customerReference;                     // PEDIDO_CLIENTE, at most 15 characters
+    QString notes;                                 // OBSERVACOES, at most kNotesLength characters
+    QString customerReference;                     // PEDIDO_CLIENTE, at most kCustomerReferenceLength
     std::optional<double> cashDiscountCode;        // DESCONTO_AVISTA: TB_DESCONTO_AV.CODIGO
     QString priceDate;                             // ATUALIZACAO: LastUpdate when saved
     std::optional<int> branch;                     // FILIAL

@@ -1,10 +1,10 @@
 #include "OrderStore.h"
 
-#include "EmailText.h"
 #include "OrderLineEvents.h"
 #include "OrderLines.h"
 #include "OrderTransmission.h"
 #include "PaymentTerms.h"
+#include "reports/EmailText.h"
 
 #include <QLoggingCategory>
 
@@ -48,7 +48,7 @@ store::Params headerValues(const Order& o, const QString& customerCode, const Or
         {":COMPLEMENTO", yesNo(o.complement)},
         {":TIPOFRETE", o.freightType},
         {":VALORFRETE", o.freight},
-        {":OBSERVACOES", o.notes.left(200)},
+        {":OBSERVACOES", o.notes},
         {":RAZAO", n.RazaoSocial},
         {":FANTASIA", n.Fantasia},
         {":FISICAJURIDICA", n.FisicaJuridica},
@@ -81,7 +81,7 @@ store::Params headerValues(const Order& o, const QString& customerCode, const Or
         {":FILIAL", QVariant()},
         {":ADICIONAL_ESTADO", yesNo(o.stateAddition)},
         {":APLICAR_PROMOCAO", yesNo(o.applyPromotion)},
-        {":PEDIDO_CLIENTE", o.customerReference.left(15)},
+        {":PEDIDO_CLIENTE", o.customerReference},
     };
 }
 
@@ -220,6 +220,19 @@ std::optional<Refusal> ValidateHeader(const Order& order, const CustomerProfile&
         return refusal(MessageKind::Information,
                        QStringLiteral("Necessário informar o tipo de frete corretamente."),
                        OrderField::FreightType);
+    // The window's boxes stop at these lengths; a longer text from elsewhere is refused, not cut.
+    const auto tooLong = [](const QString& what, qsizetype length, int limit) {
+        return refusal(MessageKind::Information,
+                       QStringLiteral("%1 aceita até %2 caracteres; foram informados %3.")
+                           .arg(what)
+                           .arg(limit)
+                           .arg(length));
+    };
+    if (order.notes.size() > kNotesLength)
+        return tooLong(QStringLiteral("A observação do pedido"), order.notes.size(), kNotesLength);
+    if (order.customerReference.size() > kCustomerReferenceLength)
+        return tooLong(QStringLiteral("O número do pedido do cliente"), order.customerReference.size(),
+                       kCustomerReferenceLength);
     return std::nullopt;
 }
 
@@ -386,7 +399,7 @@ CopyResult CopyOrder(store::Database& db, qint64 sourceId, const OrderSettings& 
 
 bool RecordOrderMailSent(store::Database& db, qint64 number, const QString& recipients, const QDate& day)
 {
-    if (number <= 0 || number == kBoletoEmailNumber) // a boleto's mail belongs to no order
+    if (number <= 0 || number == reports::kBoletoEmailNumber) // a boleto's mail belongs to no order
         return false;
     db.run(QStringLiteral(
                "UPDATE TB_PEDIDO SET EMAIL_ENVIADO = :EMAIL, DATA_ENVIO = :DATA WHERE IDPEDIDO = :ID"),

@@ -99,10 +99,10 @@ QString LocalOrderRow::Transportadora() const
     return QString::number(CODIGOTRANSPORTADORA).rightJustified(5, u'0') + u'-' + NOMETRANSPORTADORA;
 }
 
-EmailKind LocalOrderRow::MailKind() const
+reports::EmailKind LocalOrderRow::MailKind() const
 {
-    return OrderMailKind(COTACAO.trimmed() == QLatin1String("S"),
-                         COMPLEMENTO.trimmed() == QLatin1String("S"));
+    return orders::OrderMailKind(COTACAO.trimmed() == QLatin1String("S"),
+                                 COMPLEMENTO.trimmed() == QLatin1String("S"));
 }
 
 QString LocalOrderRow::MailRecipient() const
@@ -110,7 +110,7 @@ QString LocalOrderRow::MailRecipient() const
     return EMAIL.trimmed().isEmpty() ? EMAIL_NOVO_CLIENTE : EMAIL;
 }
 
-OrderMail LocalOrderRow::Mail() const
+orders::OrderMail LocalOrderRow::Mail() const
 {
     return {IDPEDIDO, MailRecipient(), RAZAO.trimmed().isEmpty() ? RAZAO_NOVO_CLIENTE : RAZAO, MailKind(),
             VENDEDOR};

@@ -11,7 +11,7 @@
 //   if (found.invalidDate != queries::InvalidDate::None) ... // "Data inicial inválida."
 //   queries::OrdersTotalText(found.total(), found.rows.size()); // "Total: R$ 1.234,50 - 2 pedidos"
 
-#include "orders/EmailText.h"
+#include "orders/OrderMail.h"
 #include "reports/ReportDocument.h"
 #include "reports/StandardFrame.h"
 #include "store/Database.h"
@@ -83,12 +83,12 @@ struct LocalOrderRow
     // "00003-TRANSPORTES BETA"; empty when the order has no carrier.
     QString Transportadora() const;
     // The document kind of its e-mail: quotation, complement or order.
-    EmailKind MailKind() const;
+    reports::EmailKind MailKind() const;
     // The customer's address, or the one stored in the order when the customer has none.
     QString MailRecipient() const;
     // The order's mail: to MailRecipient(), for the customer's name (the one in the order for a
     // customer not yet registered), of MailKind(), signed by the customer's seller.
-    OrderMail Mail() const;
+    orders::OrderMail Mail() const;
 };
 
 struct LocalOrderSearch

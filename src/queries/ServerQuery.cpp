@@ -38,9 +38,14 @@ ServerQueryEnd ClassifyServerQuery(const ServerQueryResult& result)
 
 QString ServerQueryFailureText(const ServerQueryResult& result)
 {
+    return ServerQueryFailureText(result, QStringLiteral("Erro ao consultar os clientes: "));
+}
+
+QString ServerQueryFailureText(const ServerQueryResult& result, const QString& queryFailed)
+{
     if (!result.ConectouServidor)
         return QStringLiteral("Erro na conexão ao servidor. Por favor, tente mais tarde.\n"
                               "Se o erro persistir, entre em contato com nosso suporte.") +
                (result.MensagemErro.isEmpty() ? QString() : u'\n' + result.MensagemErro);
-    return QStringLiteral("Erro ao consultar os clientes: ") + result.MensagemErro + u'.';
+    return queryFailed + result.MensagemErro + u'.';
 }

@@ -33,7 +33,9 @@ enum class ServerQueryEnd
 };
 ServerQueryEnd ClassifyServerQuery(const ServerQueryResult& result);
 
-// "Erro na conexão ao servidor. ..." with the reason, or "Erro ao consultar os clientes: ...".
+// "Erro na conexão ao servidor. ..." with the reason, or `queryFailed` ("Erro ao consultar os
+// clientes: " unless the query says otherwise) + the reason + ".".
 QString ServerQueryFailureText(const ServerQueryResult& result);
+QString ServerQueryFailureText(const ServerQueryResult& result, const QString& queryFailed);
 
 inline constexpr const char* kUpdateAvailableText = "Existe uma atualização do sistema disponível";

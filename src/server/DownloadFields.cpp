@@ -279,7 +279,7 @@ std::vector<DownloadMethod> BuildMethods()
                      T("HORA_ENVIO", 5), T("ASSUNTO", 50), T("OBSERVACOES", 255), T("USUARIO_RETORNO", 50)}));
     m.push_back(one("PedidosAbertoJSON", "PedidosAberto", {I("IDPEDIDO"), I("IDINTERNO")}));
     m.push_back(
-        one("VendasProdutosJSON", "VendasProdutos", {T("IT_CODPRO", 15), T("PR_DESCRI", 80), N("TOTAL")}));
+        one("VendasProdutosJSON", "VendasProdutos", {T("IT_CODPRO", 20), T("PR_DESCRI", 80), N("TOTAL")}));
     return m;
 }
 

@@ -682,6 +682,11 @@ std::vector<JsonItem> ExecuteRestCall(const RestConnection& connection, const Me
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    // Answers come compressed when the server offers it (a table download shrinks about eight
+    // times) and are decoded while they stream: the reader, its bounds and the time-outs see the
+    // decoded bytes, so a small answer that inflates beyond them ends as any oversized one does.
+    // A server that does not compress answers as before; nothing else in the request changes.
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     if (request.verb == HttpVerb::Post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());

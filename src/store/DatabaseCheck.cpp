@@ -1,5 +1,6 @@
 #include "store/DatabaseCheck.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -22,6 +23,66 @@ quint32 bigEndian32(const uchar* bytes)
 QString fileName(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+constexpr int kLogHeaderSize = 32;
+constexpr quint32 kLogMagic = 0x377f0682; // the low bit names the checksum byte order
+
+// The page size a write-ahead log declares; 0 when the file is not a log the engine would read
+// (the engine ignores such a file and starts a new log).
+int logPageSize(const QString& logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = log.read(kLogHeaderSize);
+    if (header.size() < kLogHeaderSize)
+        return 0;
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    if ((bigEndian32(bytes) & ~1u) != kLogMagic)
+        return 0;
+    return int(bigEndian32(bytes + 8));
+}
+
+enum class LogVerdict
+{
+    Belongs,  // sound with the log, or nothing to judge
+    InUse,    // another connection has the file open: the log is its own
+    Damaging, // the file read through the log is damaged
+};
+
+// Reads the file as the log would leave it, holding the file for this connection alone (an
+// exclusive lock fails at once while anybody else has it open). The connection never copies the
+// log into the file, not even when it closes as the last one.
+LogVerdict judgeLog(const QString& databasePath)
+{
+    try {
+        Database probe = Database::open(databasePath);
+        sqlite3_db_config(probe.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        probe.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        Statement check = probe.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+        const bool sound = check.step() && check.value(0).toString() == QLatin1String("ok");
+        return sound ? LogVerdict::Belongs : LogVerdict::Damaging;
+    } catch (const DbError& e) {
+        if (e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED)
+            return LogVerdict::InUse;
+        if (e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB)
+            return LogVerdict::Damaging;
+        // Unreadable for another reason (permissions, a full disk): the normal start reports it.
+        qCWarning(lcStore) << "write-ahead log not judged:" << e.what();
+        return LogVerdict::Belongs;
+    }
+}
+
+// Whether the file alone (its log out of the way) passes the damage check.
+bool soundWithoutLog(const QString& databasePath)
+{
+    try {
+        Database alone = Database::open(databasePath, Database::OpenMode::ReadOnly);
+        return FindDatabaseDamage(alone).isEmpty();
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -131,6 +192,50 @@ bool CompactWhenDue(Database& db)
         qCWarning(lcStore) << "VACUUM failed, the file keeps its free pages:" << e.what();
         return false;
     }
+}
+
+QString SetAsideForeignLog(const QString& databasePath)
+{
+    const QString logPath = databasePath + QLatin1String("-wal");
+    const QFileInfo log(logPath);
+    if (!log.exists() || log.size() == 0)
+        return {};
+    const int pageSize = logPageSize(logPath);
+    const std::optional<DatabaseHeader> header = ReadDatabaseHeader(databasePath);
+    if (pageSize == 0 ||
+        !header) // an unreadable log is ignored by the engine; a bad file is the damage check's
+        return {};
+
+    QString reason;
+    if (pageSize != header->pageSize) {
+        reason = QStringLiteral("páginas de %1 bytes numa base de páginas de %2 bytes")
+                     .arg(pageSize)
+                     .arg(header->pageSize);
+    } else {
+        const LogVerdict verdict = judgeLog(databasePath);
+        if (verdict != LogVerdict::Damaging)
+            return {};
+        reason = QStringLiteral("aplicado, danificaria a base de dados");
+    }
+
+    const QString aside =
+        logPath + QLatin1Char('.') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(logPath, aside)) {
+        qCWarning(lcStore).noquote() << "foreign write-ahead log could not be moved aside:" << logPath;
+        return {};
+    }
+    QFile::remove(databasePath + QLatin1String("-shm")); // the log's index, rebuilt by the engine
+    // Damaged on its own as well: the log is put back and the file goes to the repair with it.
+    if (pageSize == header->pageSize && !soundWithoutLog(databasePath)) {
+        QFile::rename(aside, logPath);
+        return {};
+    }
+    const QString notice =
+        QStringLiteral("O arquivo %1 não pertence à base de dados %2 (%3) e foi movido para %4 sem ser "
+                       "aplicado.")
+            .arg(log.fileName(), QFileInfo(databasePath).fileName(), reason, QFileInfo(aside).fileName());
+    qCWarning(lcStore).noquote() << notice;
+    return notice;
 }
 
 } // namespace store

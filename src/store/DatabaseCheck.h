@@ -39,4 +39,14 @@ bool NeedsCompaction(qint64 freePages, qint64 pageCount);
 // as it was.
 bool CompactWhenDue(Database& db);
 
+// A write-ahead log beside a file is played into the file by the next connection that copies it
+// home, so one that belongs to another file (copied over a folder by hand) damages the file for
+// good. Called before a process first connects: when nobody else has the file open and a log
+// is there, the log is judged without applying it (its page size against the file's, then a
+// quick_check of the file as the log would leave it, through a connection that never copies the
+// log home). A log that would damage a sound file is moved aside as DADOS.FRM-wal.<date-time>
+// and never applied. Returns the Portuguese notice to show when it moved one, empty otherwise;
+// a file in use by another connection or process is left alone (its log is that connection's).
+QString SetAsideForeignLog(const QString& databasePath);
+
 } // namespace store

@@ -57,6 +57,7 @@ void UseWriteAheadLog(Database& db)
 
 Database OpenConnection(const QString& path)
 {
+    SetAsideForeignLog(path);
     Database db = Database::open(path);
     db.setBusyTimeout(kBusyTimeoutMs);
     // A connection's own setting: the file's journal mode is left as the program's start set it.
@@ -71,6 +72,7 @@ LocalDatabaseResult OpenLocalDatabase(const QString& appDir, int busyTimeoutMs)
         return failure(LocalDatabaseResult::Kind::Missing, QString::fromUtf8(kMissingMessage));
 
     LocalDatabaseResult result;
+    result.notice = SetAsideForeignLog(path);
     try {
         result.db = Database::open(path);
         result.db.setBusyTimeout(busyTimeoutMs);

@@ -19,6 +19,7 @@ struct LocalDatabaseResult
     };
     Kind kind = Kind::Ok;
     QString message; // the Portuguese text to show when kind is not Ok
+    QString notice;  // when Ok: something the representative should know (a foreign log set aside)
     Database db;     // open when kind is Ok
     int fromVersion = 0;
     int toVersion = 0;
@@ -38,10 +39,12 @@ inline constexpr qint64 kLogSizeLimitBytes = 8 * 1024 * 1024;
 void UseWriteAheadLog(Database& db);
 
 // One more connection to the program's database (a worker's, a tool's), with the busy timeout. It
-// leaves the file's journal mode as it is.
+// leaves the file's journal mode as it is. A first connection sets a foreign log aside
+// (SetAsideForeignLog; its notice goes to the log).
 Database OpenConnection(const QString& path);
 
-// The start sequence of the local database: checks that AppDir/DADOS.FRM exists, connects, finds
+// The start sequence of the local database: checks that AppDir/DADOS.FRM exists, sets a foreign
+// write-ahead log aside (SetAsideForeignLog, its text in `notice`), connects, finds
 // damage (quick_check and the file's header), compacts the file when a quarter of it is free
 // (CompactWhenDue), switches it to the write-ahead log and upgrades the schema in one transaction. Shows
 // nothing: the caller shows the message and ends the program or repairs the file. Runs on any thread; the

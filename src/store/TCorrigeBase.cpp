@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <filesystem>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -103,6 +104,35 @@ qint64 loadShellOutput(const QString& shell, const QString& source, const QStrin
     return executed;
 }
 
+// Copies `from` to `to` through a temporary name, replacing `to`; false when any step fails.
+bool copyReplacing(const QString& from, const QString& to)
+{
+    const QString partial = to + QLatin1String(".tmp");
+    QFile::remove(partial);
+    if (!QFile::copy(from, partial))
+        return false;
+    std::error_code failed;
+    std::filesystem::rename(partial.toStdU16String(), to.toStdU16String(), failed);
+    if (failed)
+        QFile::remove(partial);
+    return !failed;
+}
+
+// The damaged file and its log as they are, kept as the backup (an older backup and its log go).
+void keepBackup(const QString& database, const QString& backup)
+{
+    for (const char* suffix : kCompanions)
+        QFile::remove(backup + QLatin1String(suffix));
+    if (!copyReplacing(database, backup))
+        throw RepairError(QStringLiteral("não foi possível copiar %1 para %2").arg(database, backup));
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QString companion = database + QLatin1String(suffix);
+        if (QFile::exists(companion) && !copyReplacing(companion, backup + QLatin1String(suffix)))
+            throw RepairError(QStringLiteral("não foi possível copiar %1 para %2")
+                                  .arg(companion, backup + QLatin1String(suffix)));
+    }
+}
+
 qint64 userTables(Database& db)
 {
     return db
@@ -159,6 +189,8 @@ void TCorrigeBase::repair()
             QStringLiteral("não foi possível criar %1 (%2)").arg(marker.fileName(), marker.errorString()));
     marker.close();
 
+    keepBackup(database, backup);
+
     removeWithCompanions(rebuilt);
     try {
         rebuild(database, rebuilt);
@@ -167,20 +199,16 @@ void TCorrigeBase::repair()
         throw;
     }
 
-    // Only a rebuilt file that passed its checks replaces the damaged one. The damaged file's
-    // journal goes with it, so that it is never played back into the new file.
-    removeWithCompanions(backup);
-    if (!QFile::rename(database, backup)) {
-        removeWithCompanions(rebuilt);
-        throw RepairError(QStringLiteral("não foi possível renomear %1 para %2").arg(database, backup));
-    }
+    // Only a rebuilt file that passed its checks replaces the damaged one, in one step. The damaged
+    // file's log goes first (its copy is in the backup), so that it is never played into the new file.
     for (const char* suffix : kCompanions)
-        if (QFile::exists(database + QLatin1String(suffix)))
-            QFile::rename(database + QLatin1String(suffix), backup + QLatin1String(suffix));
-    if (!QFile::rename(rebuilt, database)) {
-        QFile::rename(backup, database);
+        QFile::remove(database + QLatin1String(suffix));
+    std::error_code replaced;
+    std::filesystem::rename(rebuilt.toStdU16String(), database.toStdU16String(), replaced);
+    if (replaced) {
         removeWithCompanions(rebuilt);
-        throw RepairError(QStringLiteral("não foi possível renomear %1 para %2").arg(rebuilt, database));
+        throw RepairError(QStringLiteral("não foi possível renomear %1 para %2 (%3)")
+                              .arg(rebuilt, database, QString::fromLocal8Bit(replaced.message())));
     }
     qCInfo(lcStore) << "database rebuilt:" << m_statements << "statements, version" << m_version;
 }

@@ -21,11 +21,12 @@ struct RepairSettings
     int shellTimeoutMs = 1800000; // the shell's whole run, beyond which the repair fails
 };
 
-// The database repair. Reads what can be read of the database file through the SQLite shell
-// (".recover", or ".dump" where the shell's engine cannot recover), loads it into a new file,
-// restores the schema version from the damaged file's header, checks the new file, and only then
-// keeps the damaged file as DADOS.FRM.BAK (replacing an older one) and puts the new file in its
-// place. CORRIGINDO.DAT exists beside it while it runs. A repair that fails leaves DADOS.FRM untouched.
+// The database repair. Once the damaged file's header gives its version, a copy of the file (and
+// of its log) is kept as DADOS.FRM.BAK, replacing an older one, whatever happens next. Then it
+// reads what can be read of the file through the SQLite shell (".recover", or ".dump" where the
+// shell's engine cannot recover), loads it into a new file, restores the schema version, checks
+// the new file, and only then puts the new file in the damaged one's place. CORRIGINDO.DAT exists
+// beside it while it runs. A repair that fails leaves DADOS.FRM as it was.
 // Runs on a worker thread; shows nothing.
 class TCorrigeBase
 {

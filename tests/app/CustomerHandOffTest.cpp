@@ -5,10 +5,13 @@
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "orders/ui/TfrmCadastroPedidos.h"
+#include "queries/ui/TfrmConsultaDocumentos.h"
 #include "server/TClientModule.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -106,13 +109,55 @@ TEST_F(CustomerHandOffTest, LaterHandOffsStayDisabledWithTheHint)
 {
     QWidget* list = chooseCustomer("AUTO PECAS", "000123");
     ASSERT_TRUE(list);
-    for (const char* name : {"btStatusPedidos", "btDctosPendentes", "btAgendar", "btAgendamentos"}) {
+    for (const char* name : {"btAgendar", "btAgendamentos"}) {
         auto* button = list->findChild<QPushButton*>(name);
         EXPECT_FALSE(button->isEnabled()) << name;
         EXPECT_EQ(button->toolTip(), QString::fromUtf8("Disponível em uma próxima versão")) << name;
     }
-    for (const char* name : {"btAdicionarPedido", "btGrafico", "btListaClientes", "btFinanceiro"})
+    // The order status is open to every customer; the open titles to one with titles.
+    for (const char* name :
+         {"btAdicionarPedido", "btStatusPedidos", "btGrafico", "btListaClientes", "btFinanceiro"})
         EXPECT_TRUE(list->findChild<QPushButton*>(name)->isEnabled()) << name;
+    EXPECT_TRUE(list->findChild<QPushButton*>("btStatusPedidos")->toolTip().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustomerHandOffTest, StatusAndOpenTitlesOpenForTheChosenCustomer)
+{
+    const store::Rows open =
+        db.select("SELECT COUNT(*) AS N, SUM(VALOR) AS T FROM TB_DOCUMENTOS_ABERTOS WHERE "
+                  "CODIGOCLIENTE = '000123' AND VALOR > 0");
+    const int count = int(open.number(0, "N"));
+    ASSERT_GT(count, 1) << "the fixture's customer 000123 has open titles";
+    QWidget* list = chooseCustomer("AUTO PECAS", "000123");
+    ASSERT_TRUE(list);
+
+    // Offline the status is refused before any window opens.
+    qputenv("REP_ONLINE", "0");
+    messages.clear();
+    QTest::mouseClick(list->findChild<QPushButton*>("btStatusPedidos"), Qt::LeftButton);
+    qputenv("REP_ONLINE", "1");
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(
+                                    "Necessário conexão com a internet para consultar status dos pedidos.")});
+
+    auto* titles = list->findChild<QPushButton*>("btDctosPendentes");
+    ASSERT_TRUE(titles->isEnabled());
+    int rows = -1;
+    QString total;
+    testsupport::WhenShown<TfrmConsultaDocumentos>([&](TfrmConsultaDocumentos* window) {
+        rows = window->RowCount();
+        total = window->TotalLine();
+        window->close();
+    });
+    QTest::mouseClick(titles, Qt::LeftButton);
+    EXPECT_EQ(rows, count);
+    EXPECT_EQ(total,
+              QStringLiteral("Total: R$ %1 - %2 documentos")
+                  .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(open.number(0, "T"), 'f', 2))
+                  .arg(count));
 }
 
 } // namespace

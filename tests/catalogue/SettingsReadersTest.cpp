@@ -6,7 +6,7 @@
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
 #include "orders/Order.h"
-#include "orders/TEnviaEmail.h"
+#include "reports/TEnviaEmail.h"
 #include "reports/TitulosEmAbertoReport.h"
 #include "store/CompanyContext.h"
 #include "store/CustomerQueries.h"
@@ -61,7 +61,7 @@ TEST_F(SettingsReaders, UnusableNumbersAndFlagsReadAsAtStartUp)
         EXPECT_EQ(pricing.company.descontoPromocao, startUp.DescontoPromocaoFlag);
         EXPECT_EQ(pricing.CompanyState, "PR");
 
-        const SmtpSettings smtp = ReadSmtpSettings(db);
+        const reports::SmtpSettings smtp = reports::ReadSmtpSettings(db);
         EXPECT_EQ(smtp.port, 0); // the protocol's own port, as without a row
         EXPECT_EQ(smtp.host, "smtp.norvex");
         EXPECT_EQ(smtp.senderAddress, "vendas@norvex");
@@ -76,7 +76,7 @@ TEST_F(SettingsReaders, UnusableNumbersAndFlagsReadAsAtStartUp)
     EXPECT_EQ(orders::ReadOrderSettings(db).roundingDecimals, 3);
     EXPECT_TRUE(orders::ReadOrderSettings(db).prazoLivre);
     EXPECT_EQ(catalogue::ReadSearchPricing(db).company.roundingDecimals, 3);
-    EXPECT_EQ(ReadSmtpSettings(db).port, 3);
+    EXPECT_EQ(reports::ReadSmtpSettings(db).port, 3);
     EXPECT_EQ(store::ReadCompanySettings(db)->Counter, 3);
 }
 
@@ -86,8 +86,8 @@ TEST_F(SettingsReaders, WithoutACompanyRowEveryReaderTakesTheDefaults)
     EXPECT_EQ(orders::ReadOrderSettings(db).roundingDecimals, missing.RoundingDecimals);
     EXPECT_EQ(orders::ReadOrderSettings(db).prazoLivre, missing.PrazoLivreFlag);
     EXPECT_EQ(catalogue::ReadSearchPricing(db).company.roundingDecimals, missing.RoundingDecimals);
-    EXPECT_EQ(ReadSmtpSettings(db).port, 0);
-    EXPECT_TRUE(ReadSmtpSettings(db).host.isEmpty());
+    EXPECT_EQ(reports::ReadSmtpSettings(db).port, 0);
+    EXPECT_TRUE(reports::ReadSmtpSettings(db).host.isEmpty());
     EXPECT_TRUE(ReadCatalogueCompany(db).razao.isEmpty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(SettingsReaders, SupervisorRuleAndUserFieldsAreReadOnce)
         EXPECT_EQ(overdue.contains("VENDEDOR LIKE '00012%'"), c.restricted) << overdue.toStdString();
         EXPECT_EQ(catalogue::ReadSearchPricing(db).UF, "SC");
         EXPECT_EQ(orders::ReadOrderSettings(db).representativeState, "SC");
-        EXPECT_EQ(ReadSmtpSettings(db).userAddress, "joao@norvex");
+        EXPECT_EQ(reports::ReadSmtpSettings(db).userAddress, "joao@norvex");
     }
 }
 

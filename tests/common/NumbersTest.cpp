@@ -32,6 +32,19 @@ TEST(Numbers, MalformedNumbersThrowAPortugueseMessage)
     }
 }
 
+// Typed numbers are read one way: a dot only ever separates thousands.
+TEST(Numbers, ParseTypedNumberReadsOnlyTheBrazilianWay)
+{
+    const std::pair<const char*, double> read[] = {
+        {"1.000", 1000}, {"10.000,00", 10000}, {"1.000,5", 1000.5},    {"1000,5", 1000.5},
+        {" 2,5 ", 2.5},  {"-3", -3},           {"1.234.567", 1234567}, {"1e3", 1000},
+    };
+    for (const auto& [text, value] : read)
+        EXPECT_EQ(ParseTypedNumber(text), value) << text;
+    for (const char* text : {"1.5", "1,000.5", "1.00", "12.3456", ".5", "", "1.000.", "nan"})
+        EXPECT_THROW(ParseTypedNumber(text), ConversionError) << text;
+}
+
 TEST(Numbers, ParseInteger)
 {
     EXPECT_EQ(ParseInteger("1.234"), 1234);

@@ -102,6 +102,12 @@ TEST_F(ProgramSettingsTest, TypedValuesReadAsWritten)
         }
         EXPECT_EQ(settings.cepTimeLimitSeconds().value_or(0), c.cepSeconds);
     }
+    const std::pair<const char*, int> replyTimeouts[] = {
+        {"3", 3}, {" 240 ", 240}, {"3600", 3600}, {"3601", 0}, {"0", 0}, {"-5", 0}, {"quatro", 0}};
+    for (const auto& [value, seconds] : replyTimeouts) {
+        write(QByteArray("[EMAIL]\nTEMPO_RESPOSTA=") + value);
+        EXPECT_EQ(ProgramSettings(path()).mailReplyTimeoutSeconds().value_or(0), seconds) << value;
+    }
 
     write("[MONTAGEM PROMOCAO]\r\nCONTATO=Fone (11) 5555-0000; e-mail: vendas@exemplo.com.br\r\n"
           "[ConsultaCEP]\r\nEndereco=  https://cep.exemplo.com.br/consulta  \r\n"

@@ -1,7 +1,7 @@
 #include "OrderFixture.h"
-#include "orders/EmailText.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
+#include "reports/EmailText.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,22 @@ TEST_F(OrderCore, NewOrderIsStoredAsOpenWithItsHeader)
 {
     Order order = OrderFixture::newOrder("12");
     order.applyPromotion = true;
-    order.notes = QString(250, 'x');
-    order.customerReference = "PED-CLIENTE-0001-EXTRA";
+    // Texts longer than the order keeps are refused whole, never cut.
+    const std::pair<QString, QString> tooLong[] = {
+        {QString(201, 'x'), "A observação do pedido aceita até 200 caracteres; foram informados 201."},
+        {"PED-CLIENTE-0001", "O número do pedido do cliente aceita até 15 caracteres; foram informados 16."},
+    };
+    for (const auto& [text, message] : tooLong) {
+        Order refused = order;
+        (text.size() > 16 ? refused.notes : refused.customerReference) = text;
+        const std::optional<Refusal> refusal = SaveOrder(f.db, refused, f.settings, OrderFixture::today());
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->message, message);
+    }
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 0);
+
+    order.notes = QString(200, 'x');
+    order.customerReference = "PED-CLIENTE-000";
     ASSERT_FALSE(SaveOrder(f.db, order, f.settings, OrderFixture::today()));
     ASSERT_GT(order.id, 0);
     EXPECT_EQ(order.id, f.count("SELECT MAX(IDPEDIDO) FROM TB_PEDIDO"));
@@ -469,12 +483,13 @@ TEST_F(OrderCore, SentMailIsRecordedOnlyInItsOrder)
     };
     const Case cases[] = {
         {"a list belongs to no order", 0, "lista@cliente.test", false, QString()},
-        {"a boleto belongs to no order", kBoletoEmailNumber, "boleto@cliente.test", false, QString()},
+        {"a boleto belongs to no order", reports::kBoletoEmailNumber, "boleto@cliente.test", false,
+         QString()},
         {"an order", mailed.id, "o'brien@cliente.test; 100%_@x.test", true,
          "o'brien@cliente.test; 100%_@x.test"},
         {"recipients beyond the column", mailed.id, longList, true, longList.left(255)},
     };
-    f.insert("TB_PEDIDO", {{"IDPEDIDO", qint64(kBoletoEmailNumber)}, {"STATUS_PEDIDO", "Aberto"}});
+    f.insert("TB_PEDIDO", {{"IDPEDIDO", qint64(reports::kBoletoEmailNumber)}, {"STATUS_PEDIDO", "Aberto"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RecordOrderMailSent(f.db, c.number, c.recipients, QDate(2026, 12, 3)), c.recorded);

@@ -116,6 +116,28 @@ TEST_F(RepcliOrder, RefusalsExitWithTheMessage)
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 0);
 }
 
+// Numbers are read the Brazilian way only, and a text longer than the order keeps is refused
+// whole instead of being cut.
+TEST_F(RepcliOrder, TypedNumbersAndTextsAreTakenAsWrittenOrRefused)
+{
+    ASSERT_EQ(order({"new", "--customer", "12"}).exitCode, 0);
+    const auto thousand = order({"add", "1", "B100", "1.000"});
+    ASSERT_EQ(thousand.exitCode, 0) << thousand.err.toStdString();
+    EXPECT_EQ(f.count("SELECT SUM(QUANTIDADE) FROM TB_ITENS_PEDIDO"), 1000);
+    const auto point = order({"add", "1", "B100", "1.5"});
+    EXPECT_EQ(point.exitCode, 1);
+    EXPECT_EQ(point.err.trimmed(), "Quantidade de peças de produto inválida.");
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO"), 1);
+
+    const auto longNotes = order({"new", "--customer", "12", "--obs", QString(201, 'x')});
+    EXPECT_EQ(longNotes.exitCode, 1);
+    EXPECT_EQ(longNotes.err.trimmed(),
+              "A observação do pedido aceita até 200 caracteres; foram informados 201.");
+    EXPECT_EQ(order({"new", "--customer", "12", "--obs", QString(200, 'x')}).exitCode, 0);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM TB_PEDIDO"), 2);
+    EXPECT_EQ(f.count("SELECT LENGTH(OBSERVACOES) FROM TB_PEDIDO WHERE IDPEDIDO = 2"), 200);
+}
+
 // A line and the totals it causes are stored together: when the totals cannot be written (here a
 // trigger stands for a full or locked disk at that moment), the line is not stored either, the
 // header keeps its value and the command fails.

@@ -111,16 +111,16 @@ TEST(OrderHistoryLocal, RowsCarryCustomerCarrierAndMailData)
 
     EXPECT_EQ(joao.Cliente(), "000012-AUTO PECAS JOAO LTDA");
     EXPECT_EQ(joao.Transportadora(), "00003-TRANSPORTES BETA");
-    EXPECT_EQ(joao.MailKind(), EmailKind::Order);
+    EXPECT_EQ(joao.MailKind(), reports::EmailKind::Order);
     EXPECT_EQ(joao.MailRecipient(), "joao@exemplo.com.br");
     EXPECT_DOUBLE_EQ(joao.VALOR, 1000.5);
 
     // A customer not yet registered is named and mailed from the order itself.
     EXPECT_EQ(unregistered.Cliente(), "000000-OFICINA NOVA ME");
-    EXPECT_EQ(unregistered.MailKind(), EmailKind::Quotation);
+    EXPECT_EQ(unregistered.MailKind(), reports::EmailKind::Quotation);
     EXPECT_EQ(unregistered.MailRecipient(), "compras@oficinanova.com.br");
     // A registered customer without an address is mailed at the one the order keeps.
-    EXPECT_EQ(maria.MailKind(), EmailKind::Complement);
+    EXPECT_EQ(maria.MailKind(), reports::EmailKind::Complement);
     EXPECT_EQ(maria.MailRecipient(), "loja@maria.com.br");
     EXPECT_EQ(maria.Transportadora(), ""); // no carrier chosen
 
@@ -128,13 +128,14 @@ TEST(OrderHistoryLocal, RowsCarryCustomerCarrierAndMailData)
     struct Mail
     {
         const LocalOrderRow& row;
-        OrderMail expected;
+        orders::OrderMail expected;
     };
     for (const Mail& m :
-         {Mail{joao, {1, "joao@exemplo.com.br", "AUTO PECAS JOAO LTDA", EmailKind::Order, "ANA PAULA"}},
+         {Mail{joao,
+               {1, "joao@exemplo.com.br", "AUTO PECAS JOAO LTDA", reports::EmailKind::Order, "ANA PAULA"}},
           Mail{unregistered,
-               {5, "compras@oficinanova.com.br", "OFICINA NOVA ME", EmailKind::Quotation, ""}}}) {
-        const OrderMail mail = m.row.Mail();
+               {5, "compras@oficinanova.com.br", "OFICINA NOVA ME", reports::EmailKind::Quotation, ""}}}) {
+        const orders::OrderMail mail = m.row.Mail();
         SCOPED_TRACE(mail.orderId);
         EXPECT_EQ(mail.orderId, m.expected.orderId);
         EXPECT_EQ(mail.recipients, m.expected.recipients);

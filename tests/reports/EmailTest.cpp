@@ -1,8 +1,9 @@
 #include "SmtpPeer.h"
 #include "common/TCriptografa.h"
-#include "orders/EmailText.h"
-#include "orders/TEnviaEmail.h"
+#include "orders/OrderMail.h"
+#include "reports/EmailText.h"
 #include "reports/ReportBuilder.h"
+#include "reports/TEnviaEmail.h"
 #include "store/Schema.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+using namespace reports;
 
 namespace {
 
@@ -282,7 +285,7 @@ TEST(EmailText, OrderMailAttachmentAndKind)
     const std::pair<qint64, const char*> names[] = {
         {1, "0000001.PDF"}, {42, "0000042.PDF"}, {1234567, "1234567.PDF"}, {12345678, "12345678.PDF"}};
     for (const auto& [id, name] : names) {
-        EXPECT_EQ(OrderMailAttachment(id), name);
+        EXPECT_EQ(orders::OrderMailAttachment(id), name);
         EXPECT_TRUE(ComposeEmail(EmailKind::Order, id, "C", "S", "N")
                         .body.contains(" n&uacute;mero " + QString(name).chopped(4) + ".<br>"))
             << name;
@@ -292,7 +295,7 @@ TEST(EmailText, OrderMailAttachmentAndKind)
                                                        {false, true, EmailKind::Complement},
                                                        {true, true, EmailKind::Quotation}};
     for (const auto& [quotation, complement, kind] : kinds)
-        EXPECT_EQ(OrderMailKind(quotation, complement), kind) << quotation << complement;
+        EXPECT_EQ(orders::OrderMailKind(quotation, complement), kind) << quotation << complement;
 }
 
 TEST(EmailText, SubjectAndBodyByKindAndNumber)

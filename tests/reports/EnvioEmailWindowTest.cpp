@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
+#include "orders/OrderMail.h"
 #include "reports/ui/TfrmEnvioEmail.h"
 #include "store/Schema.h"
 #include "support/TestFiles.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace reports;
 
 namespace {
 
@@ -75,9 +78,13 @@ TEST_F(EnvioEmailWindow, SentOrderMailRecordsTheRecipientsAndTheDay)
     window.Assunto = "Pedido de vendas";
     window.Mensagem = "<html><body>ok</body></html>";
     window.Pedido = 42;
+    window.RegistraEnvio = [this](const QString& recipients) {
+        return orders::RecordSentOrderMail(db, 42, recipients, QDate::currentDate());
+    };
     // A recipient list longer than the column: every address gets the mail, the order keeps 255 characters.
+    // (18 of them fill most of the field's 500 characters.)
     QStringList addresses;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 18; ++i)
         addresses << QString("Comprador%1@Cliente.test").arg(i, 2, 10, QChar('0'));
     window.SetDestinatario(addresses.join(", "));
     window.SetAnexo("0000042.PDF");
@@ -88,7 +95,7 @@ TEST_F(EnvioEmailWindow, SentOrderMailRecordsTheRecipientsAndTheDay)
     EXPECT_TRUE(window.EnviouEmail);
     EXPECT_EQ(window.findChild<QLabel*>("lbStatus")->text(), "Envio de e-mail finalizado com sucesso.");
     ASSERT_EQ(peer.messages().size(), 1);
-    EXPECT_EQ(peer.messages().first().recipients.size(), 22); // 20 + copy to the user + blind copy
+    EXPECT_EQ(peer.messages().first().recipients.size(), 20); // 18 + copy to the user + blind copy
     const MimeMessage mime = MimeMessage::parse(peer.messages().first().data);
     ASSERT_EQ(mime.parts.size(), 2);
     EXPECT_EQ(mime.parts[1].body, "%PDF-1.4 pedido 42"); // found although the name differs in case
@@ -151,6 +158,9 @@ TEST_F(EnvioEmailWindow, FailuresShowTheirMessagesAndLeaveTheOrderUnmarked)
         MessageRecorder messages;
         TfrmEnvioEmail window(db);
         window.Pedido = 42;
+        window.RegistraEnvio = [this](const QString& recipients) {
+            return orders::RecordSentOrderMail(db, 42, recipients, QDate::currentDate());
+        };
         window.SetDestinatario("cliente@cliente.test");
         window.SetAnexo(c.attachment);
         send(window);

@@ -4,17 +4,19 @@
 #include "server/TSMClient.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
+#include <zlib.h>
 
 namespace {
 
 // An answer streamed in pieces: `head`, then `block` repeated until `bytes` have gone, then `tail`.
-// `sent` counts what the client took.
+// `sent` counts what the client took, decoded.
 struct StreamedAnswer
 {
     std::string head;
@@ -23,30 +25,92 @@ struct StreamedAnswer
     std::string tail;
 };
 
-void Stream(httplib::Response& response, const StreamedAnswer& answer,
-            std::shared_ptr<std::atomic<qint64>> sent)
+// How the answer travels: as it is, compressed by the HTTP library for a client that asks (a
+// level-6 stream, as the reference server sends), or deflated at the highest level by the handler
+// itself: a few kilobytes that inflate to the whole answer, the compressed bomb.
+enum class Encoding
+{
+    Plain,
+    ByTheLibrary,
+    Bomb,
+};
+
+const char* Label(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Plain:
+        return "plain";
+    case Encoding::ByTheLibrary:
+        return "compressed";
+    case Encoding::Bomb:
+        return "compressed bomb";
+    }
+    return "";
+}
+
+// A gzip stream fed piece by piece.
+class GzipStream
+{
+public:
+    GzipStream() { deflateInit2(&m_stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY); }
+    ~GzipStream() { deflateEnd(&m_stream); }
+    GzipStream(const GzipStream&) = delete;
+    GzipStream& operator=(const GzipStream&) = delete;
+
+    std::string compress(const std::string& piece, bool last)
+    {
+        std::string out;
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        m_stream.avail_in = uInt(piece.size());
+        char buffer[1 << 16];
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            m_stream.avail_out = sizeof buffer;
+            deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+            out.append(buffer, sizeof buffer - m_stream.avail_out);
+        } while (m_stream.avail_out == 0);
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+};
+
+void Stream(httplib::Response& response, const StreamedAnswer& answer, Encoding encoding,
+            std::shared_ptr<std::atomic<qint64>> sent, std::shared_ptr<std::atomic<qint64>> onTheWire)
 {
     auto state = std::make_shared<StreamedAnswer>(answer);
-    response.set_chunked_content_provider("application/json",
-                                          [state, sent, phase = 0](size_t, httplib::DataSink& sink) mutable {
-                                              const std::string* piece = nullptr;
-                                              if (phase == 0) {
-                                                  piece = &state->head;
-                                                  phase = 1;
-                                              } else if (phase == 1 && *sent < state->bytes) {
-                                                  piece = &state->block;
-                                              } else if (phase == 1) {
-                                                  piece = &state->tail;
-                                                  phase = 2;
-                                              } else {
-                                                  sink.done();
-                                                  return true;
-                                              }
-                                              if (!sink.write(piece->data(), piece->size()))
-                                                  return false; // the client gave up
-                                              *sent += qint64(piece->size());
-                                              return true;
-                                          });
+    std::shared_ptr<GzipStream> gzip;
+    // The library compresses application/json for a client that asks; other types go as they are.
+    std::string type = "application/json";
+    if (encoding != Encoding::ByTheLibrary)
+        type = "application/json; charset=utf-8";
+    if (encoding == Encoding::Bomb) {
+        gzip = std::make_shared<GzipStream>();
+        response.set_header("Content-Encoding", "gzip");
+    }
+    response.set_chunked_content_provider(
+        type, [state, sent, onTheWire, gzip, phase = 0](size_t, httplib::DataSink& sink) mutable {
+            const std::string* piece = nullptr;
+            if (phase == 0) {
+                piece = &state->head;
+                phase = 1;
+            } else if (phase == 1 && *sent < state->bytes) {
+                piece = &state->block;
+            } else if (phase == 1) {
+                piece = &state->tail;
+                phase = 2;
+            } else {
+                sink.done();
+                return true;
+            }
+            const std::string wire = gzip ? gzip->compress(*piece, phase == 2) : *piece;
+            if (!sink.write(wire.data(), wire.size()))
+                return false; // the client gave up
+            *sent += qint64(piece->size());
+            *onTheWire += qint64(wire.size());
+            return true;
+        });
 }
 
 std::string Repeated(const std::string& unit, size_t bytes)
@@ -123,24 +187,36 @@ TEST(HostileAnswers, RefusedWhileTheyArrive)
          false,
          prazo},
     };
-    for (const Case& c : cases) {
-        auto sent = std::make_shared<std::atomic<qint64>>(0);
-        LoopbackServer server(
-            [&](const httplib::Request&, httplib::Response& response) { Stream(response, c.answer, sent); });
-        const TSMClient client(server.connection());
-        CountingSink sink;
-        try {
-            c.call(client, sink);
-            ADD_FAILURE() << c.label << ": accepted";
-        } catch (const ServerError& e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Resposta inválida")))
-                << c.label << ": " << e.what();
+    for (const Encoding encoding : {Encoding::Plain, Encoding::ByTheLibrary, Encoding::Bomb})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(Label(encoding)) + ": " + c.label);
+            auto sent = std::make_shared<std::atomic<qint64>>(0);
+            auto onTheWire = std::make_shared<std::atomic<qint64>>(0);
+            std::string accepted;
+            LoopbackServer server([&](const httplib::Request& request, httplib::Response& response) {
+                accepted = request.get_header_value("Accept-Encoding");
+                Stream(response, c.answer, encoding, sent, onTheWire);
+            });
+            const TSMClient client(server.connection());
+            CountingSink sink;
+            try {
+                c.call(client, sink);
+                ADD_FAILURE() << "accepted";
+            } catch (const ServerError& e) {
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Resposta inválida"))) << e.what();
+            }
+            EXPECT_EQ(accepted, "gzip, deflate");
+            EXPECT_EQ(sink.rows, 0);
+            // Compressed, what the server takes in is not what the client reads: tens of
+            // megabytes fit in the socket's buffers once compressed. The client reads decoded
+            // bytes through the same bounded reader; the plain answer shows where it stops.
+            if (c.answer.bytes > 1 && encoding == Encoding::Plain) {
+                EXPECT_LT(sent->load(), c.answer.bytes / 2) << "the client read on";
+            }
+            if (encoding == Encoding::Bomb) { // what inflates to megabytes travels in kilobytes
+                EXPECT_LT(onTheWire->load() * 100, std::max<qint64>(sent->load(), 1 << 20));
+            }
         }
-        EXPECT_EQ(sink.rows, 0) << c.label;
-        if (c.answer.bytes > 1) {
-            EXPECT_LT(sent->load(), c.answer.bytes / 2) << c.label << ": the client read on";
-        }
-    }
 }
 
 // The nesting the protocol uses and a few levels more are read; past the bound, refused.
@@ -189,8 +265,10 @@ TEST(HostileAnswers, SpeedFloorAndTotalBound)
         LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
             std::this_thread::sleep_for(std::chrono::milliseconds(c.silentMs));
             auto tick = std::make_shared<int>(0);
+            // Sent as it is (a type the library does not compress): a compressing server holds
+            // slow output back until it has a block, and this is about the pace of what arrives.
             response.set_chunked_content_provider(
-                "application/json", [&c, tick](size_t, httplib::DataSink& sink) {
+                "application/json; charset=utf-8", [&c, tick](size_t, httplib::DataSink& sink) {
                     if (*tick == 0) {
                         ++*tick;
                         const std::string head = R"({"result":[{"FDJSONDataSets":[]})";
@@ -247,19 +325,22 @@ TEST(HostileAnswers, ErrorAnswersGiveTheirStatusWhateverTheirText)
          {R"({"error":{"a":{"b":[1,2)", "", 1, "]}}}"},
          QStringLiteral("Internal Server Error:\n{\"a\":{\"b\":[1,2]}}")},
     };
-    for (const Case& c : cases) {
-        auto sent = std::make_shared<std::atomic<qint64>>(0);
-        LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
-            response.status = 500;
-            Stream(response, c.answer, sent);
-        });
-        try {
-            TSMClient(server.connection()).AtualizaPrazoJSON(1);
-            ADD_FAILURE() << c.label << ": accepted";
-        } catch (const RestError& e) {
-            EXPECT_EQ(e.status(), 500) << c.label;
-            EXPECT_EQ(e.message(), c.message) << c.label;
+    for (const Encoding encoding : {Encoding::Plain, Encoding::Bomb})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(Label(encoding)) + ": " + c.label);
+            auto sent = std::make_shared<std::atomic<qint64>>(0);
+            auto onTheWire = std::make_shared<std::atomic<qint64>>(0);
+            LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+                response.status = 500;
+                Stream(response, c.answer, encoding, sent, onTheWire);
+            });
+            try {
+                TSMClient(server.connection()).AtualizaPrazoJSON(1);
+                ADD_FAILURE() << "accepted";
+            } catch (const RestError& e) {
+                EXPECT_EQ(e.status(), 500);
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_LT(sent->load(), kHostileBytes / 2) << "the client read on";
         }
-        EXPECT_LT(sent->load(), kHostileBytes / 2) << c.label << ": the client read on";
-    }
 }

@@ -1,8 +1,10 @@
 #include "store/LocalDatabase.h"
 
+#include "store/DatabaseCheck.h"
 #include "store/LogCheckpointer.h"
 #include "store/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -184,4 +186,106 @@ TEST_F(LocalDatabaseTest, CheckpointerCopiesTheLogIntoTheFile)
     writer.exec("INSERT INTO LIXO VALUES (1)");
     Database reader = Database::open(path());
     EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM LIXO").toInt(), 1501);
+}
+
+namespace {
+
+// A connection that added `rows` rows to `table` (its text column `column`) and still has them in
+// its write-ahead log: what a crash would leave beside the file while it is open (a clean close
+// copies the log home).
+Database WriteIntoLog(const QString& file, const QString& table, const QString& column, int rows,
+                      int pageSize = 0)
+{
+    Database db = Database::open(file);
+    if (pageSize != 0)
+        db.exec(QString("PRAGMA page_size = %1; VACUUM").arg(pageSize));
+    store::UseWriteAheadLog(db);
+    db.exec("PRAGMA wal_autocheckpoint = 0");
+    db.StartTransaction();
+    auto insert = db.prepare(QString("INSERT INTO %1 (%2) VALUES (:V)").arg(table, column));
+    for (int i = 0; i < rows; ++i)
+        insert.bind(":V", QString("%1 %2").arg(table).arg(i).repeated(4)).execute();
+    db.CommitTransaction();
+    return db;
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList SetAside(const QDir& dir)
+{
+    return dir.entryList({"DADOS.FRM-wal.*"}, QDir::Files);
+}
+
+} // namespace
+
+// A log copied over from another file (a support engineer copying a folder by hand) would leave
+// the file malformed for good once copied home: it is moved aside unapplied, with a notice, and the
+// file opens as it was. A log of another page size is refused from its header alone.
+TEST_F(LocalDatabaseTest, ForeignLogIsSetAsideUnapplied)
+{
+    for (const int otherPageSize : {0, 1024}) {
+        SCOPED_TRACE(otherPageSize);
+        QTemporaryDir folder;
+        const QString own = QDir(folder.path()).filePath("DADOS.FRM");
+        const QString other = QDir(folder.path()).filePath("OUTRA.FRM");
+        store::CreateDatabase(own, store::kCurrentSchemaVersion);
+        store::CreateDatabase(other, store::kCurrentSchemaVersion);
+        WriteIntoLog(own, "TB_MARCAS", "FORNECEDOR", 3000); // closed: copied home
+        ASSERT_FALSE(QFile::exists(own + "-wal"));
+        {
+            Database crashing = WriteIntoLog(other, "TB_ARQUIVO_IMAGENS", "NOME", 3000, otherPageSize);
+            WriteWholeFile(own + "-wal", ReadWholeFile(other + "-wal"));
+        }
+
+        LocalDatabaseResult result = store::OpenLocalDatabase(folder.path());
+        ASSERT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
+        EXPECT_TRUE(
+            result.notice.startsWith("O arquivo DADOS.FRM-wal não pertence à base de dados DADOS.FRM ("))
+            << result.notice.toStdString();
+        const QStringList aside = SetAside(QDir(folder.path()));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(result.notice.endsWith("e foi movido para " + aside[0] + " sem ser aplicado."));
+        EXPECT_EQ(result.db.scalar("SELECT COUNT(*) FROM TB_MARCAS").toInt(), 3000);
+        EXPECT_EQ(result.db.scalar("SELECT COUNT(*) FROM TB_ARQUIVO_IMAGENS").toInt(), 0);
+        EXPECT_EQ(result.db.scalar("PRAGMA quick_check").toString(), "ok");
+    }
+}
+
+// The file's own log, left by a crash, is played back as always; so is the log of a file some
+// connection has open (the check never takes it from under a running program).
+TEST_F(LocalDatabaseTest, OwnLogIsKept)
+{
+    store::CreateDatabase(path(), store::kCurrentSchemaVersion);
+    QTemporaryDir crashed;
+    const QString image = QDir(crashed.path()).filePath("DADOS.FRM");
+    {
+        Database running = WriteIntoLog(path(), "TB_MARCAS", "FORNECEDOR", 3000);
+        // The file as a crash would leave it: its log not copied home.
+        ASSERT_TRUE(QFile::copy(path(), image));
+        WriteWholeFile(image + "-wal", ReadWholeFile(path() + "-wal"));
+
+        // Open elsewhere: the log is that connection's.
+        EXPECT_EQ(store::SetAsideForeignLog(path()), "");
+        EXPECT_TRUE(QFileInfo(path() + "-wal").size() > 0);
+        EXPECT_EQ(running.scalar("SELECT COUNT(*) FROM TB_MARCAS").toInt(), 3000);
+    }
+
+    EXPECT_EQ(store::SetAsideForeignLog(image), "");
+    EXPECT_TRUE(SetAside(QDir(crashed.path())).isEmpty());
+    LocalDatabaseResult result = store::OpenLocalDatabase(crashed.path());
+    ASSERT_EQ(result.kind, Kind::Ok) << result.message.toStdString();
+    EXPECT_EQ(result.notice, "");
+    EXPECT_EQ(result.db.scalar("SELECT COUNT(*) FROM TB_MARCAS").toInt(), 3000);
 }

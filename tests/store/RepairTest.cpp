@@ -83,11 +83,15 @@ protected:
         return worker;
     }
 
-    // A failed repair leaves the damaged file exactly as it was, and nothing beside it.
-    void expectUntouched(const QByteArray& digest)
+    // A failed repair leaves the damaged file exactly as it was, and nothing beside it but the
+    // backup, which is kept (a copy of the damaged file) once the file's version could be read.
+    void expectUntouched(const QByteArray& digest, bool backupKept)
     {
         EXPECT_EQ(FileDigest(database()), digest);
-        EXPECT_FALSE(QFile::exists(backup()));
+        if (backupKept)
+            EXPECT_EQ(FileDigest(backup()), digest);
+        else
+            EXPECT_FALSE(QFile::exists(backup()));
         EXPECT_FALSE(QFile::exists(marker()));
         EXPECT_FALSE(QFile::exists(dir.filePath("DADOS.FRM.NOVO")));
     }
@@ -170,22 +174,26 @@ TEST_F(RepairTest, FileThatCannotBeRebuiltIsLeftUntouched)
         std::function<void()> damage;
         QString shell;
         const char* message;
+        bool backupKept;
     } cases[] = {
         {"zero length",
          [&] { ASSERT_TRUE(QFile(database()).resize(0)); },
          {},
-         "Falha na manutenção: Não foi possível verificar a versão da base de dados."},
+         "Falha na manutenção: Não foi possível verificar a versão da base de dados.",
+         false},
         {"header destroyed",
          [&] { Overwrite(database(), 0, QByteArray(100, '\0')); },
          {},
-         "Falha na manutenção: Não foi possível verificar a versão da base de dados."},
+         "Falha na manutenção: Não foi possível verificar a versão da base de dados.",
+         false},
         {"schema page destroyed",
          [&] { Overwrite(database(), 100, QByteArray(4096 - 100, '\x33')); },
          {},
-         "Falha na manutenção: nenhuma tabela pôde ser lida da base de dados danificada"},
+         "Falha na manutenção: nenhuma tabela pôde ser lida da base de dados danificada",
+         true},
         {"no shell", [&] { Overwrite(database(), 5 * 4096, QByteArray(4096, '\x33')); },
-         dir.filePath("no-such-folder/sqlite3"),
-         "Falha na manutenção: o programa sqlite3 não foi encontrado"},
+         dir.filePath("no-such-folder/sqlite3"), "Falha na manutenção: o programa sqlite3 não foi encontrado",
+         true},
     };
     QFile::copy(database(), dir.filePath("pristine"));
     for (const Case& c : cases) {
@@ -196,6 +204,6 @@ TEST_F(RepairTest, FileThatCannotBeRebuiltIsLeftUntouched)
         const store::TCorrigeBase worker = repair(c.shell);
         EXPECT_TRUE(worker.MensagemErro().startsWith(QString::fromUtf8(c.message)))
             << c.label << ": " << worker.MensagemErro().toStdString();
-        expectUntouched(damaged);
+        expectUntouched(damaged, c.backupKept);
     }
 }

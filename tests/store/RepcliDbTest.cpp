@@ -1,9 +1,11 @@
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using testsupport::RunRepcli;
@@ -89,4 +91,29 @@ TEST(RepcliDb, RepairRebuildsOrSaysWhyNot)
         QString::fromUtf8("\nFalha na manutenção: Não foi possível verificar a versão da base de dados.")))
         << run.err.toStdString();
     EXPECT_EQ(QFileInfo(empty.fileName()).size(), 0);
+}
+
+// A log of another file beside the program's database is set aside with a notice before any
+// command connects, and the command goes on with the file as it was.
+TEST(RepcliDb, ForeignLogIsSetAsideBeforeACommand)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("DADOS.FRM");
+    ASSERT_EQ(RunRepcli({"db", "create", file}).exitCode, 0);
+    QByteArray header(32, '\0');
+    qToBigEndian<quint32>(0x377f0682, header.data());  // a log's magic number
+    qToBigEndian<quint32>(3007000, header.data() + 4); // its format
+    qToBigEndian<quint32>(1024, header.data() + 8);    // pages of another size than the file's
+    QFile log(file + "-wal");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(header);
+    log.close();
+
+    const testsupport::ProcessResult run = RunRepcli({"order", "list", "--app-dir", dir.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("O arquivo DADOS.FRM-wal não pertence à base de dados DADOS.FRM (páginas "
+                                 "de 1024 bytes numa base de páginas de 4096 bytes) e foi movido para "
+                                 "DADOS.FRM-wal."))
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({"DADOS.FRM-wal.*"}).size(), 1);
 }

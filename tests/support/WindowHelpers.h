@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,20 +34,25 @@ inline void pressEnter(QWidget* widget)
     QTest::keyClick(widget, Qt::Key_Return);
 }
 
-// Calls action once a visible top-level window of type T appears (polled from the event loop,
-// so it also runs inside a modal window's loop). Gives up after timeoutMs.
+// Calls action once a top-level window of type T has appeared: shown and exposed, so the platform's
+// own show events (its activation among them) have been delivered before the action closes it. A
+// window closed while those events are still queued would be activated after it went away and take
+// the activation from the window under it. Polled from the event loop, so it also runs inside a
+// modal window's loop. Gives up after timeoutMs.
 template <typename T> void WhenShown(std::function<void(T*)> action, int timeoutMs = 20000)
 {
     auto* timer = new QTimer;
     auto remaining = std::make_shared<int>(timeoutMs / 10);
     QObject::connect(timer, &QTimer::timeout, [timer, remaining, action] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<T*>(window); found && found->isVisible()) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* found = qobject_cast<T*>(window);
+            if (found && found->isVisible() && found->windowHandle() && found->windowHandle()->isExposed()) {
                 timer->stop();
                 timer->deleteLater();
                 action(found);
                 return;
             }
+        }
         if (--*remaining <= 0) {
             timer->stop();
             timer->deleteLater();

@@ -1,5 +1,6 @@
 // Whole runs against the reference server seeded with the demo data, on fresh files of the current version.
 #include "SyncTestSupport.h"
+#include "reports/TEnviaEmail.h"
 #include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
 #include "support/TestSupport.h"
@@ -400,6 +401,11 @@ TEST_F(ServerSync, CompanyStepRefreshesTheSettingsAndCountsTheRuns)
         << app.CompanyContactLine.toStdString();
     EXPECT_EQ(app.LastUpdate, folder->open().scalar("SELECT ATUALIZACAO FROM TB_USUARIO").toString());
     EXPECT_EQ(LocalCount("SELECT CONTADOR FROM TB_EMPRESA"), 1);
+    {
+        // The demo company's mail settings are ones the client logs in with.
+        store::Database db = folder->open();
+        EXPECT_TRUE(reports::ReadSmtpSettings(db).logsIn());
+    }
     const RunResult second = RunSync(*folder);
     ASSERT_FALSE(second.outcome.failed);
     EXPECT_EQ(LocalCount("SELECT CONTADOR FROM TB_EMPRESA"), 2) << "the counter read at the check, plus one";
@@ -869,3 +875,46 @@ TEST_F(ServerSync, UnknownUserStopsTheRun)
 }
 
 } // namespace
+
+// Answers come compressed from a server that offers it and store exactly what plain ones do: a
+// full run against the server compressing and one against it sending as it is leave every table
+// with the same rows.
+TEST_F(ServerSync, CompressedAndPlainAnswersStoreTheSameRows)
+{
+    Baseline();
+    EXPECT_TRUE(server.output().contains(" AtualizaProdutoJSON 200 ")) << server.output().toStdString();
+    EXPECT_TRUE(QRegularExpression(" AtualizaProdutoJSON 200 \\d+ bytes \\d+ ms gzip")
+                    .match(server.output())
+                    .hasMatch())
+        << "the server compressed the product table";
+
+    const qsizetype before = server.output().size();
+    RestartServer({"--gzip-level", "0"});
+    AppFolder plain(server);
+    const RunResult second = RunSync(plain);
+    ASSERT_FALSE(second.outcome.failed) << second.lines.join('\n').toStdString();
+    const QString plainLog = server.output().mid(before);
+    EXPECT_TRUE(plainLog.contains(" AtualizaProdutoJSON 200 ")) << plainLog.toStdString();
+    EXPECT_FALSE(plainLog.contains(" gzip")) << "level 0 never compresses";
+
+    store::Database db = folder->open();
+    db.exec(QStringLiteral("ATTACH DATABASE '%1' AS plain").arg(plain.open().path().replace('\'', "''")));
+    const store::Rows tables = db.select(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    int compared = 0;
+    for (int i = 0; i < tables.size(); ++i) {
+        const QString table = tables.text(i, "name");
+        if (table == "TB_USUARIO") // the time of the run
+            continue;
+        SCOPED_TRACE(table.toStdString());
+        const QString quoted = store::QuoteIdentifier(table);
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM main." + quoted).toInt(),
+                  db.scalar("SELECT COUNT(*) FROM plain." + quoted).toInt());
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM (SELECT * FROM main." + quoted +
+                            " EXCEPT SELECT * FROM plain." + quoted + ")")
+                      .toInt(),
+                  0);
+        ++compared;
+    }
+    EXPECT_GT(compared, 40);
+}

@@ -31,6 +31,8 @@ std::optional<store::Database> OpenAppDatabase(const Options& options, const QSt
         err() << "A base de dados está danificada: " << damage << Qt::endl;
         return std::nullopt;
     }
+    if (const QString notice = store::SetAsideForeignLog(context.DatabasePath()); !notice.isEmpty())
+        err() << notice << Qt::endl;
     store::Database db = store::OpenConnection(context.DatabasePath());
     if (store::IsNewerSchema(db.userVersion())) {
         err() << store::NewerSchemaMessage(db.userVersion()) << Qt::endl;

@@ -43,6 +43,8 @@ int upgrade(const QString& file)
         repcli::err() << "A base de dados está danificada: " << damage << Qt::endl;
         return 1;
     }
+    if (const QString notice = store::SetAsideForeignLog(file); !notice.isEmpty())
+        repcli::err() << notice << Qt::endl;
     Database db = Database::open(file);
     if (!reportDamage(db))
         return 1;

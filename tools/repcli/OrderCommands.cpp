@@ -49,14 +49,11 @@ std::optional<qint64> orderId(const QString& text)
     return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
 }
 
-// A number typed with a decimal point or a decimal comma.
+// A number as a representative writes it: "1.000" is one thousand, "2,5" two and a half.
 std::optional<double> number(const QString& text)
 {
     try {
-        QString t = text.trimmed();
-        if (!t.contains(','))
-            t.replace('.', ',');
-        return ParseNumber(t);
+        return ParseTypedNumber(text);
     } catch (const ConversionError&) {
         return std::nullopt;
     }

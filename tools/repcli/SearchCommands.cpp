@@ -2,6 +2,7 @@
 #include "catalogue/ProductResultModel.h"
 #include "catalogue/ProductSearch.h"
 #include "common/AppContext.h"
+#include "store/LocalDatabase.h"
 #include "store/ProductSearchIndex.h"
 
 #include <QDir>
@@ -88,8 +89,7 @@ int runSearch(const QStringList& args)
             return repcli::usageError(QString("--offer: oferta inválida \"%1\"").arg(o.value("offer")));
     }
     try {
-        store::Database db = store::Database::open(app.DatabasePath());
-        db.setBusyTimeout(5000);
+        store::Database db = store::OpenConnection(app.DatabasePath());
         catalogue::SearchPricing pricing = catalogue::ReadSearchPricing(db);
         if (o.has("customer")) {
             const auto customer = catalogue::LookupCustomer(db, o.value("customer"));

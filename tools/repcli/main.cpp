@@ -2,12 +2,18 @@
 #include "store/Database.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace repcli {
 
@@ -111,10 +117,29 @@ int runGuarded(const std::function<int()>& command)
     return rc;
 }
 
+// Qt wants the session's private runtime folder (XDG_RUNTIME_DIR); a shell without one (a service,
+// su, CI) would get Qt's warning about it ahead of the command's answer. Without it, repcli uses a
+// folder of its own in the temporary folder, private to the user as the standard asks.
+void prepareRuntimeFolder()
+{
+#ifdef Q_OS_UNIX
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray folder =
+        QFile::encodeName(QDir::tempPath()) + "/repcli-runtime-" + QByteArray::number(uint(getuid()));
+    ::mkdir(folder.constData(), 0700);
+    struct stat info = {};
+    if (::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+        (info.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", folder);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    prepareRuntimeFolder();
     // Reports lay out text with the system's fonts: their commands run as a GUI application that
     // never shows a window.
     bool reports = false;

@@ -82,12 +82,7 @@ QTableView* MakeProductGrid(const QString& name, ProductResultModel* model, QWid
     grid->setObjectName(name);
     grid->setModel(model);
     grid->setItemDelegate(new ProductGridDelegate(grid));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setTabKeyNavigation(false); // Tab leaves the grid; the arrows and Page Down move in it
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(22);
+    SetUpResultGrid(grid, {.singleSelection = true, .tabLeavesGrid = true});
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setWordWrap(false);
     // A column whose title or values do not fit its width (a long description or supplier) is

@@ -3,6 +3,7 @@
 #include "catalogue/ProductSearch.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,9 +34,7 @@ TfrmComponentesKits::TfrmComponentesKits(const store::Rows& components, QWidget*
     auto* grid = new QTableView(this);
     grid->setObjectName("dbgComponentes");
     grid->setModel(m_model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
+    SetUpResultGrid(grid, {.rowHeight = 0});
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setColumnWidth(0, 130);
     grid->setColumnWidth(3, 240);

@@ -4,6 +4,7 @@
 #include "catalogue/ui/TfrmInfoCliente.h"
 #include "common/AppContext.h"
 #include "common/Numbers.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
@@ -411,7 +412,7 @@ void TfrmConsultaClientes::btPesquisarClick()
     filters.documento = m_documento->text();
     filters.days = m_dias->text();
     std::vector<CustomerListRow> rows;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy(this);
     try {
         const CustomerSearch search =
             BuildCustomerSearch(filters, store::ReadSellerRestriction(m_db), m_today);
@@ -420,12 +421,12 @@ void TfrmConsultaClientes::btPesquisarClick()
             SortCustomerList(rows, CustomerOrder::UltimaCompra);
         m_newestFirst = !search.byLastPurchase;
     } catch (const store::DbError& e) {
-        QApplication::restoreOverrideCursor();
+        busy.pause();
         ShowMessage(MessageKind::Error, QStringLiteral("Erro ao pesquisar clientes: ") + e.message(),
                     DialogButton::Ok, this);
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.pause();
     if (rows.empty()) {
         discardResult();
         ShowMessage(MessageKind::Information, QStringLiteral("Nenhum cliente encontrado."), DialogButton::Ok,

@@ -9,6 +9,7 @@
 #include "common/BackgroundTask.h"
 #include "common/Numbers.h"
 #include "common/Platform.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/KeyConventions.h"
@@ -52,14 +53,6 @@ QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent)
     edit->setObjectName(name);
     edit->setMaxLength(maxLength);
     return edit;
-}
-
-QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent)
@@ -200,8 +193,8 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
         date->setFixedWidth(90);
     }
     // The calendar beside each date, once the program gives its date picker (SetDatePicker).
-    btDataInicio = makeButton("btDataInicio", QString(), panel);
-    btDataFim = makeButton("btDataFim", QString(), panel);
+    btDataInicio = MakeButton(panel, QString(), "btDataInicio");
+    btDataFim = MakeButton(panel, QString(), "btDataFim");
     for (auto [date, button] : {std::pair{meDataInicio, btDataInicio}, std::pair{meDataFim, btDataFim}}) {
         button->setIcon(CalendarIcon());
         button->setFixedWidth(28);
@@ -268,12 +261,12 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     btBuscaCliente->setFixedWidth(28);
     m_cliente->attachPicker();
     customer->addWidget(m_cliente, 1);
-    btConversoes = makeButton("btConversoes", "Conv.", panel);
+    btConversoes = MakeButton(panel, "Conv.", "btConversoes");
     btConversoes->setToolTip("Conversões do Cliente");
     customer->addWidget(btConversoes);
     grid->addLayout(customer, row, 1, 1, 5);
-    btPesquisar = makeButton("btPesquisar", "&Pesquisar", panel);
-    btLimpar = makeButton("btLimpar", "&Limpar", panel);
+    btPesquisar = MakeButton(panel, "&Pesquisar", "btPesquisar");
+    btLimpar = MakeButton(panel, "&Limpar", "btLimpar");
     grid->addWidget(btPesquisar, row, 6);
     grid->addWidget(btLimpar, row, 7);
     ++row;
@@ -408,13 +401,13 @@ QWidget* TfrmConsultaProdutos::buildActionBar()
         {&T::btEnviarEmail, "btEnviarEmail", "En&viar E-mail", &T::btEnviarEmailClick},
     };
     for (const Action& action : actions) {
-        QPushButton* button = makeButton(action.name, QString::fromUtf8(action.caption), bar);
+        QPushButton* button = MakeButton(bar, QString::fromUtf8(action.caption), action.name);
         this->*action.button = button;
         m_actionButtons << button;
         layout->addWidget(button);
         connect(button, &QPushButton::clicked, this, action.click);
     }
-    btFechar = makeButton("btFechar", "&Fechar", bar);
+    btFechar = MakeButton(bar, "&Fechar", "btFechar");
     layout->addStretch();
     layout->addWidget(btFechar);
     connect(btFechar, &QPushButton::clicked, this, &TfrmConsultaProdutos::btFecharClick);
@@ -502,7 +495,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
     if (!btPesquisar->isEnabled())
         return false;
     btPesquisar->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy(this);
     bool found = false;
     try {
         // The word index is made current once per window (after a synchronisation it already is).
@@ -519,7 +512,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
         }
         SearchOutcome outcome = RunProductSearch(m_db, request, m_pricing);
         if (!outcome.ok()) {
-            QApplication::restoreOverrideCursor();
+            busy.pause();
             QLineEdit* date = outcome.invalidDate == InvalidDate::Inicio ? meDataInicio : meDataFim;
             ShowMessage(MessageKind::Error, "Data inválida.", DialogButton::Ok, this);
             date->setFocus();
@@ -534,7 +527,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
                 meDataFim->setText(outcome.dataFim);
         }
         if (outcome.rows.size() == 0) {
-            QApplication::restoreOverrideCursor();
+            busy.pause();
             ShowMessage(MessageKind::Information, "Nenhum produto encontrado.", DialogButton::Ok, this);
         } else {
             m_result.setSemSt(ckSemST->isChecked());
@@ -550,12 +543,11 @@ bool TfrmConsultaProdutos::btPesquisarClick()
         }
     } catch (const std::exception& error) {
         // Shown, not swallowed: a failed search must not look like an empty one.
-        QApplication::restoreOverrideCursor();
+        busy.pause();
         ShowMessage(MessageKind::Error, "Erro na pesquisa de produtos: " + QString::fromUtf8(error.what()),
                     DialogButton::Ok, this);
     }
-    if (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    busy.pause();
     btPesquisar->setEnabled(true);
     TrimWorkingSet();
     updateActions();
@@ -861,10 +853,10 @@ QList<PriceListRow> TfrmConsultaProdutos::listRows() const
 
 void TfrmConsultaProdutos::showList(ProductListKind kind, const QString& title, bool showPrice)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const reports::ReportDocument document =
-        ProductListDocument(m_db, App(), listRows(), kind, title, showPrice);
-    QApplication::restoreOverrideCursor();
+    const reports::ReportDocument document = [&] {
+        const BusyCursor busy(this);
+        return ProductListDocument(m_db, App(), listRows(), kind, title, showPrice);
+    }();
     reports::PreviewReport(document, this);
     dbgProdutos->setFocus();
 }
@@ -900,7 +892,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     const auto choice = chooseListType();
     if (!choice)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy(this);
     // The catalogue sent to the customer always carries the prices, whatever the printed one does.
     const reports::ReportDocument document =
         ProductListDocument(m_db, App(), listRows(),
@@ -910,7 +902,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     QDir().mkpath(App().PdfDir);
     QString error;
     const bool written = reports::WritePdf(document, App().PdfDir + "Lista.PDF", &error);
-    QApplication::restoreOverrideCursor();
+    busy.pause();
     if (!written) {
         ShowMessage(MessageKind::Error, "Não foi possível gerar o arquivo Lista.PDF: " + error,
                     DialogButton::Ok, this);
@@ -918,7 +910,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
     }
     const bool customer = m_customer && !edNomeCliente->text().trimmed().isEmpty();
     AbreEnvioEmail(m_db, customer ? m_customer->email : QString(), "Lista.PDF",
-                   customer ? m_customer->name : QString(), EmailKind::Order, App().SellerName, 0,
+                   customer ? m_customer->name : QString(), reports::EmailKind::Order, App().SellerName, 0,
                    QRect(mapToGlobal(QPoint(0, 0)), size()), this);
 }
 
@@ -971,6 +963,8 @@ void TfrmConsultaProdutos::btConversoesClick()
                     MessageKind::Information,
                     "Cliente tem sistema instalado. Os lançamentos das conversões não podem ser feitos aqui.",
                     DialogButton::Ok, this);
+            else if (onConversoes)
+                onConversoes(code, name, this);
             else
                 ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok,
                             this);

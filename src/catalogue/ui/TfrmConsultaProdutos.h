@@ -44,6 +44,8 @@ public:
 
     // "&Adicionar Pedido": hands the product code and the customer code to the order window.
     std::function<void(const QString& codigo, const QString& cliente)> onAdicionarPedido;
+    // The customer's conversion table, once the server said the customer has no system of its own.
+    std::function<void(const QString& cliente, const QString& nome, QWidget* over)> onConversoes;
     // The order price windows for the row handed on (src/app fills these; empty, the action says it
     // is not part of this version): "P&reços" and the typed price, `origem` the asking window's
     // name and `cliente` the customer code.

@@ -2,6 +2,7 @@
 
 #include "catalogue/ProductSearch.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 
 #include <QFormLayout>
 #include <QHeaderView>
@@ -49,9 +50,7 @@ TfrmFornecedoresProduto::TfrmFornecedoresProduto(store::Database& db, const QStr
     dbgFornecedores = new QTableView(this);
     dbgFornecedores->setObjectName("dbgFornecedores");
     dbgFornecedores->setModel(m_model);
-    dbgFornecedores->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgFornecedores->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgFornecedores->verticalHeader()->hide();
+    SetUpResultGrid(dbgFornecedores, {.rowHeight = 0});
     dbgFornecedores->horizontalHeader()->setStretchLastSection(true);
     dbgFornecedores->setColumnWidth(0, 260);
     dbgFornecedores->setColumnWidth(1, 200);

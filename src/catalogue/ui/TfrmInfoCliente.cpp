@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "store/CustomerQueries.h"
 #include "store/ProductFields.h"
 
@@ -79,9 +80,7 @@ TfrmInfoCliente::TfrmInfoCliente(store::Database& db, const QString& Cliente, QW
     m_grid = new QTableView(this);
     m_grid->setObjectName("dbgDocumentos");
     m_grid->setModel(model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    SetUpResultGrid(m_grid, {.rowHeight = 0});
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, this, &TfrmInfoCliente::accept);

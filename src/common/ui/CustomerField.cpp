@@ -60,6 +60,16 @@ void CustomerField::placeIn(QGridLayout* grid, int row, int column)
     hide();
 }
 
+void CustomerField::placeIn(QHBoxLayout* row, QWidget* besideButton)
+{
+    row->addWidget(m_code);
+    row->addWidget(m_search);
+    if (besideButton)
+        row->addWidget(besideButton);
+    row->addWidget(m_name, 1);
+    hide();
+}
+
 void CustomerField::attachPicker(QAbstractButton* extra)
 {
     if (m_attached)

@@ -58,6 +58,9 @@ public:
     // The code, the button and the name in the cells (row, column), (row, column + 1) and
     // (row, column + 2) of a grid of the same window; the field itself then stays hidden.
     void placeIn(QGridLayout* grid, int row, int column);
+    // The code, the button, `besideButton` (when given) and the name, which takes the room left,
+    // at the end of a row of the same window; the field itself then stays hidden.
+    void placeIn(QHBoxLayout* row, QWidget* besideButton = nullptr);
 
     // The code takes up to `digits` digits.
     void setDigits(int digits);

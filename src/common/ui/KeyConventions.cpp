@@ -133,3 +133,11 @@ bool FocusNextField(QWidget* window)
         }
     return false;
 }
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}

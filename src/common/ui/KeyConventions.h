@@ -2,6 +2,8 @@
 
 class QAbstractButton;
 class QApplication;
+class QPushButton;
+class QString;
 class QLineEdit;
 class QWidget;
 
@@ -31,3 +33,7 @@ bool ReachedByTabOnly(const QWidget* widget);
 // the tab order that belongs to window (also when window is embedded in another one), is shown,
 // enabled and takes Tab, passing by the controls reached by Tab only. Returns false when none.
 bool FocusNextField(QWidget* window);
+
+// A push button named `name` that never becomes a dialog's default button: Enter presses it only
+// when it has the focus.
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QString& name);

@@ -32,12 +32,19 @@ void SearchBox::addSearchButton(QPushButton* button)
     m_grid->addWidget(button, 0, m_grid->columnCount(), qMax(1, m_grid->rowCount()), 1);
 }
 
-void SetUpResultGrid(QTableView* grid)
+void SetUpResultGrid(QTableView* grid, const ResultGridOptions& options)
 {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (options.singleSelection)
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (options.alternatingRows)
+        grid->setAlternatingRowColors(true);
+    if (options.tabLeavesGrid)
+        grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(22);
+    if (options.rowHeight > 0)
+        grid->verticalHeader()->setDefaultSectionSize(options.rowHeight);
 }
 
 void FitColumnsToContents(QTableView* grid, const QList<int>& leastWidths)

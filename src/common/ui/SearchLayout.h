@@ -40,9 +40,18 @@ private:
     QGridLayout* m_grid;
 };
 
+// How a result grid differs from the search windows' own (the defaults).
+struct ResultGridOptions
+{
+    int rowHeight = 22;           // pixels; 0 keeps the style's height
+    bool singleSelection = false; // one row at a time
+    bool alternatingRows = false;
+    bool tabLeavesGrid = false; // Tab goes to the next control, not the next cell
+};
+
 // A result grid of the search windows: whole rows selected, read-only, no row numbers, rows of
-// 22 pixels.
-void SetUpResultGrid(QTableView* grid);
+// 22 pixels unless the options say otherwise.
+void SetUpResultGrid(QTableView* grid, const ResultGridOptions& options = {});
 
 // Sets each column of the grid as wide as its title and its values need (the rows the grid
 // measures: those shown and its resize precision), never narrower than leastWidths[c]; a column

@@ -3,6 +3,7 @@
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,13 +29,8 @@ TfrmBuscaCadastro::TfrmBuscaCadastro(RecordLookup source, QWidget* anchor)
 
     dbgBusca = new QTableView(this);
     dbgBusca->setObjectName(QStringLiteral("dbgBusca"));
-    dbgBusca->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgBusca->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgBusca->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgBusca->setAlternatingRowColors(true);
-    dbgBusca->verticalHeader()->hide();
-    dbgBusca->verticalHeader()->setDefaultSectionSize(20);
-    dbgBusca->setTabKeyNavigation(false);
+    SetUpResultGrid(
+        dbgBusca, {.rowHeight = 20, .singleSelection = true, .alternatingRows = true, .tabLeavesGrid = true});
     m_model = new RowTableModel<LookupRow>({{.title = QStringLiteral("Codigo"),
                                              .name = QStringLiteral("Codigo"),
                                              .field = [](const LookupRow& r) { return r.code; }},

@@ -1,7 +1,6 @@
 #include "OrderEntryWidgets.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace orderwidgets {
 
@@ -13,14 +12,6 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name, const NumberShape& s
     DecimalKeyFilter::Install(edit, shape);
     edit->setFixedWidth(edit->minimumWidth());
     return edit;
-}
-
-QPushButton* Button(QWidget* parent, const QString& text, const QString& name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace orderwidgets

@@ -4,7 +4,6 @@
 #include "orders/OrderLines.h"
 
 class QLineEdit;
-class QPushButton;
 class QString;
 class QWidget;
 
@@ -17,7 +16,5 @@ inline const NumberShape kQuantityShape{orders::kQuantityIntegerDigits, orders::
 
 // A box for numbers of the shape, as wide as its longest number needs.
 QLineEdit* NumberEdit(QWidget* parent, const QString& name, const NumberShape& shape);
-// A push button that never takes Enter as the default button.
-QPushButton* Button(QWidget* parent, const QString& text, const QString& name);
 
 } // namespace orderwidgets

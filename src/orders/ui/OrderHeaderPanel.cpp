@@ -2,7 +2,10 @@
 
 #include "DecimalKeyFilter.h"
 #include "OrderEntryWidgets.h"
+#include "common/ui/CustomerField.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/SearchLayout.h"
+#include "orders/Order.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,21 +39,15 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget* parent) : QWidget(parent)
     lbStatus->setObjectName("lbStatus");
     lbStatus->setFont(bold);
 
-    edCodCliente = new QLineEdit(this);
-    edCodCliente->setObjectName("edCodCliente");
-    edCodCliente->setMaxLength(10);
-    edCodCliente->setFixedWidth(LineEditWidthFor(edCodCliente, QString(10, QLatin1Char('9'))));
-    DecimalKeyFilter::Install(edCodCliente, false); // a code: digits only ("0" is a new customer)
-    btBuscaCliente = Button(this, QStringLiteral("..."), "btBuscaCliente");
-    btBuscaCliente->setMaximumWidth(30);
-    btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente (F5; código 0: novo cliente)"));
-    btInfoCliente = Button(this, QStringLiteral("Info"), "btInfoCliente");
+    cliente = new CustomerField(this);
+    QLineEdit* code = cliente->codeBox();
+    code->setMaxLength(10);
+    code->setFixedWidth(LineEditWidthFor(code, QString(10, QLatin1Char('9'))));
+    DecimalKeyFilter::Install(code, false); // a code: digits only ("0" is a new customer)
+    cliente->searchButton()->setMaximumWidth(30);
+    btInfoCliente = MakeButton(this, QStringLiteral("Info"), "btInfoCliente");
     btInfoCliente->setMaximumWidth(40);
     btInfoCliente->setToolTip(QStringLiteral("Informações financeiras do cliente"));
-    edNomeCliente = new QLineEdit(this);
-    edNomeCliente->setObjectName("edNomeCliente");
-    edNomeCliente->setReadOnly(true);
-    edNomeCliente->setFocusPolicy(Qt::NoFocus);
     lbCodFat = label(QStringLiteral("CEP:"));
     edCodFat = new QLineEdit(this);
     edCodFat->setObjectName("edCodFat");
@@ -107,7 +104,7 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget* parent) : QWidget(parent)
     edObservacoes->setMaximumHeight(46);
     edPedidoCliente = new QLineEdit(this);
     edPedidoCliente->setObjectName("edPedidoCliente");
-    edPedidoCliente->setMaxLength(15);
+    edPedidoCliente->setMaxLength(orders::kCustomerReferenceLength);
     edPedidoCliente->setFixedWidth(LineEditWidthFor(edPedidoCliente, QString(15, QLatin1Char('9'))));
 
     auto* top = new QHBoxLayout;
@@ -121,10 +118,7 @@ OrderHeaderPanel::OrderHeaderPanel(QWidget* parent) : QWidget(parent)
     top->addWidget(lbStatus);
     top->addSpacing(12);
     top->addWidget(label(QStringLiteral("Cliente:")));
-    top->addWidget(edCodCliente);
-    top->addWidget(btBuscaCliente);
-    top->addWidget(btInfoCliente);
-    top->addWidget(edNomeCliente, 1);
+    cliente->placeIn(top, btInfoCliente);
     top->addWidget(lbCodFat);
     top->addWidget(edCodFat);
     auto* flags = new QHBoxLayout;
@@ -162,7 +156,7 @@ void OrderHeaderPanel::showFields(const Order& order)
 
 void OrderHeaderPanel::collectFields(Order& order) const
 {
-    order.customerCode = edCodCliente->text().trimmed();
+    order.customerCode = cliente->code();
     order.billingCode = edCodFat->text().trimmed();
     order.quotation = cbCotacao->isChecked();
     order.pickUp = cbRetira->isChecked();

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class CustomerField;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,10 +30,10 @@ public:
     QLabel* lbNumeroPedido;
     QLabel* lbDataPedido;
     QLabel* lbStatus;
-    QLineEdit* edCodCliente;
-    QPushButton* btBuscaCliente;
+    // The customer's code, picker and name ("edCodCliente", "btBuscaCliente", "edNomeCliente"),
+    // with "Info" between the picker and the name.
+    CustomerField* cliente;
     QPushButton* btInfoCliente;
-    QLineEdit* edNomeCliente;
     QLineEdit* edCodFat;
     QLabel* lbCodFat;
     QCheckBox* cbCotacao;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orders/EmailText.h"
+#include "orders/OrderMail.h"
 
 class QWidget;
 namespace store {
@@ -11,4 +11,4 @@ class Database;
 // order's PDF written as OrderMailAttachment() in the PDF folder (a document that failed is never
 // sent: "Erro na geração do PDF do pedido: ..."), then the e-mail window with the order's text,
 // centred over `from`; a sent mail is recorded in the order.
-void EnviaPedidoPorEmail(store::Database& db, const OrderMail& mail, QWidget* from);
+void EnviaPedidoPorEmail(store::Database& db, const orders::OrderMail& mail, QWidget* from);

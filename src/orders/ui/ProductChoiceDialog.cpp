@@ -1,5 +1,7 @@
 #include "ProductChoiceDialog.h"
 
+#include "common/ui/SearchLayout.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,10 +23,7 @@ ProductChoiceDialog::ProductChoiceDialog(const QString& title, const QString& ob
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(gridName);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    SetUpResultGrid(m_grid, {.rowHeight = 0, .singleSelection = true});
     m_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
     layout->addWidget(m_grid, 1);

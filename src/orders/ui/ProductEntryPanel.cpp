@@ -2,6 +2,8 @@
 
 #include "OrderEntryWidgets.h"
 #include "common/AppContext.h"
+#include "common/ui/KeyConventions.h"
+#include "common/ui/ProductPhotoStrip.h"
 #include "common/ui/SearchLayout.h"
 #include "reports/ProductPicture.h"
 
@@ -10,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 
 using namespace orderwidgets;
@@ -33,7 +34,7 @@ ProductEntryPanel::ProductEntryPanel(QWidget* parent) : QWidget(parent)
     // Never narrower than its preferred width (a code of 17 characters), however little room the
     // line has: the window scrolls in the work area instead.
     edCodigo->setMinimumWidth(edCodigo->sizeHint().width());
-    btBuscaProduto = Button(this, QStringLiteral("..."), "btBuscaProduto");
+    btBuscaProduto = MakeButton(this, QStringLiteral("..."), "btBuscaProduto");
     btBuscaProduto->setMaximumWidth(30);
     btBuscaProduto->setToolTip(QStringLiteral("Pesquisar produtos (F5)"));
     edItem = new QLineEdit(this);
@@ -65,23 +66,17 @@ ProductEntryPanel::ProductEntryPanel(QWidget* parent) : QWidget(parent)
     cbSimilar->setObjectName("cbSimilar");
     cbSimilar->setMinimumWidth(110);
     cbSimilar->setFocusPolicy(Qt::ClickFocus);
-    imProduto = new QLabel(this);
-    imProduto->setObjectName("imProduto");
-    imProduto->setFixedSize(150, 100);
-    imProduto->setAlignment(Qt::AlignCenter);
-    imProduto->setFrameShape(QFrame::StyledPanel);
-    btFotoAnterior = Button(this, QStringLiteral("<"), "btFotoAnterior");
-    btFotoProxima = Button(this, QStringLiteral(">"), "btFotoProxima");
-    for (QPushButton* arrow : {btFotoAnterior, btFotoProxima}) {
+    fotos = new ProductPhotoStrip(QStringLiteral("imProduto"), QSize(150, 100),
+                                  ProductPhotoStrip::Arrows::Beside, this);
+    fotos->picture()->setFrameShape(QFrame::StyledPanel);
+    for (QPushButton* arrow : {fotos->previousButton(), fotos->nextButton()}) {
         arrow->setFixedWidth(24);
         arrow->setFocusPolicy(Qt::NoFocus);
     }
-    connect(btFotoAnterior, &QPushButton::clicked, this, [this] { showPicture(m_pictureIndex - 1); });
-    connect(btFotoProxima, &QPushButton::clicked, this, [this] { showPicture(m_pictureIndex + 1); });
     // A double click on a price opens the price verification (the window watches them).
     for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
         price->setToolTip(QStringLiteral("Duplo clique: verificação de preço"));
-    btAdicionar = Button(this, QStringLiteral("&Adicionar Produto"), "btAdicionar");
+    btAdicionar = MakeButton(this, QStringLiteral("&Adicionar Produto"), "btAdicionar");
 
     grid->addWidget(label(QStringLiteral("Código/Item:")), 0, 0);
     auto* codes = new QHBoxLayout;
@@ -119,48 +114,24 @@ ProductEntryPanel::ProductEntryPanel(QWidget* parent) : QWidget(parent)
     prices->addWidget(btAdicionar);
     grid->addLayout(prices, 2, 0, 1, 8);
     grid->setColumnStretch(7, 1);
-    auto* picture = new QHBoxLayout;
-    picture->setSpacing(2);
-    picture->addWidget(btFotoAnterior);
-    picture->addWidget(imProduto);
-    picture->addWidget(btFotoProxima);
-    grid->addLayout(picture, 0, 8, 3, 1);
+    grid->addWidget(fotos, 0, 8, 3, 1);
 }
 
 void ProductEntryPanel::showPictures(const QString& imagem)
 {
     const AppContext& app = App();
     m_shownImage = imagem;
-    m_pictures = reports::ProductPictureFiles(app.ImagesDir, imagem, app.ImageExtension);
-    if (m_pictures.isEmpty()) {
+    QStringList pictures = reports::ProductPictureFiles(app.ImagesDir, imagem, app.ImageExtension);
+    if (pictures.isEmpty()) {
         // The shared placeholder when the product has no picture.
         const QString placeholder = reports::ReportPicturePath(app.ImagesDir, QString(), app.ImageExtension);
         if (!placeholder.isEmpty())
-            m_pictures << placeholder;
+            pictures << placeholder;
     }
-    showPicture(0);
+    fotos->setFiles(std::move(pictures));
 }
 
-void ProductEntryPanel::showPicture(int index)
+bool ProductEntryPanel::hasPictures() const
 {
-    const bool several = m_pictures.size() > 1;
-    btFotoAnterior->setVisible(several);
-    btFotoProxima->setVisible(several);
-    if (m_pictures.isEmpty()) {
-        m_pictureIndex = 0;
-        imProduto->setPixmap(QPixmap());
-        imProduto->setText(QStringLiteral("Sem foto"));
-        return;
-    }
-    m_pictureIndex = std::clamp(index, 0, int(m_pictures.size()) - 1);
-    const QPixmap picture(m_pictures[m_pictureIndex]);
-    if (picture.isNull()) {
-        imProduto->setPixmap(QPixmap());
-        imProduto->setText(QStringLiteral("Sem foto"));
-    } else {
-        imProduto->setPixmap(
-            picture.scaled(imProduto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    btFotoAnterior->setEnabled(m_pictureIndex > 0);
-    btFotoProxima->setEnabled(m_pictureIndex < m_pictures.size() - 1);
+    return !fotos->files().isEmpty();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 #include <array>
 
+class ProductPhotoStrip;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,10 +21,9 @@ public:
 
     // The pictures of a product's IMAGEM (the shared placeholder without one), the first shown.
     void showPictures(const QString& imagem);
-    void showPicture(int index);
     // The IMAGEM of the pictures shown and whether any are.
     const QString& shownImage() const { return m_shownImage; }
-    bool hasPictures() const { return !m_pictures.isEmpty(); }
+    bool hasPictures() const;
 
     QLineEdit* edCodigo;
     QPushButton* btBuscaProduto;
@@ -41,13 +41,10 @@ public:
     QLabel* lbUnidade;
     QLabel* lbEstoque;
     QComboBox* cbSimilar;
-    QLabel* imProduto;
-    QPushButton* btFotoAnterior;
-    QPushButton* btFotoProxima;
+    // The picture ("imProduto") with "<" and ">" beside it.
+    ProductPhotoStrip* fotos;
     QPushButton* btAdicionar;
 
 private:
-    QStringList m_pictures;
-    int m_pictureIndex = 0;
     QString m_shownImage; // IMAGEM of the pictures shown
 };

@@ -14,6 +14,7 @@
 #include "common/Numbers.h"
 #include "common/PriceHelpers.h"
 #include "common/Rounding.h"
+#include "common/ui/CustomerField.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
@@ -68,11 +69,6 @@ double readNumber(const QString& text)
 
 using orderwidgets::kDiscountShape;
 
-QPushButton* button(QWidget* parent, const QString& text, const QString& name)
-{
-    return orderwidgets::Button(parent, text, name);
-}
-
 // The database's order settings with the session's company flags and price-list date.
 OrderSettings sessionSettings(store::Database& db)
 {
@@ -100,59 +96,9 @@ TfrmCadastroPedidos::TfrmCadastroPedidos(store::Database& db, OrderWindowService
     setWindowTitle(QStringLiteral("Pedidos"));
 
     pnCabecalho = new OrderHeaderPanel(this);
-    lbNumeroPedido = pnCabecalho->lbNumeroPedido;
-    lbDataPedido = pnCabecalho->lbDataPedido;
-    lbStatus = pnCabecalho->lbStatus;
-    edCodCliente = pnCabecalho->edCodCliente;
-    btBuscaCliente = pnCabecalho->btBuscaCliente;
-    btInfoCliente = pnCabecalho->btInfoCliente;
-    edNomeCliente = pnCabecalho->edNomeCliente;
-    edCodFat = pnCabecalho->edCodFat;
-    lbCodFat = pnCabecalho->lbCodFat;
-    cbCotacao = pnCabecalho->cbCotacao;
-    cbAvista = pnCabecalho->cbAvista;
-    cbAdicionalUF = pnCabecalho->cbAdicionalUF;
-    cbAplicarPromocao = pnCabecalho->cbAplicarPromocao;
-    cbRetira = pnCabecalho->cbRetira;
-    cbPicado = pnCabecalho->cbPicado;
-    cbComplemento = pnCabecalho->cbComplemento;
-    cbMiff = pnCabecalho->cbMiff;
-    cbManga = pnCabecalho->cbManga;
-    lbPrazo = pnCabecalho->lbPrazo;
-    cbDescontoAvista = pnCabecalho->cbDescontoAvista;
-    lbPercentualAvista = pnCabecalho->lbPercentualAvista;
-    edParcelas = pnCabecalho->edParcelas;
-    edParcela = pnCabecalho->edParcela;
-    lbFrete = pnCabecalho->lbFrete;
-    cbTipoFrete = pnCabecalho->cbTipoFrete;
-    cbUsarFrete = pnCabecalho->cbUsarFrete;
-    lbValorFrete = pnCabecalho->lbValorFrete;
-    edObservacoes = pnCabecalho->edObservacoes;
-    edPedidoCliente = pnCabecalho->edPedidoCliente;
-
     pnProduto = new ProductEntryPanel(this);
-    edCodigo = pnProduto->edCodigo;
-    btBuscaProduto = pnProduto->btBuscaProduto;
-    edItem = pnProduto->edItem;
-    lbDescricao = pnProduto->lbDescricao;
-    edQuantidade = pnProduto->edQuantidade;
-    edDesconto = pnProduto->edDesconto;
-    lbDescontoMaximo = pnProduto->lbDescontoMaximo;
-    lbAdicionalUF = pnProduto->lbAdicionalUF;
-    edAdicionalUF = pnProduto->edAdicionalUF;
-    lbBruto = pnProduto->lbBruto;
-    lbLiquido = pnProduto->lbLiquido;
-    lbComImposto = pnProduto->lbComImposto;
-    lbEmbalagem = pnProduto->lbEmbalagem;
-    lbUnidade = pnProduto->lbUnidade;
-    lbEstoque = pnProduto->lbEstoque;
-    cbSimilar = pnProduto->cbSimilar;
-    imProduto = pnProduto->imProduto;
-    btFotoAnterior = pnProduto->btFotoAnterior;
-    btFotoProxima = pnProduto->btFotoProxima;
-    btAdicionar = pnProduto->btAdicionar;
     // A double click on a price opens the price verification.
-    for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
+    for (QLabel* price : {pnProduto->lbBruto, pnProduto->lbLiquido, pnProduto->lbComImposto})
         price->installEventFilter(this);
 
     buildGrid();
@@ -187,42 +133,48 @@ void TfrmCadastroPedidos::hideUnusedControls()
     // Hidden before the first show: the window is laid out for what it shows, never wider than
     // the main window's panel because of controls it hides.
     // Hidden in this version: carrier, freight type, billing code and the unused flags.
-    for (QWidget* w : std::initializer_list<QWidget*>{lbFrete, cbTipoFrete, lbCodFat, edCodFat, cbMiff,
-                                                      cbManga, cbComplemento, cbRetira, cbPicado})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             pnCabecalho->lbFrete, pnCabecalho->cbTipoFrete, pnCabecalho->lbCodFat, pnCabecalho->edCodFat,
+             pnCabecalho->cbMiff, pnCabecalho->cbManga, pnCabecalho->cbComplemento, pnCabecalho->cbRetira,
+             pnCabecalho->cbPicado})
         w->hide();
     btPagamento->setVisible(!m_settings.prazoLivre);
-    for (QLineEdit* day : edParcela) {
+    for (QLineEdit* day : pnCabecalho->edParcela) {
         day->setReadOnly(!m_settings.prazoLivre);
         day->hide(); // the installments of the order show them
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{lbAdicionalUF, edAdicionalUF, cbAdicionalUF})
+    for (QWidget* w : std::initializer_list<QWidget*>{pnProduto->lbAdicionalUF, pnProduto->edAdicionalUF,
+                                                      pnCabecalho->cbAdicionalUF})
         w->setVisible(m_settings.usaAdicionalEstado);
     // The freight shows when the order has one; the cash-payment term when "A vista?" is ticked.
-    for (QWidget* w : std::initializer_list<QWidget*>{cbUsarFrete, lbValorFrete, lbPrazo, cbDescontoAvista,
-                                                      lbPercentualAvista})
+    for (QWidget* w : std::initializer_list<QWidget*>{pnCabecalho->cbUsarFrete, pnCabecalho->lbValorFrete,
+                                                      pnCabecalho->lbPrazo, pnCabecalho->cbDescontoAvista,
+                                                      pnCabecalho->lbPercentualAvista})
         w->hide();
 }
 
 void TfrmCadastroPedidos::setFocusOrder()
 {
     // Header left to right and top to bottom, then the product area, the lines and the buttons.
-    QList<QWidget*> order{edCodCliente,    cbCotacao, cbAplicarPromocao, cbAdicionalUF,
-                          cbRetira,        cbPicado,  cbComplemento,     cbMiff,
-                          cbManga,         cbAvista,  cbDescontoAvista,  cbUsarFrete,
-                          edPedidoCliente, edParcelas};
-    for (QLineEdit* day : edParcela)
+    QList<QWidget*> order{
+        cliente().codeBox(),          pnCabecalho->cbCotacao,        pnCabecalho->cbAplicarPromocao,
+        pnCabecalho->cbAdicionalUF,   pnCabecalho->cbRetira,         pnCabecalho->cbPicado,
+        pnCabecalho->cbComplemento,   pnCabecalho->cbMiff,           pnCabecalho->cbManga,
+        pnCabecalho->cbAvista,        pnCabecalho->cbDescontoAvista, pnCabecalho->cbUsarFrete,
+        pnCabecalho->edPedidoCliente, pnCabecalho->edParcelas};
+    for (QLineEdit* day : pnCabecalho->edParcela)
         order << day;
-    order << edObservacoes << edCodigo << edQuantidade;
-    for (QLineEdit* d : edDesconto)
+    order << pnCabecalho->edObservacoes << pnProduto->edCodigo << pnProduto->edQuantidade;
+    for (QLineEdit* d : pnProduto->edDesconto)
         order << d;
-    order << btAdicionar << dbgItensPedido << btSalvar << btCancelarAlteracao << btPagamento << btAplicar
-          << btImp << btEstruturaKit << btTransmitir << btVisualizar << btEmail << btTotalFornecedor
-          << btCancelarPedido << btExcluir << btFechar;
+    order << pnProduto->btAdicionar << dbgItensPedido << btSalvar << btCancelarAlteracao << btPagamento
+          << btAplicar << btImp << btEstruturaKit << btTransmitir << btVisualizar << btEmail
+          << btTotalFornecedor << btCancelarPedido << btExcluir << btFechar;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // F5 in a code box opens its picker; Tab reaches the pickers beside the boxes.
-    AttachPickerButton(edCodCliente, btBuscaCliente, btInfoCliente);
-    AttachPickerButton(edCodigo, btBuscaProduto);
+    cliente().attachPicker(pnCabecalho->btInfoCliente);
+    AttachPickerButton(pnProduto->edCodigo, pnProduto->btBuscaProduto);
 }
 
 TfrmCadastroPedidos::~TfrmCadastroPedidos()
@@ -299,13 +251,9 @@ void TfrmCadastroPedidos::buildGrid()
           .field = [](const Row& r) -> QVariant { return r.discountSummary(); }}},
         this);
     dbgItensPedido->setModel(m_lines);
-    dbgItensPedido->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgItensPedido->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgItensPedido->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgItensPedido->setAlternatingRowColors(true);
-    dbgItensPedido->verticalHeader()->hide();
-    dbgItensPedido->verticalHeader()->setDefaultSectionSize(20);
-    dbgItensPedido->setTabKeyNavigation(false);
+    SetUpResultGrid(
+        dbgItensPedido,
+        {.rowHeight = 20, .singleSelection = true, .alternatingRows = true, .tabLeavesGrid = true});
     // Every column at least as wide as its title.
     for (int column = 0; column < m_lines->columnCount(); ++column)
         dbgItensPedido->setColumnWidth(column,
@@ -349,21 +297,21 @@ void TfrmCadastroPedidos::buildGrid()
 
 void TfrmCadastroPedidos::buildButtons()
 {
-    btCancelarAlteracao = button(this, QStringLiteral("Ca&ncelar Alteração"), "btCancelarAlteracao");
-    btSalvar = button(this, QStringLiteral("&Salvar Pedido"), "btSalvar");
-    btAplicar = button(this, QStringLiteral("Aplica&r"), "btAplicar");
-    btVisualizar = button(this, QStringLiteral("Visua&lizar Pedido"), "btVisualizar");
-    btEmail = button(this, QStringLiteral("En&viar E-mail"), "btEmail");
-    btTotalFornecedor = button(this, QStringLiteral("T&otal Fornecedor"), "btTotalFornecedor");
-    btFechar = button(this, QStringLiteral("&Fechar"), "btFechar");
-    btExcluir = button(this, QStringLiteral("&Excluir Pedido"), "btExcluir");
-    btCancelarPedido = button(this, QStringLiteral("&Cancelar Pedido"), "btCancelarPedido");
-    btTransmitir = button(this, QStringLiteral("&Transmitir Pedido"), "btTransmitir");
-    btPagamento = button(this, QStringLiteral("&Pagamento"), "btPagamento");
-    btImp = button(this, QStringLiteral("&Imp"), "btImp");
-    btEstruturaKit = button(this, QStringLiteral("Estrutura Kit"), "btEstruturaKit");
+    btCancelarAlteracao = MakeButton(this, QStringLiteral("Ca&ncelar Alteração"), "btCancelarAlteracao");
+    btSalvar = MakeButton(this, QStringLiteral("&Salvar Pedido"), "btSalvar");
+    btAplicar = MakeButton(this, QStringLiteral("Aplica&r"), "btAplicar");
+    btVisualizar = MakeButton(this, QStringLiteral("Visua&lizar Pedido"), "btVisualizar");
+    btEmail = MakeButton(this, QStringLiteral("En&viar E-mail"), "btEmail");
+    btTotalFornecedor = MakeButton(this, QStringLiteral("T&otal Fornecedor"), "btTotalFornecedor");
+    btFechar = MakeButton(this, QStringLiteral("&Fechar"), "btFechar");
+    btExcluir = MakeButton(this, QStringLiteral("&Excluir Pedido"), "btExcluir");
+    btCancelarPedido = MakeButton(this, QStringLiteral("&Cancelar Pedido"), "btCancelarPedido");
+    btTransmitir = MakeButton(this, QStringLiteral("&Transmitir Pedido"), "btTransmitir");
+    btPagamento = MakeButton(this, QStringLiteral("&Pagamento"), "btPagamento");
+    btImp = MakeButton(this, QStringLiteral("&Imp"), "btImp");
+    btEstruturaKit = MakeButton(this, QStringLiteral("Estrutura Kit"), "btEstruturaKit");
 
-    connect(btAdicionar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btAdicionarClick);
+    connect(pnProduto->btAdicionar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btAdicionarClick);
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroPedidos::btSalvarClick);
     connect(btCancelarAlteracao, &QPushButton::clicked, this, &TfrmCadastroPedidos::btCancelarAlteracaoClick);
     connect(btExcluir, &QPushButton::clicked, this, [this] { btExcluirCancelarClick(false); });
@@ -395,74 +343,81 @@ void TfrmCadastroPedidos::buildButtons()
 
 void TfrmCadastroPedidos::connectHeaderChanges()
 {
-    connect(edCodCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
-    connect(edCodCliente, &QLineEdit::editingFinished, this, [this] { customerLeft(); });
-    connect(btBuscaCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::searchCustomer);
-    connect(btInfoCliente, &QPushButton::clicked, this, &TfrmCadastroPedidos::btInfoClienteClick);
-    connect(btBuscaProduto, &QPushButton::clicked, this, &TfrmCadastroPedidos::runProductSearch);
-    connect(cbSimilar, &QComboBox::activated, this, [this](int index) {
+    connect(cliente().codeBox(), &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
+    connect(cliente().codeBox(), &QLineEdit::editingFinished, this, [this] { customerLeft(); });
+    cliente().setPickedAsNumber(true);
+    cliente().setPicker([this](QWidget* anchor) { return pickCustomer(anchor); });
+    cliente().searchButton()->setToolTip(QStringLiteral("Buscar cliente (F5; código 0: novo cliente)"));
+    connect(&cliente(), &CustomerField::picked, this, &TfrmCadastroPedidos::customerPicked);
+    connect(pnCabecalho->btInfoCliente, &QPushButton::clicked, this,
+            &TfrmCadastroPedidos::btInfoClienteClick);
+    connect(pnProduto->btBuscaProduto, &QPushButton::clicked, this, &TfrmCadastroPedidos::runProductSearch);
+    connect(pnProduto->cbSimilar, &QComboBox::activated, this, [this](int index) {
         if (index < 0)
             return;
-        edCodigo->setText(cbSimilar->itemText(index));
+        pnProduto->edCodigo->setText(pnProduto->cbSimilar->itemText(index));
         if (ValidaProduto(true))
-            edQuantidade->setFocus();
+            pnProduto->edQuantidade->setFocus();
     });
-    connect(cbUsarFrete, &QCheckBox::toggled, this, [this] {
+    connect(pnCabecalho->cbUsarFrete, &QCheckBox::toggled, this, [this] {
         if (m_loading)
             return;
         markEdited();
         refreshTotals();
     });
-    connect(edCodFat, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
-    connect(edObservacoes, &QPlainTextEdit::textChanged, this, [this] {
-        if (edObservacoes->toPlainText().size() > 200) {
-            QString text = edObservacoes->toPlainText().left(200);
-            edObservacoes->setPlainText(text);
-            edObservacoes->moveCursor(QTextCursor::End);
+    connect(pnCabecalho->edCodFat, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
+    connect(pnCabecalho->edObservacoes, &QPlainTextEdit::textChanged, this, [this] {
+        if (pnCabecalho->edObservacoes->toPlainText().size() > orders::kNotesLength) {
+            QString text = pnCabecalho->edObservacoes->toPlainText().left(orders::kNotesLength);
+            pnCabecalho->edObservacoes->setPlainText(text);
+            pnCabecalho->edObservacoes->moveCursor(QTextCursor::End);
         }
         markEdited();
     });
-    connect(edPedidoCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
-    for (QCheckBox* box : {cbCotacao, cbRetira, cbPicado, cbComplemento, cbMiff, cbManga})
+    connect(pnCabecalho->edPedidoCliente, &QLineEdit::textEdited, this, &TfrmCadastroPedidos::markEdited);
+    for (QCheckBox* box : {pnCabecalho->cbCotacao, pnCabecalho->cbRetira, pnCabecalho->cbPicado,
+                           pnCabecalho->cbComplemento, pnCabecalho->cbMiff, pnCabecalho->cbManga})
         connect(box, &QCheckBox::toggled, this, &TfrmCadastroPedidos::markEdited);
-    for (QCheckBox* box : {cbAdicionalUF, cbAplicarPromocao})
+    for (QCheckBox* box : {pnCabecalho->cbAdicionalUF, pnCabecalho->cbAplicarPromocao})
         connect(box, &QCheckBox::toggled, this, [this] {
             if (m_loading)
                 return;
             markEdited();
             if (m_order.isStored() && m_order.isOpen())
                 RecalculaPedido(false);
-            lbDescricao->clear();
+            pnProduto->lbDescricao->clear();
             ValidaProduto(false);
-            edCodigo->setFocus();
+            pnProduto->edCodigo->setFocus();
         });
-    connect(cbAvista, &QCheckBox::toggled, this, &TfrmCadastroPedidos::cashToggled);
-    connect(cbDescontoAvista, &QComboBox::currentIndexChanged, this, &TfrmCadastroPedidos::cashChoiceApplied);
-    connect(edParcelas, &QLineEdit::editingFinished, this, [this] {
-        int count = int(readNumber(edParcelas->text()));
+    connect(pnCabecalho->cbAvista, &QCheckBox::toggled, this, &TfrmCadastroPedidos::cashToggled);
+    connect(pnCabecalho->cbDescontoAvista, &QComboBox::currentIndexChanged, this,
+            &TfrmCadastroPedidos::cashChoiceApplied);
+    connect(pnCabecalho->edParcelas, &QLineEdit::editingFinished, this, [this] {
+        int count = int(readNumber(pnCabecalho->edParcelas->text()));
         count = std::clamp(count, 1, kMaxInstallments);
-        edParcelas->setText(QString::number(count));
+        pnCabecalho->edParcelas->setText(QString::number(count));
         for (int i = 0; i < kMaxInstallments; ++i)
-            edParcela[size_t(i)]->setVisible(!cbAvista->isChecked() && i < count);
+            pnCabecalho->edParcela[size_t(i)]->setVisible(!pnCabecalho->cbAvista->isChecked() && i < count);
     });
-    connect(edParcelas, &QLineEdit::textEdited, this, [this] {
+    connect(pnCabecalho->edParcelas, &QLineEdit::textEdited, this, [this] {
         m_installmentsTouched = true;
         markEdited();
     });
-    for (QLineEdit* day : edParcela)
+    for (QLineEdit* day : pnCabecalho->edParcela)
         connect(day, &QLineEdit::textEdited, this, [this] {
             m_installmentsTouched = true;
             markEdited();
         });
 
-    for (QWidget* w : std::initializer_list<QWidget*>{cbDescontoAvista, cbSimilar, edObservacoes})
+    for (QWidget* w : std::initializer_list<QWidget*>{pnCabecalho->cbDescontoAvista, pnProduto->cbSimilar,
+                                                      pnCabecalho->edObservacoes})
         w->installEventFilter(this);
-    edCodigo->installEventFilter(this);
-    edQuantidade->installEventFilter(this);
-    for (QLineEdit* d : edDesconto)
+    pnProduto->edCodigo->installEventFilter(this);
+    pnProduto->edQuantidade->installEventFilter(this);
+    for (QLineEdit* d : pnProduto->edDesconto)
         d->installEventFilter(this);
-    connect(edQuantidade, &QLineEdit::editingFinished, this, &TfrmCadastroPedidos::quantityLeft);
-    for (QLineEdit* d : edDesconto)
+    connect(pnProduto->edQuantidade, &QLineEdit::editingFinished, this, &TfrmCadastroPedidos::quantityLeft);
+    for (QLineEdit* d : pnProduto->edDesconto)
         connect(d, &QLineEdit::editingFinished, this, [this, d] { discountLeft(d); });
 }
 
@@ -482,7 +437,7 @@ void TfrmCadastroPedidos::showEvent(QShowEvent* event)
     else
         NovoPedido();
     if (pnCabecalho->isEnabled())
-        edCodCliente->setFocus();
+        cliente().codeBox()->setFocus();
     else
         dbgItensPedido->setFocus();
 }
@@ -530,29 +485,30 @@ void TfrmCadastroPedidos::CarregaPedido(qint64 id)
 void TfrmCadastroPedidos::showHeader()
 {
     const bool stored = m_order.isStored();
-    lbNumeroPedido->setText(stored ? FormatOrderNumber(m_order.id) : QString());
-    lbDataPedido->setText(stored ? m_order.date
-                                 : QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    lbStatus->setText(m_order.status);
-    edCodCliente->setText(m_order.customerCode == QLatin1String("0") || m_order.customerCode.isEmpty()
-                              ? m_order.customerCode
-                              : QString::number(m_order.customerCode.toLongLong()));
-    if (edCodCliente->text() == QLatin1String("0") && m_order.customerCode != QLatin1String("0"))
-        edCodCliente->setText(m_order.customerCode);
+    pnCabecalho->lbNumeroPedido->setText(stored ? FormatOrderNumber(m_order.id) : QString());
+    pnCabecalho->lbDataPedido->setText(stored ? m_order.date
+                                              : QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    pnCabecalho->lbStatus->setText(m_order.status);
+    cliente().codeBox()->setText(m_order.customerCode == QLatin1String("0") || m_order.customerCode.isEmpty()
+                                     ? m_order.customerCode
+                                     : QString::number(m_order.customerCode.toLongLong()));
+    if (cliente().codeBox()->text() == QLatin1String("0") && m_order.customerCode != QLatin1String("0"))
+        cliente().codeBox()->setText(m_order.customerCode);
     pnCabecalho->showFields(m_order);
     fillCashChoice();
-    cbAvista->setChecked(m_order.cash);
+    pnCabecalho->cbAvista->setChecked(m_order.cash);
     cashToggled(m_order.cash);
     if (m_order.cash && m_order.cashDiscountCode)
-        cbDescontoAvista->setCurrentIndex(std::max(0, cbDescontoAvista->findData(*m_order.cashDiscountCode)));
+        pnCabecalho->cbDescontoAvista->setCurrentIndex(
+            std::max(0, pnCabecalho->cbDescontoAvista->findData(*m_order.cashDiscountCode)));
     showInstallments(m_order.paymentCondition);
     const bool freight = m_order.freight > 0;
-    cbUsarFrete->setChecked(freight);
-    cbUsarFrete->setVisible(freight);
-    lbValorFrete->setVisible(freight);
+    pnCabecalho->cbUsarFrete->setChecked(freight);
+    pnCabecalho->cbUsarFrete->setVisible(freight);
+    pnCabecalho->lbValorFrete->setVisible(freight);
     m_entry.setOfferedFreight(m_order.freight);
-    lbValorFrete->setText(decimal(m_entry.offeredFreight(), 2));
-    edNomeCliente->setText(m_order.customerCode.isEmpty() ? QString() : m_customerName);
+    pnCabecalho->lbValorFrete->setText(decimal(m_entry.offeredFreight(), 2));
+    cliente().showName(m_order.customerCode.isEmpty() ? QString() : m_customerName);
     pnCabecalho->setEnabled(m_order.isOpen());
     pnProduto->setEnabled(m_order.isOpen());
 }
@@ -560,10 +516,10 @@ void TfrmCadastroPedidos::showHeader()
 void TfrmCadastroPedidos::showInstallments(const QString& condition)
 {
     const InstallmentDays days = SplitPaymentCondition(condition);
-    edParcelas->setText(QString::number(days.count));
+    pnCabecalho->edParcelas->setText(QString::number(days.count));
     for (int i = 0; i < kMaxInstallments; ++i) {
-        edParcela[size_t(i)]->setText(i < days.days.size() ? days.days[i] : QString());
-        edParcela[size_t(i)]->setVisible(!cbAvista->isChecked() && i < days.count);
+        pnCabecalho->edParcela[size_t(i)]->setText(i < days.days.size() ? days.days[i] : QString());
+        pnCabecalho->edParcela[size_t(i)]->setVisible(!pnCabecalho->cbAvista->isChecked() && i < days.count);
     }
 }
 
@@ -571,16 +527,18 @@ void TfrmCadastroPedidos::collectHeader()
 {
     pnCabecalho->collectFields(m_order);
     m_order.cashDiscountCode.reset();
-    if (m_order.cash && cbDescontoAvista->currentIndex() > 0)
-        m_order.cashDiscountCode = cbDescontoAvista->currentData().toDouble();
-    m_entry.useFreight(cbUsarFrete->isChecked());
+    if (m_order.cash && pnCabecalho->cbDescontoAvista->currentIndex() > 0)
+        m_order.cashDiscountCode = pnCabecalho->cbDescontoAvista->currentData().toDouble();
+    m_entry.useFreight(pnCabecalho->cbUsarFrete->isChecked());
     QStringList days;
-    for (QLineEdit* day : edParcela)
+    for (QLineEdit* day : pnCabecalho->edParcela)
         if (day->isVisible() || !isVisible())
             days << day->text();
     m_entry.collectPaymentCondition(
-        m_order.cash, cbDescontoAvista->currentIndex() > 0 ? cbDescontoAvista->currentText() : QString(),
-        days, int(readNumber(edParcelas->text())), m_installmentsTouched);
+        m_order.cash,
+        pnCabecalho->cbDescontoAvista->currentIndex() > 0 ? pnCabecalho->cbDescontoAvista->currentText()
+                                                          : QString(),
+        days, int(readNumber(pnCabecalho->edParcelas->text())), m_installmentsTouched);
 }
 
 CustomerProfile TfrmCadastroPedidos::customer() const
@@ -590,18 +548,16 @@ CustomerProfile TfrmCadastroPedidos::customer() const
 
 bool TfrmCadastroPedidos::CarregaCliente(bool showMissing)
 {
-    const QString code = edCodCliente->text().trimmed();
-    const CustomerProfile profile = LoadCustomerProfile(
-        m_db, code, m_order.novoCliente, cbAdicionalUF->isChecked(), m_settings.representativeState);
+    const QString code = cliente().code();
+    const CustomerProfile profile =
+        LoadCustomerProfile(m_db, code, m_order.novoCliente, pnCabecalho->cbAdicionalUF->isChecked(),
+                            m_settings.representativeState);
     m_customerName = profile.name;
-    edNomeCliente->setText(code.isEmpty() ? QString() : profile.name);
-    edAdicionalUF->setText(decimal(profile.stateDiscount, 2));
+    cliente().showName(code.isEmpty() ? QString() : profile.name);
+    pnProduto->edAdicionalUF->setText(decimal(profile.stateDiscount, 2));
     if (!IsNewCustomerCode(code) && !profile.found) {
-        if (showMissing) {
-            ShowMessage(MessageKind::Information, QStringLiteral("Cliente não localizado."), DialogButton::Ok,
-                        this);
-            edCodCliente->setFocus();
-        }
+        if (showMissing)
+            cliente().tellNotFound();
         return false;
     }
     return true;
@@ -612,14 +568,14 @@ void TfrmCadastroPedidos::customerLeft(bool dataChanged)
     if (m_loading)
         return;
     const QString before = m_order.customerCode;
-    m_order.customerCode = edCodCliente->text().trimmed();
+    m_order.customerCode = cliente().code();
     if (!CarregaCliente(true))
         return;
     // Another customer, or the new customer's data confirmed again (its state may be another):
     // the state discount and the taxes of the stored lines follow.
     if (m_entry.repricesForCustomer(before, dataChanged))
         RecalculaPedido(true);
-    if (!lbDescricao->text().isEmpty())
+    if (!pnProduto->lbDescricao->text().isEmpty())
         CalculaPrecoItem();
 }
 
@@ -627,80 +583,97 @@ void TfrmCadastroPedidos::InformaCliente(const QString& code)
 {
     if (!m_order.isOpen())
         return;
-    edCodCliente->setText(code.trimmed());
+    cliente().codeBox()->setText(code.trimmed());
     markEdited();
     customerLeft();
-    if (edCodFat->isVisible() && edCodFat->isEnabled())
-        edCodFat->setFocus();
+    if (pnCabecalho->edCodFat->isVisible() && pnCabecalho->edCodFat->isEnabled())
+        pnCabecalho->edCodFat->setFocus();
     else
-        edCodCliente->setFocus();
+        cliente().codeBox()->setFocus();
 }
 
-void TfrmCadastroPedidos::searchCustomer()
+std::optional<LookupChoice> TfrmCadastroPedidos::pickCustomer(QWidget* anchor)
 {
-    if (edCodCliente->text().trimmed() == QLatin1String("0")) {
-        if (!m_services.newCustomer) {
-            ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
-            return;
-        }
-        TDadosNovoCliente dados = m_order.novoCliente;
-        {
-            const ChooserOpen open(*this);
-            m_services.newCustomer(this, dados);
-        }
-        if (dados.Alterou) {
-            m_order.novoCliente = dados;
-            edNomeCliente->setText(dados.RazaoSocial);
-            markEdited();
-            customerLeft(true);
-        }
-        edCodCliente->setFocus();
-        return;
+    // The code "0" is the new customer: its form instead of the list.
+    if (cliente().code() == QLatin1String("0")) {
+        editNewCustomer();
+        return std::nullopt;
     }
-    TfrmBuscaCadastro picker(store::CustomerRecords(m_db), edCodCliente);
+    TfrmBuscaCadastro picker(store::CustomerRecords(m_db), anchor);
     std::optional<LookupChoice> choice;
     {
         const ChooserOpen open(*this);
         choice = picker.Choose();
     }
-    if (choice && choice->LookupCode > 0) {
-        edCodCliente->setText(QString::number(choice->LookupCode, 'f', 0));
-        markEdited();
-        customerLeft();
+    if (!choice || choice->LookupCode <= 0)
+        cliente().codeBox()->setFocus(); // nothing picked: back to the code as it was
+    return choice;
+}
+
+void TfrmCadastroPedidos::customerPicked()
+{
+    markEdited();
+    customerLeft();
+    cliente().codeBox()->setFocus();
+}
+
+void TfrmCadastroPedidos::editNewCustomer()
+{
+    if (!m_services.newCustomer) {
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
+        return;
     }
-    edCodCliente->setFocus();
+    TDadosNovoCliente dados = m_order.novoCliente;
+    {
+        const ChooserOpen open(*this);
+        m_services.newCustomer(this, dados);
+    }
+    if (dados.Alterou) {
+        m_order.novoCliente = dados;
+        cliente().showName(dados.RazaoSocial);
+        markEdited();
+        customerLeft(true);
+    }
+    cliente().codeBox()->setFocus();
+}
+
+CustomerField& TfrmCadastroPedidos::cliente() const
+{
+    return *pnCabecalho->cliente;
 }
 
 void TfrmCadastroPedidos::fillCashChoice()
 {
     const bool loading = m_loading;
     m_loading = true;
-    cbDescontoAvista->clear();
-    cbDescontoAvista->addItem(QString(), QVariant());
+    pnCabecalho->cbDescontoAvista->clear();
+    pnCabecalho->cbDescontoAvista->addItem(QString(), QVariant());
     for (const CashOption& option : m_entry.cashOptions()) {
-        cbDescontoAvista->addItem(option.prazo, double(option.codigo));
-        cbDescontoAvista->setItemData(cbDescontoAvista->count() - 1, option.desconto, Qt::UserRole + 1);
+        pnCabecalho->cbDescontoAvista->addItem(option.prazo, double(option.codigo));
+        pnCabecalho->cbDescontoAvista->setItemData(pnCabecalho->cbDescontoAvista->count() - 1,
+                                                   option.desconto, Qt::UserRole + 1);
     }
-    cbDescontoAvista->setCurrentIndex(0);
-    lbPercentualAvista->setText(QStringLiteral("0,00%"));
+    pnCabecalho->cbDescontoAvista->setCurrentIndex(0);
+    pnCabecalho->lbPercentualAvista->setText(QStringLiteral("0,00%"));
     m_loading = loading;
 }
 
 void TfrmCadastroPedidos::cashToggled(bool checked)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{lbPrazo, cbDescontoAvista, lbPercentualAvista})
+    for (QWidget* w : std::initializer_list<QWidget*>{pnCabecalho->lbPrazo, pnCabecalho->cbDescontoAvista,
+                                                      pnCabecalho->lbPercentualAvista})
         w->setVisible(checked);
     if (checked) {
-        edParcelas->setText(QStringLiteral("1"));
-        edParcelas->setReadOnly(true);
-        for (QLineEdit* day : edParcela)
+        pnCabecalho->edParcelas->setText(QStringLiteral("1"));
+        pnCabecalho->edParcelas->setReadOnly(true);
+        for (QLineEdit* day : pnCabecalho->edParcela)
             day->hide();
         if (!m_loading)
             m_entry.dropPaymentTerm();
     } else {
         if (!m_loading)
-            cbDescontoAvista->setCurrentIndex(0);
-        edParcelas->setReadOnly(!App().PrazoLivreFlag);
+            pnCabecalho->cbDescontoAvista->setCurrentIndex(0);
+        pnCabecalho->edParcelas->setReadOnly(!App().PrazoLivreFlag);
         showInstallments(m_order.paymentCondition);
     }
     if (m_loading)
@@ -733,7 +706,7 @@ void TfrmCadastroPedidos::setEditing(bool editing)
 void TfrmCadastroPedidos::updateButtons()
 {
     const EntryActions actions =
-        AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, cbAvista->isChecked());
+        AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, pnCabecalho->cbAvista->isChecked());
     btCancelarAlteracao->setEnabled(actions.cancelChanges);
     btSalvar->setEnabled(actions.save);
     btAplicar->setEnabled(actions.apply);
@@ -745,7 +718,7 @@ void TfrmCadastroPedidos::updateButtons()
     btPagamento->setEnabled(actions.payment);
     btImp->setEnabled(actions.import);
     btEstruturaKit->setEnabled(dbgItensPedido->currentIndex().isValid() ||
-                               !edCodigo->text().trimmed().isEmpty());
+                               !pnProduto->edCodigo->text().trimmed().isEmpty());
 }
 
 bool TfrmCadastroPedidos::refusal(const Refusal& r)
@@ -757,20 +730,20 @@ bool TfrmCadastroPedidos::refusal(const Refusal& r)
     }
     switch (r.field) {
     case OrderField::Customer:
-        edCodCliente->setFocus();
+        cliente().codeBox()->setFocus();
         break;
     case OrderField::BillingCode:
-        if (edCodFat->isVisible())
-            edCodFat->setFocus();
+        if (pnCabecalho->edCodFat->isVisible())
+            pnCabecalho->edCodFat->setFocus();
         break;
     case OrderField::CashDiscount:
-        cbDescontoAvista->setFocus();
+        pnCabecalho->cbDescontoAvista->setFocus();
         break;
     case OrderField::ProductCode:
-        edCodigo->setFocus();
+        pnProduto->edCodigo->setFocus();
         break;
     case OrderField::Quantity:
-        edQuantidade->setFocus();
+        pnProduto->edQuantidade->setFocus();
         break;
     default:
         break;
@@ -788,9 +761,9 @@ bool TfrmCadastroPedidos::gravaCabecalho(CashChoice cash)
     collectHeader();
     if (auto refused = SaveOrder(m_db, m_order, m_settings, QDate::currentDate(), cash))
         return refusal(*refused);
-    lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
-    lbDataPedido->setText(m_order.date);
-    lbStatus->setText(m_order.status);
+    pnCabecalho->lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
+    pnCabecalho->lbDataPedido->setText(m_order.date);
+    pnCabecalho->lbStatus->setText(m_order.status);
     CarregaItensPedido();
     return true;
 }
@@ -821,7 +794,7 @@ void TfrmCadastroPedidos::refreshTotals()
         return;
     }
     OrderTotals totals = ReadOrderTotals(m_db, m_order.id);
-    totals.frete = cbUsarFrete->isChecked() ? m_entry.offeredFreight() : 0;
+    totals.frete = pnCabecalho->cbUsarFrete->isChecked() ? m_entry.offeredFreight() : 0;
     const TotalsLabels labels = FormatTotalsLabels(totals);
     lbTotal->setText(labels.total);
     lbTotalImposto->setText(labels.comImposto);
@@ -832,7 +805,7 @@ void TfrmCadastroPedidos::refreshTotals()
 void TfrmCadastroPedidos::TotalizaPedido(bool carregandoDados)
 {
     // The lines first (VALOR), then the freight from that value, then the labels with that freight.
-    const TotalsRun run = m_entry.totalise(cbUsarFrete->isChecked());
+    const TotalsRun run = m_entry.totalise(pnCabecalho->cbUsarFrete->isChecked());
     if (run.ran)
         showFreight(run.freight);
     if (!run.error.isEmpty())
@@ -851,19 +824,19 @@ void TfrmCadastroPedidos::showFreight(const FreightDecision& freight)
 {
     const bool loading = m_loading;
     m_loading = true;
-    cbTipoFrete->setEnabled(false);
+    pnCabecalho->cbTipoFrete->setEnabled(false);
     if (!freight.hasRule) {
-        lbValorFrete->setText(decimal(0, 2));
-        lbValorFrete->hide();
-        cbUsarFrete->hide();
-        cbUsarFrete->setEnabled(false);
+        pnCabecalho->lbValorFrete->setText(decimal(0, 2));
+        pnCabecalho->lbValorFrete->hide();
+        pnCabecalho->cbUsarFrete->hide();
+        pnCabecalho->cbUsarFrete->setEnabled(false);
     } else {
-        cbTipoFrete->setCurrentText(freight.tipoFrete);
-        lbValorFrete->setText(decimal(m_entry.offeredFreight(), 2));
+        pnCabecalho->cbTipoFrete->setCurrentText(freight.tipoFrete);
+        pnCabecalho->lbValorFrete->setText(decimal(m_entry.offeredFreight(), 2));
         const bool charged = freight.freight > 0;
-        lbValorFrete->setVisible(charged);
-        cbUsarFrete->setVisible(charged);
-        cbUsarFrete->setEnabled(charged);
+        pnCabecalho->lbValorFrete->setVisible(charged);
+        pnCabecalho->cbUsarFrete->setVisible(charged);
+        pnCabecalho->cbUsarFrete->setEnabled(charged);
     }
     m_loading = loading;
 }
@@ -886,8 +859,8 @@ void TfrmCadastroPedidos::RecalculaPedido(bool carregandoDados, std::optional<Se
             return;
         }
         showUpdatingPanel(m_lines->rowCount());
-        const RepricingResult result =
-            m_entry.reprice(descontoPadrao, cbUsarFrete->isChecked(), [this](int done, int total) {
+        const RepricingResult result = m_entry.reprice(
+            descontoPadrao, pnCabecalho->cbUsarFrete->isChecked(), [this](int done, int total) {
                 pbAtualizando->setRange(0, total);
                 pbAtualizando->setValue(done);
                 pbAtualizando->repaint(); // only the gauge: nothing else may run inside the repricing
@@ -935,8 +908,9 @@ void TfrmCadastroPedidos::hideUpdatingPanel()
 void TfrmCadastroPedidos::cashChoiceApplied(int index)
 {
     // The entry's percent is the order's cash discount; the empty entry is none.
-    const double percent = index > 0 ? cbDescontoAvista->itemData(index, Qt::UserRole + 1).toDouble() : 0;
-    lbPercentualAvista->setText(decimal(percent, 2) + '%');
+    const double percent =
+        index > 0 ? pnCabecalho->cbDescontoAvista->itemData(index, Qt::UserRole + 1).toDouble() : 0;
+    pnCabecalho->lbPercentualAvista->setText(decimal(percent, 2) + '%');
     if (m_loading)
         return;
     markEdited();
@@ -952,16 +926,17 @@ void TfrmCadastroPedidos::VerificaDescontoAvista()
 {
     // The cash options follow the order's value; a chosen one whose minimum is no longer reached
     // is dropped, and the empty entry left is applied as if chosen.
-    const qint64 chosen =
-        cbDescontoAvista->currentIndex() > 0 ? qint64(cbDescontoAvista->currentData().toDouble()) : 0;
+    const qint64 chosen = pnCabecalho->cbDescontoAvista->currentIndex() > 0
+                              ? qint64(pnCabecalho->cbDescontoAvista->currentData().toDouble())
+                              : 0;
     fillCashChoice();
-    if (!cbAvista->isChecked() || chosen == 0)
+    if (!pnCabecalho->cbAvista->isChecked() || chosen == 0)
         return;
-    const int index = cbDescontoAvista->findData(double(chosen));
+    const int index = pnCabecalho->cbDescontoAvista->findData(double(chosen));
     if (index > 0) {
         const bool loading = m_loading;
         m_loading = true;
-        cbDescontoAvista->setCurrentIndex(index);
+        pnCabecalho->cbDescontoAvista->setCurrentIndex(index);
         m_loading = loading;
         return;
     }
@@ -971,11 +946,11 @@ void TfrmCadastroPedidos::VerificaDescontoAvista()
 QList<CashOption> TfrmCadastroPedidos::cashOptions() const
 {
     QList<CashOption> options;
-    for (int i = 1; i < cbDescontoAvista->count(); ++i) {
+    for (int i = 1; i < pnCabecalho->cbDescontoAvista->count(); ++i) {
         CashOption option;
-        option.codigo = qint64(cbDescontoAvista->itemData(i).toDouble());
-        option.prazo = cbDescontoAvista->itemText(i);
-        option.desconto = cbDescontoAvista->itemData(i, Qt::UserRole + 1).toDouble();
+        option.codigo = qint64(pnCabecalho->cbDescontoAvista->itemData(i).toDouble());
+        option.prazo = pnCabecalho->cbDescontoAvista->itemText(i);
+        option.desconto = pnCabecalho->cbDescontoAvista->itemData(i, Qt::UserRole + 1).toDouble();
         options << option;
     }
     return options;
@@ -991,14 +966,14 @@ const ColumnValues* TfrmCadastroPedidos::currentProduct() const
 LinePricingContext TfrmCadastroPedidos::pricingContext() const
 {
     Order header = m_order;
-    header.customerCode = edCodCliente->text().trimmed();
-    header.stateAddition = cbAdicionalUF->isChecked();
-    header.applyPromotion = cbAplicarPromocao->isChecked();
-    header.cash = cbAvista->isChecked();
+    header.customerCode = cliente().code();
+    header.stateAddition = pnCabecalho->cbAdicionalUF->isChecked();
+    header.applyPromotion = pnCabecalho->cbAplicarPromocao->isChecked();
+    header.cash = pnCabecalho->cbAvista->isChecked();
     header.cashDiscountCode.reset();
-    if (header.cash && cbDescontoAvista->currentIndex() > 0)
-        header.cashDiscountCode = cbDescontoAvista->currentData().toDouble();
-    header.billingCode = edCodFat->text().trimmed();
+    if (header.cash && pnCabecalho->cbDescontoAvista->currentIndex() > 0)
+        header.cashDiscountCode = pnCabecalho->cbDescontoAvista->currentData().toDouble();
+    header.billingCode = pnCabecalho->edCodFat->text().trimmed();
     const CustomerProfile profile = LoadCustomerProfile(m_db, header.customerCode, header.novoCliente,
                                                         header.stateAddition, m_settings.representativeState);
     return PricingContextFor(m_db, header, profile, m_settings);
@@ -1008,33 +983,33 @@ SevenDiscounts TfrmCadastroPedidos::typedDiscounts() const
 {
     SevenDiscounts d{};
     for (int i = 0; i < 7; ++i)
-        d[size_t(i)] = readNumber(edDesconto[size_t(i)]->text());
+        d[size_t(i)] = readNumber(pnProduto->edDesconto[size_t(i)]->text());
     return d;
 }
 
 void TfrmCadastroPedidos::LimpaDadosProdutos()
 {
     m_refusedBox = nullptr;
-    for (QLineEdit* d : edDesconto)
+    for (QLineEdit* d : pnProduto->edDesconto)
         d->setReadOnly(false);
-    lbDescricao->clear();
+    pnProduto->lbDescricao->clear();
     const bool editingSelected =
         dbgItensPedido->currentIndex().isValid() &&
-        m_lines->row(dbgItensPedido->currentIndex().row()).productCode == edCodigo->text();
-    if (edCodigo->text().isEmpty() || editingSelected)
-        edQuantidade->setText(QStringLiteral("1"));
-    for (QLabel* l : {lbBruto, lbLiquido, lbComImposto})
+        m_lines->row(dbgItensPedido->currentIndex().row()).productCode == pnProduto->edCodigo->text();
+    if (pnProduto->edCodigo->text().isEmpty() || editingSelected)
+        pnProduto->edQuantidade->setText(QStringLiteral("1"));
+    for (QLabel* l : {pnProduto->lbBruto, pnProduto->lbLiquido, pnProduto->lbComImposto})
         l->setText(QStringLiteral("0,00 "));
-    edAdicionalUF->setText(QStringLiteral("0,00"));
-    lbEmbalagem->setText(QStringLiteral("1 "));
-    lbUnidade->clear();
-    lbEstoque->clear();
-    lbEstoque->setPalette(palette());
-    if (edCodigo->text().isEmpty())
-        edItem->setText(QString::number(m_entry.nextItemNumber()));
-    edCodigo->setPalette(palette());
+    pnProduto->edAdicionalUF->setText(QStringLiteral("0,00"));
+    pnProduto->lbEmbalagem->setText(QStringLiteral("1 "));
+    pnProduto->lbUnidade->clear();
+    pnProduto->lbEstoque->clear();
+    pnProduto->lbEstoque->setPalette(palette());
+    if (pnProduto->edCodigo->text().isEmpty())
+        pnProduto->edItem->setText(QString::number(m_entry.nextItemNumber()));
+    pnProduto->edCodigo->setPalette(palette());
     m_entry.clearProduct();
-    cbSimilar->clear();
+    pnProduto->cbSimilar->clear();
     m_similarKey.clear();
     pnProduto->showPictures(QString());
 }
@@ -1044,18 +1019,18 @@ void TfrmCadastroPedidos::fillSimilar(const ColumnValues& product, const Custome
     const QString group = product.text("SIMILAR").trimmed();
     const QString code = product.text("CODIGO").trimmed();
     const QString key = group + QLatin1Char('\n') + code + QLatin1Char('\n') + profile.tax.state;
-    if (key == m_similarKey && cbSimilar->count() > 0)
+    if (key == m_similarKey && pnProduto->cbSimilar->count() > 0)
         return;
     m_similarKey = key;
-    cbSimilar->clear();
-    cbSimilar->addItems(SimilarProductCodes(m_db, group, code));
-    cbSimilar->setCurrentIndex(cbSimilar->count() > 0 ? 0 : -1);
+    pnProduto->cbSimilar->clear();
+    pnProduto->cbSimilar->addItems(SimilarProductCodes(m_db, group, code));
+    pnProduto->cbSimilar->setCurrentIndex(pnProduto->cbSimilar->count() > 0 ? 0 : -1);
 }
 
 bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const CustomerProfile& profile)
 {
     // A product without stock: its similar products are offered instead.
-    if (!m_entry.offersSimilar() || cbSimilar->count() == 0 || m_productSearchOpen ||
+    if (!m_entry.offersSimilar() || pnProduto->cbSimilar->count() == 0 || m_productSearchOpen ||
         !m_services.similarProducts)
         return false;
     SimilarProductsOffer offer;
@@ -1072,7 +1047,7 @@ bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const Custom
     if (chosen.isEmpty())
         return false;
     m_entry.loadProduct(profile, chosen);
-    edCodigo->setText(chosen);
+    pnProduto->edCodigo->setText(chosen);
     if (const ColumnValues* replaced = currentProduct())
         fillSimilar(*replaced, profile);
     return true;
@@ -1080,11 +1055,11 @@ bool TfrmCadastroPedidos::offerSimilar(const ColumnValues& product, const Custom
 
 bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
 {
-    const QString typed = edCodigo->text().trimmed();
+    const QString typed = pnProduto->edCodigo->text().trimmed();
     if (typed.isEmpty())
         return false;
-    m_order.customerCode = edCodCliente->text().trimmed();
-    m_order.stateAddition = cbAdicionalUF->isChecked();
+    m_order.customerCode = cliente().code();
+    m_order.stateAddition = pnCabecalho->cbAdicionalUF->isChecked();
     const CustomerProfile profile = customer();
     if (m_entry.findProducts(profile, typed, CodeMatch::Contains) == ProductMatch::Several) {
         const ChooserOpen open(*this);
@@ -1097,9 +1072,9 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
     if (const auto refused = m_entry.productRefusal()) {
         if (mostraMensagem)
             ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
-        lbDescricao->clear();
+        pnProduto->lbDescricao->clear();
         m_entry.clearProduct();
-        edCodigo->setFocus();
+        pnProduto->edCodigo->setFocus();
         return false;
     }
     const ColumnValues* product = currentProduct();
@@ -1109,35 +1084,38 @@ bool TfrmCadastroPedidos::ValidaProduto(bool mostraMensagem)
     const QString code = product->text("CODIGO").trimmed();
     const bool selectedLine = dbgItensPedido->currentIndex().isValid() &&
                               m_lines->row(dbgItensPedido->currentIndex().row()).productCode == code &&
-                              edCodigo->palette().color(QPalette::Base) == kEditingTint;
-    edCodigo->setText(code);
-    lbDescricao->setText(product->text("DESCRICAO") + ' ' + product->text("APLICACAO"));
-    const LineDefaults defaults = m_entry.lineDefaults(m_lines->rows(), cbAplicarPromocao->isChecked());
-    lbBruto->setText(decimal(CustomerPriceOf(*product).list, 4) + ' ');
-    lbBruto->setStyleSheet(defaults.promotionPrice ? QStringLiteral("color: rgb(255,140,0)") : QString());
+                              pnProduto->edCodigo->palette().color(QPalette::Base) == kEditingTint;
+    pnProduto->edCodigo->setText(code);
+    pnProduto->lbDescricao->setText(product->text("DESCRICAO") + ' ' + product->text("APLICACAO"));
+    const LineDefaults defaults =
+        m_entry.lineDefaults(m_lines->rows(), pnCabecalho->cbAplicarPromocao->isChecked());
+    pnProduto->lbBruto->setText(decimal(CustomerPriceOf(*product).list, 4) + ' ');
+    pnProduto->lbBruto->setStyleSheet(defaults.promotionPrice ? QStringLiteral("color: rgb(255,140,0)")
+                                                              : QString());
     if (!selectedLine) {
-        edQuantidade->setText(defaults.oneUnit ? QStringLiteral("1") : decimal(defaults.quantity, 2));
-        edItem->setText(QString::number(defaults.itemNumber));
+        pnProduto->edQuantidade->setText(defaults.oneUnit ? QStringLiteral("1")
+                                                          : decimal(defaults.quantity, 2));
+        pnProduto->edItem->setText(QString::number(defaults.itemNumber));
         for (int i = 0; i < 7; ++i) {
-            QLineEdit* field = edDesconto[size_t(i)];
+            QLineEdit* field = pnProduto->edDesconto[size_t(i)];
             field->setText(defaults.discountsBlocked ? QStringLiteral("0,00")
                                                      : decimal(defaults.discounts[size_t(i)], 4));
             field->setReadOnly(defaults.discountsBlocked);
         }
     }
-    lbEmbalagem->setText(decimal(product->number("EMBALAGEM"), 2) + ' ');
-    lbUnidade->setText(product->text("UNIDADE"));
-    lbEstoque->setText(product->text("InfEstoque"));
+    pnProduto->lbEmbalagem->setText(decimal(product->number("EMBALAGEM"), 2) + ' ');
+    pnProduto->lbUnidade->setText(product->text("UNIDADE"));
+    pnProduto->lbEstoque->setText(product->text("InfEstoque"));
     QPalette stock = palette();
     if (m_entry.stockWarning()) {
         stock.setColor(QPalette::Window, Qt::red);
         stock.setColor(QPalette::WindowText, Qt::white);
     }
-    lbEstoque->setPalette(stock);
+    pnProduto->lbEstoque->setPalette(stock);
     if (product->text("IMAGEM").trimmed() != pnProduto->shownImage() || !pnProduto->hasPictures())
         pnProduto->showPictures(product->text("IMAGEM").trimmed());
     CalculaPrecoItem();
-    edQuantidade->selectAll();
+    pnProduto->edQuantidade->selectAll();
     updateButtons();
     return true;
 }
@@ -1148,33 +1126,33 @@ void TfrmCadastroPedidos::CalculaPrecoItem()
     if (!product)
         return;
     const LinePricingContext ctx = pricingContext();
-    edAdicionalUF->setText(decimal(m_entry.lineStateDiscount(edCodCliente->text()), 2));
-    m_priced =
-        PriceLine(*product, ctx, readNumber(edQuantidade->text()), LineDiscounts::Same(typedDiscounts()));
-    lbLiquido->setText(decimal(m_priced.netWithSurcharge, 4) + ' ');
-    lbComImposto->setText(m_priced.result.VlrLiq > 0 ? decimal(m_priced.netWithTaxes, 4) + ' '
-                                                     : QStringLiteral("0,00"));
+    pnProduto->edAdicionalUF->setText(decimal(m_entry.lineStateDiscount(cliente().codeBox()->text()), 2));
+    m_priced = PriceLine(*product, ctx, readNumber(pnProduto->edQuantidade->text()),
+                         LineDiscounts::Same(typedDiscounts()));
+    pnProduto->lbLiquido->setText(decimal(m_priced.netWithSurcharge, 4) + ' ');
+    pnProduto->lbComImposto->setText(m_priced.result.VlrLiq > 0 ? decimal(m_priced.netWithTaxes, 4) + ' '
+                                                                : QStringLiteral("0,00"));
 }
 
 void TfrmCadastroPedidos::quantityLeft()
 {
     if (m_boxRefusing)
         return;
-    if (m_refusedBox == edQuantidade)
+    if (m_refusedBox == pnProduto->edQuantidade)
         m_refusedBox = nullptr;
-    const double typed = readNumber(edQuantidade->text());
+    const double typed = readNumber(pnProduto->edQuantidade->text());
     const QuantityCheck check = m_entry.checkQuantity(typed);
     if (check.refusal) {
-        boxRefused(edQuantidade, check.refusal->message);
+        boxRefused(pnProduto->edQuantidade, check.refusal->message);
         return;
     }
     if (check.packaged) {
-        edQuantidade->setText(decimal(check.quantity, 2));
+        pnProduto->edQuantidade->setText(decimal(check.quantity, 2));
         const QScopedValueRollback talking(m_boxRefusing, true);
         if (!check.notice.isEmpty())
             ShowMessage(MessageKind::Information, check.notice, DialogButton::Ok, this);
     }
-    if (const auto refused = CheckBillingCode(edCodFat->text())) {
+    if (const auto refused = CheckBillingCode(pnCabecalho->edCodFat->text())) {
         ShowMessage(refused->kind, refused->message, DialogButton::Ok, this);
         return;
     }
@@ -1193,7 +1171,7 @@ bool TfrmCadastroPedidos::discountLeft(QLineEdit* field)
         return false;
     }
     field->setText(typed.text);
-    if (!currentProduct() || edCodigo->text().trimmed().isEmpty())
+    if (!currentProduct() || pnProduto->edCodigo->text().trimmed().isEmpty())
         return true;
     if (const auto refused = m_entry.checkDiscounts(typedDiscounts())) {
         boxRefused(field, refused->message, QStringLiteral("0,00"));
@@ -1221,17 +1199,17 @@ void TfrmCadastroPedidos::boxRefused(QLineEdit* box, const QString& message, con
 bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
 {
     const ColumnValues* product = currentProduct();
-    if (!product && !edCodigo->text().trimmed().isEmpty() && ValidaProduto(true))
+    if (!product && !pnProduto->edCodigo->text().trimmed().isEmpty() && ValidaProduto(true))
         product = currentProduct();
-    if (!product || lbDescricao->text().trimmed().isEmpty()) {
+    if (!product || pnProduto->lbDescricao->text().trimmed().isEmpty()) {
         ShowMessage(MessageKind::Error, QStringLiteral("Código de produto inválido."), DialogButton::Ok,
                     this);
         if (focus)
-            edCodigo->setFocus();
+            pnProduto->edCodigo->setFocus();
         return false;
     }
     LineRequest request;
-    request.quantity = readNumber(edQuantidade->text());
+    request.quantity = readNumber(pnProduto->edQuantidade->text());
     request.discounts = typedDiscounts();
     const LinePricingContext ctx = pricingContext();
     const LineSaveResult saved = m_entry.saveLine(ctx, request, QDate::currentDate());
@@ -1242,13 +1220,13 @@ bool TfrmCadastroPedidos::GravaItemPedido(bool focus)
         }
         return refusal(*saved.refusal);
     }
-    lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
-    lbDataPedido->setText(m_order.date);
-    lbStatus->setText(m_order.status);
+    pnCabecalho->lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
+    pnCabecalho->lbDataPedido->setText(m_order.date);
+    pnCabecalho->lbStatus->setText(m_order.status);
     TotalizaPedido(false);
     CarregaItensPedido();
-    edCodigo->clear();
-    edQuantidade->setText(QStringLiteral("1"));
+    pnProduto->edCodigo->clear();
+    pnProduto->edQuantidade->setText(QStringLiteral("1"));
     return true;
 }
 
@@ -1260,7 +1238,7 @@ void TfrmCadastroPedidos::btAdicionarClick()
         return;
     }
     if (gravaLinhaDigitada(true))
-        edCodigo->setFocus();
+        pnProduto->edCodigo->setFocus();
 }
 
 bool TfrmCadastroPedidos::gravaLinhaDigitada(bool focus)
@@ -1287,7 +1265,7 @@ bool TfrmCadastroPedidos::gravaLinhaDigitada(bool focus)
     }
     setEditing(true);
     LimpaDadosProdutos();
-    for (QLabel* price : {lbBruto, lbLiquido, lbComImposto})
+    for (QLabel* price : {pnProduto->lbBruto, pnProduto->lbLiquido, pnProduto->lbComImposto})
         price->setStyleSheet(QString());
     VerificaDescontoAvista();
     startPdf();
@@ -1301,19 +1279,19 @@ void TfrmCadastroPedidos::EditaItem(int row)
     if (row < 0 || row >= m_lines->rowCount() || !m_order.isOpen())
         return;
     const OrderLineRow& line = m_lines->row(row);
-    edCodigo->setText(line.productCode);
-    QPalette tinted = edCodigo->palette();
+    pnProduto->edCodigo->setText(line.productCode);
+    QPalette tinted = pnProduto->edCodigo->palette();
     tinted.setColor(QPalette::Base, kEditingTint);
-    edCodigo->setPalette(tinted);
+    pnProduto->edCodigo->setPalette(tinted);
     if (!ValidaProduto(true))
         return;
-    edQuantidade->setText(decimal(line.quantity, 2));
-    edItem->setText(QString::number(line.itemNumber));
+    pnProduto->edQuantidade->setText(decimal(line.quantity, 2));
+    pnProduto->edItem->setText(QString::number(line.itemNumber));
     for (int i = 0; i < 7; ++i)
-        edDesconto[size_t(i)]->setText(decimal(line.discounts[size_t(i)], 4));
+        pnProduto->edDesconto[size_t(i)]->setText(decimal(line.discounts[size_t(i)], 4));
     CalculaPrecoItem();
-    edQuantidade->setFocus();
-    edQuantidade->selectAll();
+    pnProduto->edQuantidade->setFocus();
+    pnProduto->edQuantidade->selectAll();
 }
 
 void TfrmCadastroPedidos::deleteSelectedLine()
@@ -1333,7 +1311,8 @@ void TfrmCadastroPedidos::deleteSelectedLine()
 void TfrmCadastroPedidos::AtivaDesativaDescontoMaximo()
 {
     m_entry.toggleMaximumDiscounts();
-    lbDescontoMaximo->setText(m_entry.maximumDiscounts() ? QStringLiteral("Desconto Máximo") : QString());
+    pnProduto->lbDescontoMaximo->setText(m_entry.maximumDiscounts() ? QStringLiteral("Desconto Máximo")
+                                                                    : QString());
 }
 
 // ---------------------------------------------------------------- buttons
@@ -1412,13 +1391,14 @@ void TfrmCadastroPedidos::btAplicarClick()
     btAplicar->setEnabled(false);
     markEdited();
     RecalculaPedido(false, typedDiscounts());
-    cashToggled(cbAvista->isChecked());
+    cashToggled(pnCabecalho->cbAvista->isChecked());
     updateButtons();
 }
 
 void TfrmCadastroPedidos::btFecharClick()
 {
-    if (!AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, cbAvista->isChecked()).closeAsIs) {
+    if (!AvailableActions(m_order, m_editing, m_lines->rowCount() > 0, pnCabecalho->cbAvista->isChecked())
+             .closeAsIs) {
         ShowMessage(MessageKind::Information,
                     QStringLiteral("Necessário gravar ou desistir das alterações efetuadas."),
                     DialogButton::Ok, this);
@@ -1441,8 +1421,8 @@ bool TfrmCadastroPedidos::ValidaDadosPedido()
 
 CustomerProfile TfrmCadastroPedidos::PerfilCliente() const
 {
-    return LoadCustomerProfile(m_db, edCodCliente->text().trimmed(), m_order.novoCliente,
-                               cbAdicionalUF->isChecked(), m_settings.representativeState);
+    return LoadCustomerProfile(m_db, cliente().code(), m_order.novoCliente,
+                               pnCabecalho->cbAdicionalUF->isChecked(), m_settings.representativeState);
 }
 
 const std::vector<OrderLineRow>& TfrmCadastroPedidos::Linhas() const
@@ -1462,12 +1442,12 @@ bool TfrmCadastroPedidos::AdicionaProduto(const QString& codigo, double quantida
     }
     // The product goes through the boxes, as if typed.
     LimpaDadosProdutos();
-    edCodigo->setText(codigo);
+    pnProduto->edCodigo->setText(codigo);
     if (!ValidaProduto(true))
         return false;
-    edQuantidade->setText(decimal(quantidade, 2));
+    pnProduto->edQuantidade->setText(decimal(quantidade, 2));
     for (int i = 0; i < 7; ++i)
-        edDesconto[size_t(i)]->setText(decimal(descontos[size_t(i)], 4));
+        pnProduto->edDesconto[size_t(i)]->setText(decimal(descontos[size_t(i)], 4));
     CalculaPrecoItem();
     return gravaLinhaDigitada(false);
 }
@@ -1488,23 +1468,23 @@ bool TfrmCadastroPedidos::ExcluiLinha(qint64 lineId)
 
 void TfrmCadastroPedidos::RecebeProduto(const QString& codigo, const QString& cliente)
 {
-    const bool numbered = !lbNumeroPedido->text().trimmed().isEmpty();
+    const bool numbered = !pnCabecalho->lbNumeroPedido->text().trimmed().isEmpty();
     // The customer first, so that the product is read with the customer's prices.
     if (!numbered && !cliente.trimmed().isEmpty())
         InformaCliente(cliente);
     LimpaDadosProdutos();
-    edCodigo->setText(codigo);
+    pnProduto->edCodigo->setText(codigo);
     ValidaProduto(true);
     if (numbered) {
-        QPalette handed = edCodigo->palette();
+        QPalette handed = pnProduto->edCodigo->palette();
         handed.setColor(QPalette::Base, QColor(255, 255, 221));
-        edCodigo->setPalette(handed);
+        pnProduto->edCodigo->setPalette(handed);
     }
     show();
     if (numbered || !currentProduct())
-        edCodigo->setFocus();
+        pnProduto->edCodigo->setFocus();
     else
-        edQuantidade->setFocus();
+        pnProduto->edQuantidade->setFocus();
 }
 
 void TfrmCadastroPedidos::btImpClick()
@@ -1525,7 +1505,7 @@ void TfrmCadastroPedidos::btImpClick()
 
 QString TfrmCadastroPedidos::CodigoCliente() const
 {
-    return edCodCliente->text().trimmed();
+    return cliente().code();
 }
 
 catalogue::ImportIntoOrderResult
@@ -1567,9 +1547,9 @@ TfrmCadastroPedidos::IncluiItensAutomaticoConsulta(const QList<catalogue::Accept
                                          });
 
     if (m_order.isStored()) {
-        lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
-        lbDataPedido->setText(m_order.date);
-        lbStatus->setText(m_order.status);
+        pnCabecalho->lbNumeroPedido->setText(FormatOrderNumber(m_order.id));
+        pnCabecalho->lbDataPedido->setText(m_order.date);
+        pnCabecalho->lbStatus->setText(m_order.status);
     }
     if (result.saved > 0) {
         markEdited();
@@ -1621,18 +1601,20 @@ void TfrmCadastroPedidos::btPagamentoClick()
     opener.tipoChamada = QStringLiteral("frmCadastroPedidos");
     opener.numeroPedido = m_order.id;
     collectHeader();
-    opener.vencimentos = cbAvista->isChecked() ? QString() : m_order.paymentCondition;
-    opener.avista = cbAvista->isChecked();
+    opener.vencimentos = pnCabecalho->cbAvista->isChecked() ? QString() : m_order.paymentCondition;
+    opener.avista = pnCabecalho->cbAvista->isChecked();
     opener.opcoesAvista = cashOptions();
-    opener.opcaoAvista = cbDescontoAvista->currentIndex();
-    opener.usaFrete = cbUsarFrete->isChecked();
-    opener.tipoFrete = cbTipoFrete->currentText();
+    opener.opcaoAvista = pnCabecalho->cbDescontoAvista->currentIndex();
+    opener.usaFrete = pnCabecalho->cbUsarFrete->isChecked();
+    opener.tipoFrete = pnCabecalho->cbTipoFrete->currentText();
     opener.validaEntrada = m_settings.validaEntrada;
     TfrmCondicaoPagamento window(m_db, opener, this);
     // The window's cash and freight boxes act on this window's own as they change.
-    window.onAvistaChanged = [this](bool checked) { cbAvista->setChecked(checked); };
-    window.onOpcaoAvistaChanged = [this](int index) { cbDescontoAvista->setCurrentIndex(index); };
-    window.onUsaFreteChanged = [this](bool checked) { cbUsarFrete->setChecked(checked); };
+    window.onAvistaChanged = [this](bool checked) { pnCabecalho->cbAvista->setChecked(checked); };
+    window.onOpcaoAvistaChanged = [this](int index) {
+        pnCabecalho->cbDescontoAvista->setCurrentIndex(index);
+    };
+    window.onUsaFreteChanged = [this](bool checked) { pnCabecalho->cbUsarFrete->setChecked(checked); };
     std::optional<PaymentTermChoice> choice;
     {
         const ChooserOpen open(*this);
@@ -1654,7 +1636,7 @@ void TfrmCadastroPedidos::btPagamentoClick()
         m_services.openOrdersChanged();
     CalculaPrecoItem();
     setEditing(false);
-    edObservacoes->setFocus();
+    pnCabecalho->edObservacoes->setFocus();
 }
 
 bool TfrmCadastroPedidos::orderPrintable()
@@ -1687,15 +1669,17 @@ void TfrmCadastroPedidos::btEmailClick()
     if (!orderPrintable())
         return;
     const CustomerProfile profile = customer();
-    EnviaPedidoPorEmail(m_db,
-                        {m_order.id, profile.email, profile.name,
-                         OrderMailKind(cbCotacao->isChecked(), cbComplemento->isChecked()), App().SellerName},
-                        this);
+    EnviaPedidoPorEmail(
+        m_db,
+        {m_order.id, profile.email, profile.name,
+         OrderMailKind(pnCabecalho->cbCotacao->isChecked(), pnCabecalho->cbComplemento->isChecked()),
+         App().SellerName},
+        this);
 }
 
 void TfrmCadastroPedidos::btInfoClienteClick()
 {
-    const QString code = edCodCliente->text().trimmed();
+    const QString code = cliente().code();
     if (IsNewCustomerCode(code) || !customer().found)
         return;
     if (!m_services.customerCard) {
@@ -1747,10 +1731,10 @@ void TfrmCadastroPedidos::openTypedPrice()
     TfrmPrecoDigitado window(m_db,
                              PriceCheckFor(m_entry.products(), m_entry.productRow(), profile, m_settings,
                                            m_entry.maximumDiscounts()),
-                             QStringLiteral("frmCadastroPedidos"), edCodCliente->text().trimmed(), this);
+                             QStringLiteral("frmCadastroPedidos"), cliente().code(), this);
     window.onDesconto1 = [this](double desconto1) {
-        edDesconto[0]->setText(decimal(desconto1, 4));
-        discountLeft(edDesconto[0]);
+        pnProduto->edDesconto[0]->setText(decimal(desconto1, 4));
+        discountLeft(pnProduto->edDesconto[0]);
     };
     const ChooserOpen open(*this);
     window.exec();
@@ -1763,7 +1747,7 @@ void TfrmCadastroPedidos::btEstruturaKitClick()
         return;
     }
     // The kit is the product typed, else the selected line's.
-    const QString typed = edCodigo->text().trimmed();
+    const QString typed = pnProduto->edCodigo->text().trimmed();
     const QModelIndex current = dbgItensPedido->currentIndex();
     if (typed.isEmpty() && !current.isValid())
         return;
@@ -1776,9 +1760,9 @@ void TfrmCadastroPedidos::btEstruturaKitClick()
     const ColumnValues* product = currentProduct();
     if (!typed.isEmpty() && product &&
         product->text("CODIGO").trimmed().compare(typed, Qt::CaseInsensitive) == 0)
-        edQuantidade->setFocus();
+        pnProduto->edQuantidade->setFocus();
     else if (!typed.isEmpty())
-        edCodigo->setFocus();
+        pnProduto->edCodigo->setFocus();
     else
         dbgItensPedido->setFocus();
 }
@@ -1832,7 +1816,8 @@ void TfrmCadastroPedidos::moveToNextField()
 bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick &&
-        (watched == lbBruto || watched == lbLiquido || watched == lbComImposto)) {
+        (watched == pnProduto->lbBruto || watched == pnProduto->lbLiquido ||
+         watched == pnProduto->lbComImposto)) {
         openTypedPrice();
         return true;
     }
@@ -1845,9 +1830,9 @@ bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     // The notes are one field of the header: Enter goes on to the product code like everywhere
     // else, Ctrl+Enter (or Shift+Enter) breaks the line.
-    if (enter && watched == edObservacoes) {
+    if (enter && watched == pnCabecalho->edObservacoes) {
         if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
-            edObservacoes->insertPlainText(QStringLiteral("\n"));
+            pnCabecalho->edObservacoes->insertPlainText(QStringLiteral("\n"));
         else
             moveToNextField();
         return true;
@@ -1872,23 +1857,23 @@ bool TfrmCadastroPedidos::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == edCodigo) {
+    if (watched == pnProduto->edCodigo) {
         if (ctrlD) {
             AtivaDesativaDescontoMaximo();
             return true;
         }
         if (enter || key->key() == Qt::Key_Tab) {
-            if (edCodigo->text().trimmed().isEmpty())
+            if (pnProduto->edCodigo->text().trimmed().isEmpty())
                 return false;
             if (ValidaProduto(true))
-                edQuantidade->setFocus();
+                pnProduto->edQuantidade->setFocus();
             return true;
         }
         return false;
     }
     // Enter in the last visible discount adds the product.
-    if (enter && watched == edDesconto[2]) {
-        if (discountLeft(edDesconto[2]))
+    if (enter && watched == pnProduto->edDesconto[2]) {
+        if (discountLeft(pnProduto->edDesconto[2]))
             btAdicionarClick();
         return true;
     }

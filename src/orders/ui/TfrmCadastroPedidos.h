@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <array>
 #include <functional>
 
 namespace orders {
@@ -16,13 +15,12 @@ enum class CashChoice;
 struct CashOption;
 struct FreightDecision;
 } // namespace orders
+class CustomerField;
+struct LookupChoice;
 class OrderHeaderPanel;
 class ProductEntryPanel;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QProgressBar;
 class QTableView;
@@ -147,7 +145,11 @@ private:
     bool CarregaCliente(bool showMissing);
     // Leaving the customer box; dataChanged: the new customer's data were confirmed again.
     void customerLeft(bool dataChanged = false);
-    void searchCustomer();
+    // The customer picker ("..." and F5): the list, or the new customer's form for the code "0".
+    std::optional<LookupChoice> pickCustomer(QWidget* anchor);
+    void customerPicked();
+    void editNewCustomer();
+    CustomerField& cliente() const;
     void btInfoClienteClick();
     void fillCashChoice();
     // The cash-discount entry at index (0: the empty one) becomes the order's; unless loading
@@ -241,60 +243,9 @@ private:
 
     orders::PricedLine m_priced;
 
-    // Header (the panel's controls).
+    // The header and the product line; their controls are reached through them.
     OrderHeaderPanel* pnCabecalho;
-    QLabel* lbNumeroPedido;
-    QLabel* lbDataPedido;
-    QLabel* lbStatus;
-    QLineEdit* edCodCliente;
-    QPushButton* btBuscaCliente;
-    QPushButton* btInfoCliente;
-    QLineEdit* edNomeCliente;
-    QLineEdit* edCodFat;
-    QLabel* lbCodFat;
-    QCheckBox* cbCotacao;
-    QCheckBox* cbAvista;
-    QCheckBox* cbAdicionalUF;
-    QCheckBox* cbAplicarPromocao;
-    QCheckBox* cbRetira;
-    QCheckBox* cbPicado;
-    QCheckBox* cbComplemento;
-    QCheckBox* cbMiff;
-    QCheckBox* cbManga;
-    QLabel* lbPrazo;
-    QComboBox* cbDescontoAvista;
-    QLabel* lbPercentualAvista;
-    QLineEdit* edParcelas;
-    std::array<QLineEdit*, orders::kMaxInstallments> edParcela{};
-    QLabel* lbFrete;
-    QComboBox* cbTipoFrete;
-    QCheckBox* cbUsarFrete;
-    QLabel* lbValorFrete;
-    QPlainTextEdit* edObservacoes;
-    QLineEdit* edPedidoCliente;
-
-    // Product area (the panel's controls).
     ProductEntryPanel* pnProduto;
-    QLineEdit* edCodigo;
-    QPushButton* btBuscaProduto;
-    QLineEdit* edItem;
-    QLabel* lbDescricao;
-    QLineEdit* edQuantidade;
-    std::array<QLineEdit*, 7> edDesconto{};
-    QLabel* lbDescontoMaximo;
-    QLabel* lbAdicionalUF;
-    QLineEdit* edAdicionalUF;
-    QLabel* lbBruto;
-    QLabel* lbLiquido;
-    QLabel* lbComImposto;
-    QLabel* lbEmbalagem;
-    QLabel* lbUnidade;
-    QLabel* lbEstoque;
-    QComboBox* cbSimilar;
-    QLabel* imProduto;
-    QPushButton* btFotoAnterior;
-    QPushButton* btFotoProxima;
-    QPushButton* btAdicionar;
 
     // Lines and totals.
     QTableView* dbgItensPedido;

@@ -1,6 +1,7 @@
 #include "TfrmCondicaoPagamento.h"
 
 #include "common/Numbers.h"
+#include "common/ui/SearchLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,10 +55,7 @@ void TfrmCondicaoPagamento::buildWidgets()
     m_grid->setObjectName(QStringLiteral("dbgPrazos"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Condição de Pagamento"), QStringLiteral("Parcelas"),
                                        QStringLiteral("Prazo Médio"), QStringLiteral("Acréscimo")});
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->setVisible(false);
+    SetUpResultGrid(m_grid, {.rowHeight = 0, .singleSelection = true});
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_grid->setMinimumSize(480, 200);
     m_grid->installEventFilter(this);

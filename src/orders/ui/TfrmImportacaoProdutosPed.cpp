@@ -5,8 +5,10 @@
 #include "common/AppContext.h"
 #include "common/ui/BusyCursor.h"
 #include "common/ui/Forms.h"
+#include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 #include "reports/ui/ReportPreview.h"
 
 #include <QApplication>
@@ -33,22 +35,9 @@ QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* pa
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(20);
+    SetUpResultGrid(grid, {.rowHeight = 20, .singleSelection = true, .alternatingRows = true});
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
-}
-
-QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -119,7 +108,7 @@ TfrmImportacaoProdutosPed::TfrmImportacaoProdutosPed(store::Database& db, Import
     edCaminho->setObjectName("edCaminho");
     edCaminho->setReadOnly(true);
     path->addWidget(edCaminho, 1);
-    btArquivo = makeButton(QStringLiteral("..."), "btArquivo", this);
+    btArquivo = MakeButton(this, QStringLiteral("..."), "btArquivo");
     btArquivo->setFixedWidth(32);
     path->addWidget(btArquivo);
     layout->addLayout(path);
@@ -164,9 +153,9 @@ TfrmImportacaoProdutosPed::TfrmImportacaoProdutosPed(store::Database& db, Import
     progress->addWidget(pbProgresso, 1);
     layout->addLayout(progress);
 
-    btConfirmar = makeButton(QStringLiteral("&Confirmar  Importação"), "btConfirmar", this);
-    btImprimir = makeButton(QStringLiteral("&Imprimir Lista de  Erros"), "btImprimir", this);
-    btFechar = makeButton(QStringLiteral("&Fechar"), "btFechar", this);
+    btConfirmar = MakeButton(this, QStringLiteral("&Confirmar  Importação"), "btConfirmar");
+    btImprimir = MakeButton(this, QStringLiteral("&Imprimir Lista de  Erros"), "btImprimir");
+    btFechar = MakeButton(this, QStringLiteral("&Fechar"), "btFechar");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btConfirmar);
     buttons->addWidget(btImprimir);

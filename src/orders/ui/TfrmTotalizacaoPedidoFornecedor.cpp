@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/ui/Forms.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/SearchLayout.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -54,9 +55,7 @@ TfrmTotalizacaoPedidoFornecedor::TfrmTotalizacaoPedidoFornecedor(store::Database
     auto* grid = new QTableView(this);
     grid->setObjectName("dbgFornecedores");
     grid->setModel(m_model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
+    SetUpResultGrid(grid, {.rowHeight = 0});
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(grid, 1);
     auto* back = new QPushButton(QStringLiteral("&Voltar"), this);

@@ -116,11 +116,7 @@ void OrderListWindow::addDateAndCustomerRows(QGridLayout* grid, int row)
 void OrderListWindow::setUpGrid(QTableView* grid)
 {
     m_grid = grid;
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(22);
+    SetUpResultGrid(grid, {.singleSelection = true});
     connect(grid, &QTableView::doubleClicked, this, [this] { rowActivated(); });
     // Each list widens a column its values do not fit (a long customer name) and scrolls sideways;
     // the widths the window set are the least a column gets.

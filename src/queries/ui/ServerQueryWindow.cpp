@@ -34,16 +34,27 @@ bool ServerQueryWindow::canStartQuery()
     if (Querying())
         return false;
     if (!IsInternetConnected()) {
-        ShowMessage(
-            MessageKind::Error,
-            QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes."),
-            DialogButton::Ok, this);
+        ShowMessage(MessageKind::Error, m_offlineText, DialogButton::Ok, this);
         return false;
     }
     return true;
 }
 
-void ServerQueryWindow::layOut(QWidget* parameters)
+std::function<ServerQueryResult()>
+ServerQueryWindow::serverJob(std::function<void(const TSMClient&, const AppContext&)> call)
+{
+    return [&server = m_server, path = databasePath(), app = App(), call = std::move(call)] {
+        return RunServerQuery(server, path, app, [&](const TSMClient& client) { call(client, app); });
+    };
+}
+
+void ServerQueryWindow::setQueryTexts(QString offline, QString queryFailed)
+{
+    m_offlineText = std::move(offline);
+    m_queryFailedText = std::move(queryFailed);
+}
+
+void ServerQueryWindow::layOut(QWidget* parameters, QWidget* body)
 {
     auto* foot = new QHBoxLayout;
     foot->addWidget(m_busy, 1);
@@ -51,7 +62,7 @@ void ServerQueryWindow::layOut(QWidget* parameters)
     foot->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(parameters);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(body ? body : m_grid, 1);
     layout->addLayout(foot);
     InstallEnterMovesFocus(this);
     for (QWidget* child : findChildren<QWidget*>())
@@ -102,7 +113,8 @@ void ServerQueryWindow::queryEnded(const ServerQueryResult& result, const std::f
             m_openUpdate(this);
         break;
     case ServerQueryEnd::Failed:
-        ShowMessage(MessageKind::Error, ServerQueryFailureText(result), DialogButton::Ok, this);
+        ShowMessage(MessageKind::Error, ServerQueryFailureText(result, m_queryFailedText), DialogButton::Ok,
+                    this);
         break;
     }
     m_query->setEnabled(true);

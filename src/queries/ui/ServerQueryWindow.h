@@ -48,13 +48,18 @@ protected:
     // and shows its rows when they came.
     template <typename Row>
     void queryRows(RowTableModel<Row>* model, std::function<std::vector<Row>(const TSMClient&)> fetch);
+    // A job for runQuery: the server check, then call with a proxy and a copy of the context.
+    std::function<ServerQueryResult()>
+    serverJob(std::function<void(const TSMClient&, const AppContext&)> call);
     // Runs job on a worker (it must not touch the window); received() runs when the data came.
     void runQuery(std::function<ServerQueryResult()> job, std::function<void()> received);
     // The window's query and close buttons and grid, set by the window.
     void setControls(QPushButton* query, QPushButton* close, QTableView* grid);
     // The parameters above the grid, the busy indicator and the close button below it; Enter moves
-    // to the next control and Esc closes.
-    void layOut(QWidget* parameters);
+    // to the next control and Esc closes. `body` takes the grid's place when the window has more.
+    void layOut(QWidget* parameters, QWidget* body = nullptr);
+    // The texts of a refusal without internet and of a failed query ("Erro ao consultar ...: ").
+    void setQueryTexts(QString offline, QString queryFailed);
     QProgressBar* busyIndicator() const { return m_busy; }
     store::Database& db() { return m_db; }
 
@@ -68,6 +73,9 @@ private:
     store::Database& m_db;
     TClientModule& m_server;
     std::function<void(QWidget*)> m_openUpdate;
+    QString m_offlineText =
+        QString::fromUtf8("Necessário conexão com a internet para consultar cadastro de clientes.");
+    QString m_queryFailedText = QStringLiteral("Erro ao consultar os clientes: ");
     ServerQueryResult m_result;
     QPointer<BackgroundTask> m_task;
     QProgressBar* m_busy = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orders/EmailText.h"
 #include "orders/OrderDocument.h"
+#include "orders/OrderMail.h"
 #include "queries/ui/OrderListWindow.h"
 
 #include <functional>
@@ -25,7 +25,7 @@ struct OrderListServices
     // its default name (before the order is deleted; empty: not written).
     std::function<TResultado(QWidget* window, qint64 orderId, bool preview)> document;
     // The order's mail, as the order window sends it (its PDF, then the e-mail window).
-    std::function<void(QWidget* window, const OrderMail& mail)> email;
+    std::function<void(QWidget* window, const orders::OrderMail& mail)> email;
 };
 
 // "Consulta de Pedidos": the orders of the local database by status, number, customer and typing

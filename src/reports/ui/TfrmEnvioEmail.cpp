@@ -4,20 +4,19 @@
 #include "common/Platform.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
-#include "orders/OrderStore.h"
-#include "orders/TEnviaEmail.h"
+#include "reports/TEnviaEmail.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 
-#include <QDate>
 #include <QDir>
 #include <QKeyEvent>
 #include <QtWidgets>
 
+using namespace reports;
+
 namespace {
 
-const char* const kConnectionFailure = "Erro na conexão ao servidor de e-mail. Por favor, tente mais tarde.\n"
-                                       "Se o erro persistir, entre em contato com nosso suporte.";
+const char* const kSending = "Aguarde, enviando e-mail . . . .";
 
 } // namespace
 
@@ -51,7 +50,7 @@ TfrmEnvioEmail::TfrmEnvioEmail(store::Database& db, QWidget* parent) : QDialog(p
     edAnexo->setMaxLength(500);
     edAnexo->setReadOnly(true);
 
-    lbStatus = new QLabel(QStringLiteral("Aguarde, enviando e-mail . . . ."));
+    lbStatus = new QLabel(QString::fromUtf8(kSending));
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setVisible(false);
     aniEnvio = new QProgressBar;
@@ -69,6 +68,10 @@ TfrmEnvioEmail::TfrmEnvioEmail(store::Database& db, QWidget* parent) : QDialog(p
     btFechar->setAutoDefault(false);
     connect(btEnviar, &QPushButton::clicked, this, &TfrmEnvioEmail::btEnviarClick);
     connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
+    // While the worker waits (a server may take minutes to confirm a mail), the status shows for how long.
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &TfrmEnvioEmail::showElapsed);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Destinatário:"), edDestinatario);
@@ -107,6 +110,21 @@ void TfrmEnvioEmail::setBusy(bool busy)
     btFechar->setEnabled(!busy);
     edDestinatario->setEnabled(!busy);
     aniEnvio->setVisible(busy);
+    if (busy) {
+        m_elapsed.start();
+        m_clock->start();
+    } else {
+        m_clock->stop();
+    }
+}
+
+void TfrmEnvioEmail::showElapsed()
+{
+    const qint64 seconds = (m_elapsed.elapsed() + 500) / 1000;
+    lbStatus->setText(QStringLiteral("%1 %2:%3")
+                          .arg(QString::fromUtf8(kSending))
+                          .arg(seconds / 60)
+                          .arg(seconds % 60, 2, 10, QLatin1Char('0')));
 }
 
 void TfrmEnvioEmail::btEnviarClick()
@@ -122,15 +140,17 @@ void TfrmEnvioEmail::btEnviarClick()
             return;
         }
     }
-    const QStringList recipients = SplitRecipients(edDestinatario->text());
-    if (recipients.isEmpty()) {
-        ShowMessage(MessageKind::Error, QStringLiteral("Informe o destinatário do e-mail."), DialogButton::Ok,
-                    this);
+    const RecipientCheck recipients = CheckRecipients(edDestinatario->text());
+    if (!recipients.invalid.isEmpty() || recipients.addresses.isEmpty()) {
+        ShowMessage(MessageKind::Error,
+                    recipients.invalid.isEmpty() ? QStringLiteral("Informe o destinatário do e-mail.")
+                                                 : InvalidAddressText(recipients.invalid),
+                    DialogButton::Ok, this);
         edDestinatario->setFocus();
         return;
     }
 
-    lbStatus->setText(QStringLiteral("Aguarde, enviando e-mail . . . ."));
+    lbStatus->setText(QString::fromUtf8(kSending));
     lbStatus->setVisible(true);
     setBusy(true);
     SmtpSettings settings;
@@ -144,7 +164,8 @@ void TfrmEnvioEmail::btEnviarClick()
                     this);
         return;
     }
-    TEnviaEmail::Start(this, std::move(settings), EmailMessage{Assunto, Mensagem, recipients, attachmentPath},
+    TEnviaEmail::Start(this, std::move(settings),
+                       EmailMessage{Assunto, Mensagem, recipients.addresses, attachmentPath},
                        [this](const EmailResult& result) { FinalizaEnvioEmail(result); });
 }
 
@@ -154,34 +175,33 @@ void TfrmEnvioEmail::FinalizaEnvioEmail(const EmailResult& result)
     ConectouFtp = result.connected;
     EnviouEmail = result.sent;
     MensagemErro = result.error;
-    if (!result.built) {
+    const auto showAll = [this](const QStringList& texts) {
+        for (const QString& text : texts)
+            ShowMessage(MessageKind::Error, text, DialogButton::Ok, this);
+    };
+    if (!result.sent && (!result.built || !result.invalidAddress.isEmpty())) {
+        // Nothing went out: the window stays, so an address can be corrected and sent again.
         lbStatus->setVisible(false);
-        ShowMessage(MessageKind::Error,
-                    QStringLiteral("Erro na criação da mensagem de e-mail: ") + result.error,
-                    DialogButton::Ok, this);
+        showAll(SendFailureMessages(result));
+        edDestinatario->setFocus();
         emit envioFinalizado();
         return;
     }
-    if (!result.connected) {
-        lbStatus->setText(QStringLiteral("Falha ao conectar no servidor SMTP"));
-        ShowMessage(MessageKind::Error, result.error, DialogButton::Ok, this);
-        ShowMessage(MessageKind::Error, QString::fromUtf8(kConnectionFailure), DialogButton::Ok, this);
-    } else if (result.sent) {
-        try {
-            orders::RecordOrderMailSent(m_db, Pedido, edDestinatario->text(), QDate::currentDate());
-        } catch (const store::DbError& e) {
-            ShowMessage(MessageKind::Error,
-                        QStringLiteral("Email enviado, mas não foi possível registrar o envio no pedido: ") +
-                            e.message(),
-                        DialogButton::Ok, this);
+    if (result.sent) {
+        if (RegistraEnvio) {
+            const QString refusal = RegistraEnvio(edDestinatario->text());
+            if (!refusal.isEmpty())
+                ShowMessage(MessageKind::Error, refusal, DialogButton::Ok, this);
         }
         lbStatus->setText(QStringLiteral("Envio de e-mail finalizado com sucesso."));
         ShowMessage(MessageKind::Information, QStringLiteral("Email enviado com sucesso."), DialogButton::Ok,
                     this);
     } else {
-        lbStatus->setText(QStringLiteral("Falha ao enviar o e-mail"));
-        ShowMessage(MessageKind::Error, QStringLiteral("Erro ao enviar o e-mail: ") + MensagemErro + '.',
-                    DialogButton::Ok, this);
+        lbStatus->setText(!result.connected ? QStringLiteral("Falha ao conectar no servidor SMTP")
+                          : result.unconfirmed
+                              ? QStringLiteral("Envio de e-mail não confirmado pelo servidor")
+                              : QStringLiteral("Falha ao enviar o e-mail"));
+        showAll(SendFailureMessages(result));
     }
     emit envioFinalizado();
     accept();
@@ -214,7 +234,8 @@ void TfrmEnvioEmail::closeEvent(QCloseEvent* event)
 
 void AbreEnvioEmail(store::Database& db, const QString& recipients, const QString& attachment,
                     const QString& customerName, EmailKind kind, const QString& signature,
-                    std::int64_t number, const QRect& callerRect, QWidget* parent)
+                    std::int64_t number, const QRect& callerRect, QWidget* parent,
+                    std::function<QString(const QString& recipients)> recordSent)
 {
     if (!IsInternetConnected()) {
         ShowMessage(MessageKind::Error,
@@ -233,6 +254,7 @@ void AbreEnvioEmail(store::Database& db, const QString& recipients, const QStrin
     window.Assunto = text.subject;
     window.Mensagem = text.body;
     window.Pedido = number;
+    window.RegistraEnvio = std::move(recordSent);
     window.SetDestinatario(recipients);
     window.SetAnexo(attachment);
     if (callerRect.isValid())

@@ -1,15 +1,20 @@
 #pragma once
 
-#include "orders/EmailText.h"
+#include "reports/EmailText.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
+namespace reports {
 struct EmailResult;
+}
 namespace store {
 class Database;
 }
@@ -29,6 +34,9 @@ public:
     bool EnviouEmail = false;
     bool ConectouFtp = false; // the server took the connection
     std::int64_t Pedido = 0;  // the order mailed; 0 none; kBoletoEmailNumber a boleto
+    // Run after a sent mail with the recipient field's text, to record the mail where it belongs
+    // (an order); returns the text to show when that failed, empty otherwise.
+    std::function<QString(const QString& recipients)> RegistraEnvio;
 
     void SetDestinatario(const QString& addresses);
     void SetAnexo(const QString& fileName);
@@ -48,8 +56,9 @@ protected:
 
 private:
     void btEnviarClick();
-    void FinalizaEnvioEmail(const EmailResult& result);
+    void FinalizaEnvioEmail(const reports::EmailResult& result);
     void setBusy(bool busy);
+    void showElapsed();
 
     store::Database& m_db;
     QLineEdit* edDestinatario;
@@ -58,14 +67,18 @@ private:
     QProgressBar* aniEnvio;
     QPushButton* btEnviar;
     QPushButton* btFechar;
+    QTimer* m_clock;
+    QElapsedTimer m_elapsed;
     bool m_sending = false;
 };
 
 // Composes subject and body for the kind and number, and opens the e-mail window modally centred on
-// the caller's rectangle. Without an internet connection it only says so.
+// the caller's rectangle. Without an internet connection it only says so. `recordSent` becomes the
+// window's RegistraEnvio.
 void AbreEnvioEmail(store::Database& db, const QString& recipients, const QString& attachment,
-                    const QString& customerName, EmailKind kind, const QString& signature,
-                    std::int64_t number, const QRect& callerRect, QWidget* parent = nullptr);
+                    const QString& customerName, reports::EmailKind kind, const QString& signature,
+                    std::int64_t number, const QRect& callerRect, QWidget* parent = nullptr,
+                    std::function<QString(const QString& recipients)> recordSent = {});
 
 // The file of that name in the folder, its letter case ignored; empty when there is none.
 QString FindFileIgnoringCase(const QString& folder, const QString& name);

@@ -125,6 +125,8 @@ TEST_F(ProductWindow, SearchShowsPricedRowsCountsAndClearsTheCodeBox)
     EXPECT_FALSE(child<QPushButton>(&window, "btPrecos")->isEnabled());
     pressEnter(&window, "edCodigo");
     EXPECT_EQ(messages.texts(), QStringList{"Nenhum produto encontrado."});
+    // Each search gave the arrow back, with or without a result.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ProductWindow, CustomerPricesSortingAndSemSt)
@@ -172,6 +174,7 @@ TEST_F(ProductWindow, RefusalsAreSaidInPortuguese)
     EXPECT_EQ(messages.texts(), QStringList{"Data inválida."});
     EXPECT_TRUE(child<QPushButton>(&window, "btPesquisar")->isEnabled());
     EXPECT_EQ(window.focusWidget(), child<QLineEdit>(&window, "meDataInicio"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     messages.clear();
     type(&window, "edCodCliente", "77");

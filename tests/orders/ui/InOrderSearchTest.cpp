@@ -30,6 +30,8 @@
 
 namespace {
 
+using testsupport::child;
+
 class InOrderSearch : public ::testing::Test
 {
 protected:
@@ -42,12 +44,6 @@ protected:
         App().PrazoLivreFlag = true;
         App().ProductCodeLength = 20;
         App().LastUpdate = "12/12/2026 08:00:00";
-    }
-    template <typename T> static T* child(QWidget* w, const char* name)
-    {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
     static void show(QWidget& w)
     {

@@ -23,6 +23,8 @@
 
 namespace {
 
+using testsupport::child;
+
 class OrderPickers : public ::testing::Test
 {
 protected:
@@ -40,12 +42,6 @@ protected:
         services.importItems = [this](QWidget* window, qint64) {
             AbreImportacaoItens(f.db, *qobject_cast<TfrmCadastroPedidos*>(window));
         };
-    }
-    template <typename T> static T* child(QWidget* w, const char* name)
-    {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
     // An order window showing customer 12.
     std::unique_ptr<TfrmCadastroPedidos> orderWindow()

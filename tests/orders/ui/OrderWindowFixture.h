@@ -13,6 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using testsupport::child;
+using testsupport::type;
+
 // The order window on the order fixture's database, its folders in the fixture's, every message
 // answered Yes and recorded.
 class OrderWindow : public ::testing::Test
@@ -33,12 +36,6 @@ protected:
         testsupport::WhenShown<TfrmCondicaoPagamento>(
             [](TfrmCondicaoPagamento* w) { w->findChild<QPushButton*>("btVoltar")->click(); });
     }
-    template <typename T> static T* child(QWidget* w, const char* name)
-    {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     // The order window's services that open the program's customer windows (the new customer's
     // form and the customer's card), as the main window sets them.
     OrderWindowServices customerWindows()
@@ -52,13 +49,6 @@ protected:
         w.show();
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    static void type(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
     }
     // A product typed by code with its quantity and first discount, then added with Enter in the
     // last discount field.

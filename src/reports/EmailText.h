@@ -4,6 +4,8 @@
 #include <QTime>
 #include <cstdint>
 
+namespace reports {
+
 // The number that marks a boleto's second copy among the e-mail kinds.
 inline constexpr std::int64_t kBoletoEmailNumber = 999999999999;
 
@@ -15,22 +17,8 @@ enum class EmailKind
     Complement = 2,
 };
 
-// The 7-digit number of an order in its mail's body and its attachment ("0000042").
-QString OrderMailNumber(std::int64_t orderId);
-// The order's PDF attached to its mail, written in the PDF folder: "0000042.PDF".
-QString OrderMailAttachment(std::int64_t orderId);
-// The kind of an order's mail from its quotation and complement marks; a quotation wins.
-EmailKind OrderMailKind(bool quotation, bool complement);
-
-// What an order's mail is made of, whichever window sends it.
-struct OrderMail
-{
-    std::int64_t orderId = 0;
-    QString recipients;
-    QString customerName;
-    EmailKind kind = EmailKind::Order;
-    QString signature; // the seller's name under the text
-};
+// The number of an order, quotation or complement as its mail writes it: "0000042".
+QString EmailNumberText(std::int64_t number);
 
 struct EmailText
 {
@@ -46,3 +34,5 @@ QString EmailGreeting(const QTime& now);
 EmailText ComposeEmail(EmailKind kind, std::int64_t number, const QString& customerName,
                        const QString& signature, const QString& companyName,
                        const QTime& now = QTime::currentTime());
+
+} // namespace reports

@@ -1,18 +1,10 @@
-#include "EmailText.h"
+#include "reports/EmailText.h"
 
-QString OrderMailNumber(std::int64_t orderId)
-{
-    return QString::number(orderId).rightJustified(7, u'0');
-}
+namespace reports {
 
-QString OrderMailAttachment(std::int64_t orderId)
+QString EmailNumberText(std::int64_t number)
 {
-    return OrderMailNumber(orderId) + QStringLiteral(".PDF");
-}
-
-EmailKind OrderMailKind(bool quotation, bool complement)
-{
-    return quotation ? EmailKind::Quotation : complement ? EmailKind::Complement : EmailKind::Order;
+    return QString::number(number).rightJustified(7, u'0');
 }
 
 QString EmailGreeting(const QTime& now)
@@ -58,7 +50,7 @@ EmailText ComposeEmail(EmailKind kind, std::int64_t number, const QString& custo
         }
         mail.body = head + titleHtml + QStringLiteral("</title></head><body>") + greeting +
                     QStringLiteral("<br>Segue anexo ") + ours + QStringLiteral(" n&uacute;mero ") +
-                    OrderMailNumber(number) + QStringLiteral(".<br>Aguardamos o retorno.<br>") +
+                    EmailNumberText(number) + QStringLiteral(".<br>Aguardamos o retorno.<br>") +
                     customerName + QStringLiteral(".<br>");
     } else {
         mail.subject = QStringLiteral("Promoção");
@@ -71,3 +63,5 @@ EmailText ComposeEmail(EmailKind kind, std::int64_t number, const QString& custo
     mail.body += signature + QStringLiteral(".<br>") + companyName + QStringLiteral(".</body></html>");
     return mail;
 }
+
+} // namespace reports

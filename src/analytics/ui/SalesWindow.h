@@ -1,0 +1,71 @@
+#pragma once
+
+#include "analytics/SalesRanking.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+namespace reports {
+class ReportDocument;
+struct FrameOptions;
+} // namespace reports
+
+// What the rankings and charts of the sales table share: the parameter box with the period boxes
+// and their calendar buttons, "&Fechar", Esc closing, Enter moving to the next control, and the
+// report viewer. A window without a period (the seller chart) leaves the period part unused.
+class SalesWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using ReportViewer = std::function<void(const reports::ReportDocument& document, QWidget* owner)>;
+    // Opens the calendar under a date box and writes the date chosen into it.
+    using DatePicker = std::function<void(QLineEdit* field)>;
+
+    // Reports are previewed by this (tests record them instead).
+    void SetReportViewer(ReportViewer viewer) { m_viewReport = std::move(viewer); }
+    // Without a picker the calendar buttons stay disabled.
+    void SetDatePicker(DatePicker picker);
+
+    const analytics::SalesPeriod& Period() const { return m_period; }
+
+protected:
+    SalesWindow(store::Database& db, QWidget* parent);
+
+    // Empties what the window found (a criterion changed, the window closes).
+    virtual void clearResult() = 0;
+
+    // The parameter box and the period row, built on request by the windows that use them.
+    QGroupBox* parameterBox();
+    QWidget* periodRow();
+    // Reads the available period: the box caption and the two dates (blank without sales).
+    void readPeriod();
+    // The typed period checked; the boxes get their normalised dates. Empty after an error was
+    // shown and its box focused.
+    std::optional<analytics::CheckedPeriod> checkPeriod();
+    // Shows an engine error of a query.
+    void showError(const QString& action, const store::DbError& error);
+    // Installs Enter-moves-on and Esc-closes; the window's tab order must be set.
+    void finishSetUp();
+    reports::FrameOptions reportFrame() const;
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+    store::Database& m_db;
+    ReportViewer m_viewReport;
+    QPushButton* btFechar;
+    QLineEdit* meDataI = nullptr;
+    QLineEdit* meDataF = nullptr;
+    QPushButton* btDataI = nullptr;
+    QPushButton* btDataF = nullptr;
+
+private:
+    analytics::SalesPeriod m_period;
+    QGroupBox* m_box = nullptr;
+    QWidget* m_periodRow = nullptr;
+    DatePicker m_datePicker;
+};
