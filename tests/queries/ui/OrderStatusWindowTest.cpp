@@ -239,6 +239,29 @@ TEST_F(OrderStatusWindow, AFailedQueryTellsWhyAndTheNextStartsClean)
     EXPECT_GT(same.OrderCount(), 0);
 }
 
+// A server that expects another version of the program answers no query: the window says an
+// update is available and hands over to the application update.
+TEST_F(OrderStatusWindow, AServerOfAnotherVersionOffersTheUpdate)
+{
+    testsupport::SalesServerProcess newer;
+    ASSERT_TRUE(newer.start({"--seed", "demo", "--scale", "1"})) << newer.output().toStdString();
+    store::Database::open(newer.databasePath()).exec("UPDATE EMPRESA SET VERSAO = '1.01.031'");
+    TClientModule other(
+        ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(newer.port()), "rest", "rest"),
+        ConnectionLimits{3000, 5});
+    TfrmConsultaStatusPedidos window(db, other, {});
+    int updatesOpened = 0;
+    window.SetUpdateOpener([&](QWidget* parent) {
+        EXPECT_EQ(parent, &window);
+        ++updatesOpened;
+    });
+    showFor(window, customerWithBalance());
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString::fromUtf8("Existe uma atualização do sistema disponível")});
+    EXPECT_EQ(updatesOpened, 1);
+    EXPECT_EQ(window.OrderCount(), 0);
+}
+
 TEST_F(OrderStatusWindow, GerarPedidoMakesAnOrderOfTheItemsWithBalance)
 {
     const double customer = customerWithBalance();
