@@ -10,7 +10,6 @@
 #include "store/Database.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -99,8 +98,6 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     m_login = makeField(this, "edLogin", 20);
     m_password = makeField(this, "edSenha", 5);
     m_password->setEchoMode(QLineEdit::Password);
-    m_login->installEventFilter(this);
-    m_password->installEventFilter(this);
 
     m_animation = new QProgressBar(this);
     m_animation->setObjectName("aniProgresso");
@@ -142,6 +139,7 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     layout->addLayout(content);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(380);
+    InstallEnterMovesFocus(this);
 }
 
 void TfrmAcesso::showEvent(QShowEvent* event)
@@ -152,19 +150,6 @@ void TfrmAcesso::showEvent(QShowEvent* event)
     m_firstShow = false;
     m_login->setText(ReadUserRow(m_db).login);
     (m_login->text().trimmed().isEmpty() ? m_login : m_password)->setFocus();
-}
-
-bool TfrmAcesso::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter in a field moves on as Tab does.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAcesso::reject()

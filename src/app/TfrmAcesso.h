@@ -50,7 +50,6 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setVerifying(bool verifying);

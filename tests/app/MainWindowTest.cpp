@@ -6,7 +6,7 @@
 #include "common/QtPrinters.h"
 #include "common/ui/MessageBox.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/WindowHelpers.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,8 +91,6 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
         db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
         App() = AppContext();
         App().SellerName = "VENDEDOR DEMONSTRAÇÃO";
@@ -117,8 +114,8 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
     std::unique_ptr<TfrmPrincipal> main;
     MessageRecorder messages{DialogButton::No};
 };

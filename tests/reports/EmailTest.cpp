@@ -5,6 +5,7 @@
 #include "reports/ReportBuilder.h"
 #include "reports/TEnviaEmail.h"
 #include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QEventLoop>
@@ -236,10 +237,8 @@ TEST_F(EmailTest, WorkerHandsTheResultBackToTheCallersThread)
 
 TEST(EmailSettings, CompanyRowGivesTheSettingsWithTheDecipheredPassword)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("DADOS.FRM");
-    store::CreateDatabase(path, store::kCurrentSchemaVersion);
-    store::Database db = store::Database::open(path);
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
     db.run("INSERT INTO TB_EMPRESA (RAZAO, EMAIL, SMTP, PORTA, USUARIO, SENHA, AUTENTICACAO, SSL, USETLS, "
            "AUTHENTICATIONTYPE) VALUES ('Norvex', 'vendas@norvex.test', 'smtp.norvex.test', '587', 'vendas', "
            ":SENHA, 'S', 'S', 'utUseImplicitTLS', 'satSASL')",

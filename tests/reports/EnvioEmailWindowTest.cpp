@@ -5,7 +5,7 @@
 #include "common/ui/MessageBox.h"
 #include "orders/OrderMail.h"
 #include "reports/ui/TfrmEnvioEmail.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/WindowHelpers.h"
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,10 +27,7 @@ class EnvioEmailWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
         App().SetAppDir(dir.path());
-        store::CreateDatabase(App().DatabasePath(), store::kCurrentSchemaVersion);
-        db = store::Database::open(App().DatabasePath());
         db.run("INSERT INTO TB_PEDIDO (IDPEDIDO, STATUS_PEDIDO) VALUES (42, 'Aberto')");
         db.run("INSERT INTO TB_USUARIO (CODIGO, EMAIL) VALUES (12, 'maria@norvex.test')");
         testsupport::WriteFile(App().PdfDir + "0000042.PDF", "%PDF-1.4 pedido 42");
@@ -61,8 +57,8 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 } // namespace
@@ -198,4 +194,44 @@ TEST_F(EnvioEmailWindow, AbreEnvioEmailComposesTheMailAndRefusesOffline)
     AbreEnvioEmail(db, "x@y.test", "", "", EmailKind::Order, "Maria", 42, {});
     qputenv("REP_ONLINE", "1");
     EXPECT_EQ(messages.texts(), QStringList{"Necessário conexão com a internet para envio de e-mail."});
+}
+
+// Enter goes from the recipients to the attachment and on to the buttons without sending; a focused
+// button takes Enter, Escape closes the window when it is not sending.
+TEST_F(EnvioEmailWindow, EnterMovesThroughTheFieldsAndSendsOnlyFromTheButton)
+{
+    MessageRecorder messages;
+    TfrmEnvioEmail window(db);
+    window.Pedido = 42;
+    window.SetDestinatario("cliente@cliente.test");
+    window.SetAnexo("0000042.pdf");
+    QSignalSpy done(&window, &TfrmEnvioEmail::envioFinalizado);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto* recipients = testsupport::child<QLineEdit>(&window, "edDestinatario");
+    auto* attachment = testsupport::child<QLineEdit>(&window, "edAnexo");
+    auto* send = testsupport::child<QPushButton>(&window, "btEnviar");
+    auto* close = testsupport::child<QPushButton>(&window, "btFechar");
+    recipients->setFocus();
+    testsupport::pressEnter(recipients);
+    EXPECT_TRUE(attachment->hasFocus());
+    testsupport::pressEnter(attachment); // read only, Enter still moves on
+    EXPECT_TRUE(send->hasFocus());
+    EXPECT_FALSE(window.Sending());
+    EXPECT_EQ(done.size(), 0);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(window.isVisible());
+
+    QTest::keyClick(send, Qt::Key_Tab);
+    EXPECT_TRUE(close->hasFocus());
+    testsupport::pressEnter(close);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(done.size(), 0);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    recipients->setFocus();
+    QTest::keyClick(recipients, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }

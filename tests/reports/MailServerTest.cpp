@@ -9,7 +9,7 @@
 #include "orders/OrderMail.h"
 #include "reports/TEnviaEmail.h"
 #include "reports/ui/TfrmEnvioEmail.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -24,7 +24,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTestKeyEvent>
 #include <gtest/gtest.h>
@@ -57,10 +56,7 @@ protected:
         if (MailServer::python().isEmpty())
             GTEST_SKIP() << "python3-aiosmtpd is not installed (apt-get install python3-aiosmtpd): the "
                             "tests against a real mail server are skipped";
-        ASSERT_TRUE(dir.isValid());
         App().SetAppDir(dir.path());
-        store::CreateDatabase(App().DatabasePath(), store::kCurrentSchemaVersion);
-        db = store::Database::open(App().DatabasePath());
         db.exec(
             "INSERT INTO TB_USUARIO (CODIGO, NOME, EMAIL) VALUES (12, 'Maria Conceição', "
             "'maria@norvex.test');"
@@ -124,8 +120,8 @@ protected:
         return db.select("SELECT EMAIL_ENVIADO FROM TB_PEDIDO WHERE IDPEDIDO = 42").text(0, "EMAIL_ENVIADO");
     }
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
     QString attachment;
 };
 

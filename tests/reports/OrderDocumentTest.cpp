@@ -4,13 +4,12 @@
 #include "common/AppContext.h"
 #include "orders/ui/ImprimePedido.h"
 #include "reports/ui/ReportPreview.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/WindowHelpers.h"
 
 #include <QDir>
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,9 +25,6 @@ class OrderDocumentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
         store::Transaction t(db);
         db.exec(
             "INSERT INTO TB_PRODUTO (CODIGO, DESCRICAO_RESUMIDA, PESO, IDFORNECEDOR, ORIGINAL) VALUES "
@@ -56,8 +52,8 @@ protected:
         t.commit();
     }
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 // The text right after `caption` on the page.

@@ -4,7 +4,7 @@
 #include "common/ui/MessageBox.h"
 #include "reports/TitulosEmAbertoReport.h"
 #include "reports/ui/ReportPreview.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/WindowHelpers.h"
 
 #include <QPrintPreviewWidget>
@@ -22,10 +22,6 @@ class OverdueTitles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath("DADOS.FRM");
-        store::CreateDatabase(path, store::kCurrentSchemaVersion);
-        db = store::Database::open(path);
         db.run("INSERT INTO TB_CLIENTE (CODIGO, RAZAO) VALUES ('000101', 'AUTO PECAS ALFA'), "
                "('000102', 'BETA DISTRIBUIDORA DE PECAS')");
         const QString insert =
@@ -56,8 +52,8 @@ protected:
         return doc.allTexts().filter(QRegularExpression("^\\d{6}/\\d{2}$"));
     }
 
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 } // namespace

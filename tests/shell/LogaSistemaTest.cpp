@@ -5,12 +5,10 @@
 #include "common/TCriptografa.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,13 +28,7 @@ protected:
         server = nullptr;
     }
 
-    void SetUp() override
-    {
-        store::CreateDatabase(databasePath(), store::kCurrentSchemaVersion);
-        db = store::Database::open(databasePath());
-    }
-
-    QString databasePath() const { return QDir(dir.path()).filePath("DADOS.FRM"); }
+    QString databasePath() const { return dir.databasePath(); }
 
     TClientModule module(quint16 port) const
     {
@@ -64,8 +56,8 @@ protected:
     }
 
     static testsupport::SalesServerProcess* server;
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 testsupport::SalesServerProcess* LogaSistemaTest::server = nullptr;

@@ -4,7 +4,7 @@
 #include "common/QtPrinters.h"
 #include "common/TCriptografa.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,15 +17,8 @@ namespace {
 class StartupDatabase : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store::CreateDatabase(dir.filePath("DADOS.FRM"), store::kCurrentSchemaVersion);
-        db = store::Database::open(dir.filePath("DADOS.FRM"));
-    }
-
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
 };
 
 TEST(ResolveAppDir, OptionThenEnvironmentThenExecutableFolder)

@@ -28,10 +28,24 @@ inline void type(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+// The same in the edit of `parent` named `name`.
+inline void type(QWidget* parent, const char* name, const QString& text)
+{
+    if (auto* edit = child<QLineEdit>(parent, name))
+        type(edit, text);
+}
+
 // Enter (the main keyboard's Return) on a widget.
 inline void pressEnter(QWidget* widget)
 {
     QTest::keyClick(widget, Qt::Key_Return);
+}
+
+// Enter on the child of `parent` named `name`.
+inline void pressEnter(QWidget* parent, const char* name)
+{
+    if (auto* widget = child<QWidget>(parent, name))
+        pressEnter(widget);
 }
 
 // Calls action once a top-level window of type T has appeared: shown and exposed, so the platform's

@@ -2,6 +2,7 @@
 
 #include "common/AppContext.h"
 #include "common/Platform.h"
+#include "common/ui/EditFields.h"
 #include "common/ui/Forms.h"
 #include "common/ui/MessageBox.h"
 #include "reports/TEnviaEmail.h"
@@ -9,7 +10,6 @@
 #include "store/Settings.h"
 
 #include <QDir>
-#include <QKeyEvent>
 #include <QtWidgets>
 
 using namespace reports;
@@ -86,6 +86,7 @@ TfrmEnvioEmail::TfrmEnvioEmail(store::Database& db, QWidget* parent) : QDialog(p
     layout->addWidget(aniEnvio);
     layout->addLayout(buttons);
     resize(560, sizeHint().height());
+    InstallEnterMovesFocus(this);
 }
 
 void TfrmEnvioEmail::SetDestinatario(const QString& addresses)
@@ -205,15 +206,6 @@ void TfrmEnvioEmail::FinalizaEnvioEmail(const EmailResult& result)
     }
     emit envioFinalizado();
     accept();
-}
-
-void TfrmEnvioEmail::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Escape: reject(), which refuses while sending
 }
 
 void TfrmEnvioEmail::reject()

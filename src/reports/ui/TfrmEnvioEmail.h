@@ -50,7 +50,6 @@ signals:
     void envioFinalizado();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

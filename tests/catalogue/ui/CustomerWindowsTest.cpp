@@ -4,6 +4,7 @@
 #include "common/ui/MessageBox.h"
 #include "reports/ChartPainter.h"
 #include "reports/ReportDocument.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using testsupport::child;
 
 namespace {
 
@@ -31,17 +34,10 @@ protected:
         QApplication::setActiveWindow(window.get());
     }
 
-    template <typename T> T* child(const char* name)
-    {
-        T* found = window->findChild<T*>(name);
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-
     QStringList codes()
     {
         QStringList result;
-        QAbstractItemModel* model = child<QTableView>("dbgClientes")->model();
+        QAbstractItemModel* model = child<QTableView>(window.get(), "dbgClientes")->model();
         for (int i = 0; i < model->rowCount(); ++i)
             result << model->index(i, 0).data().toString();
         return result;
@@ -49,7 +45,7 @@ protected:
 
     QModelIndex cell(const QString& code, const char* column)
     {
-        QAbstractItemModel* model = child<QTableView>("dbgClientes")->model();
+        QAbstractItemModel* model = child<QTableView>(window.get(), "dbgClientes")->model();
         int col = -1;
         for (int c = 0; c < model->columnCount(); ++c)
             if (model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(column))
@@ -62,7 +58,7 @@ protected:
 
     void select(const QString& code)
     {
-        auto* grid = child<QTableView>("dbgClientes");
+        auto* grid = child<QTableView>(window.get(), "dbgClientes");
         grid->setCurrentIndex(cell(code, "Código"));
     }
 
@@ -75,13 +71,13 @@ protected:
 
 TEST_F(CustomerWindowsTest, SearchShowsTotalsCountAndColours)
 {
-    EXPECT_FALSE(child<QPushButton>("btGrafico")->isEnabled());
-    EXPECT_FALSE(child<QLabel>("lbQuantidade")->isVisible());
-    QTest::keyClicks(child<QLineEdit>("edCidade"), "sao paulo");
+    EXPECT_FALSE(child<QPushButton>(window.get(), "btGrafico")->isEnabled());
+    EXPECT_FALSE(child<QLabel>(window.get(), "lbQuantidade")->isVisible());
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edCidade"), "sao paulo");
     window->btPesquisarClick();
     EXPECT_EQ(codes(), (QStringList{"000123", "000000", "000200"}));
-    EXPECT_EQ(child<QLabel>("lbQuantidade")->text(), "3 Cliente(s) Encontrado(s).");
-    EXPECT_TRUE(child<QLabel>("lbQuantidade")->isVisible());
+    EXPECT_EQ(child<QLabel>(window.get(), "lbQuantidade")->text(), "3 Cliente(s) Encontrado(s).");
+    EXPECT_TRUE(child<QLabel>(window.get(), "lbQuantidade")->isVisible());
     EXPECT_EQ(cell("000123", "Valor em Aberto").data().toString(), "150,50");
     EXPECT_EQ(cell("000123", "Limite Disponível").data().toString(), "849,50");
     EXPECT_EQ(cell("000200", "Limite Total").data().toString(), "");
@@ -97,42 +93,45 @@ TEST_F(CustomerWindowsTest, SearchShowsTotalsCountAndColours)
 
     // The detail panel follows the current row.
     select("000200");
-    EXPECT_EQ(child<QLabel>("lbRazao")->text(), "MECANICA D'AVILA");
-    EXPECT_EQ(child<QLabel>("lbVendedor")->text(), "00013-MARIA");
-    EXPECT_EQ(child<QLabel>("lbValor")->text(), "80,00");
-    EXPECT_TRUE(child<QPushButton>("btGrafico")->isEnabled());
+    EXPECT_EQ(child<QLabel>(window.get(), "lbRazao")->text(), "MECANICA D'AVILA");
+    EXPECT_EQ(child<QLabel>(window.get(), "lbVendedor")->text(), "00013-MARIA");
+    EXPECT_EQ(child<QLabel>(window.get(), "lbValor")->text(), "80,00");
+    EXPECT_TRUE(child<QPushButton>(window.get(), "btGrafico")->isEnabled());
 
     // A blocked customer's code is white on red.
-    child<QLineEdit>("edCidade")->clear();
-    QTest::keyClicks(child<QLineEdit>("edCidade"), "CAMPINAS");
+    child<QLineEdit>(window.get(), "edCidade")->clear();
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edCidade"), "CAMPINAS");
     EXPECT_EQ(codes(), QStringList{}); // a changed field discards the result
     window->btPesquisarClick();
     EXPECT_EQ(cell("000300", "Código").data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
 
     // A representative who is no supervisor: the other seller's overdue title does not count.
     fixture.setSupervisor("N");
-    child<QLineEdit>("edCidade")->clear();
-    QTest::keyClicks(child<QLineEdit>("edCodigo"), "123");
+    child<QLineEdit>(window.get(), "edCidade")->clear();
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edCodigo"), "123");
     window->btPesquisarClick();
     EXPECT_EQ(cell("000123", "Valor em Aberto").data().toString(), "100,00");
     EXPECT_EQ(cell("000123", "Em Aberto").data(Qt::BackgroundRole).value<QColor>(), QColor(206, 255, 206));
     EXPECT_TRUE(messages.texts().isEmpty());
 
-    QTest::keyClicks(child<QLineEdit>("edRazao"), "NINGUEM");
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edRazao"), "NINGUEM");
     window->btPesquisarClick();
     EXPECT_EQ(messages.texts(), QStringList{"Nenhum cliente encontrado."});
     EXPECT_EQ(window->RowCount(), 0);
-    EXPECT_FALSE(child<QPushButton>("btListaClientes")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window.get(), "btListaClientes")->isEnabled());
 }
 
 TEST_F(CustomerWindowsTest, DaysSinceLastPurchaseAndTheDateOrderings)
 {
-    QTest::keyClicks(child<QLineEdit>("edDiasUltimaCompra"), "89");
-    QTest::keyClick(child<QLineEdit>("edDiasUltimaCompra"), Qt::Key_PageDown);
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edDiasUltimaCompra"), "89");
+    QTest::keyClick(child<QLineEdit>(window.get(), "edDiasUltimaCompra"), Qt::Key_PageDown);
     EXPECT_EQ(codes(), (QStringList{"000200", "000123", "000300", "000000"}));
-    auto* header = child<QTableView>("dbgClientes")->horizontalHeader();
+    auto* header = child<QTableView>(window.get(), "dbgClientes")->horizontalHeader();
     const int lastPurchase = 6;
-    ASSERT_EQ(child<QTableView>("dbgClientes")->model()->headerData(lastPurchase, Qt::Horizontal).toString(),
+    ASSERT_EQ(child<QTableView>(window.get(), "dbgClientes")
+                  ->model()
+                  ->headerData(lastPurchase, Qt::Horizontal)
+                  .toString(),
               QString::fromUtf8("Última Compra"));
     emit header->sectionClicked(lastPurchase);
     EXPECT_EQ(codes(), (QStringList{"000000", "000300", "000123", "000200"}));
@@ -140,7 +139,7 @@ TEST_F(CustomerWindowsTest, DaysSinceLastPurchaseAndTheDateOrderings)
     EXPECT_EQ(codes(), (QStringList{"000200", "000123", "000300", "000000"}));
     emit header->sectionClicked(1); // by name
     EXPECT_EQ(codes(), (QStringList{"000123", "000000", "000200", "000300"}));
-    EXPECT_EQ(child<QTableView>("dbgClientes")->currentIndex().row(), 0);
+    EXPECT_EQ(child<QTableView>(window.get(), "dbgClientes")->currentIndex().row(), 0);
 }
 
 // A name typed without accents on a laptop keyboard finds the customer registered with them.
@@ -148,13 +147,13 @@ TEST_F(CustomerWindowsTest, NameTypedWithoutAccentsFindsTheAccentedCustomer)
 {
     db.run("INSERT INTO TB_CLIENTE (CODIGO, RAZAO, CIDADE, ESTADO) VALUES ('000400', :R, :C, 'SC')",
            {{":R", QString::fromUtf8("PEÇAS MOREIRA LTDA")}, {":C", QString::fromUtf8("SÃO JOSÉ")}});
-    QTest::keyClicks(child<QLineEdit>("edRazao"), "pecas moreira");
-    QTest::keyClick(child<QLineEdit>("edRazao"), Qt::Key_PageDown);
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edRazao"), "pecas moreira");
+    QTest::keyClick(child<QLineEdit>(window.get(), "edRazao"), Qt::Key_PageDown);
     EXPECT_EQ(codes(), QStringList{"000400"});
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    child<QLineEdit>("edRazao")->clear();
-    QTest::keyClicks(child<QLineEdit>("edCidade"), "sao jose");
-    QTest::keyClick(child<QLineEdit>("edCidade"), Qt::Key_PageDown);
+    child<QLineEdit>(window.get(), "edRazao")->clear();
+    QTest::keyClicks(child<QLineEdit>(window.get(), "edCidade"), "sao jose");
+    QTest::keyClick(child<QLineEdit>(window.get(), "edCidade"), Qt::Key_PageDown);
     EXPECT_EQ(codes(), QStringList{"000400"});
 }
 
@@ -162,8 +161,8 @@ TEST_F(CustomerWindowsTest, NotesAreSavedPerCustomer)
 {
     window->btPesquisarClick();
     select("000123");
-    auto* notes = child<QPlainTextEdit>("mmObservacoes");
-    auto* save = child<QPushButton>("btSalvarObservacoes");
+    auto* notes = child<QPlainTextEdit>(window.get(), "mmObservacoes");
+    auto* save = child<QPushButton>(window.get(), "btSalvarObservacoes");
     EXPECT_FALSE(notes->isReadOnly());
     EXPECT_FALSE(save->isEnabled());
     notes->setFocus();
@@ -187,8 +186,9 @@ TEST_F(CustomerWindowsTest, HandOffsAndReports)
     // Windows of later versions: disabled with the shell's hint.
     for (const char* name :
          {"btAdicionarPedido", "btStatusPedidos", "btDctosPendentes", "btAgendar", "btAgendamentos"}) {
-        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
-        EXPECT_EQ(child<QPushButton>(name)->toolTip(), QString::fromUtf8("Disponível em uma próxima versão"))
+        EXPECT_FALSE(child<QPushButton>(window.get(), name)->isEnabled()) << name;
+        EXPECT_EQ(child<QPushButton>(window.get(), name)->toolTip(),
+                  QString::fromUtf8("Disponível em uma próxima versão"))
             << name;
     }
     QStringList handed;
@@ -196,17 +196,17 @@ TEST_F(CustomerWindowsTest, HandOffsAndReports)
         {.newOrder = [&](QWidget*, const CustomerListRow& c) { handed << "pedido " + c.CODIGO; },
          .openTitles = [&](QWidget*, const CustomerListRow& c) { handed << "titulos " + c.EMAIL; }});
     select("000123");
-    EXPECT_TRUE(child<QPushButton>("btAdicionarPedido")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>("btDctosPendentes")->isEnabled());
-    child<QPushButton>("btAdicionarPedido")->click();
-    child<QPushButton>("btDctosPendentes")->click();
+    EXPECT_TRUE(child<QPushButton>(window.get(), "btAdicionarPedido")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window.get(), "btDctosPendentes")->isEnabled());
+    child<QPushButton>(window.get(), "btAdicionarPedido")->click();
+    child<QPushButton>(window.get(), "btDctosPendentes")->click();
     EXPECT_EQ(handed, (QStringList{"pedido 000123", "titulos cliente000123@exemplo.com.br"}));
     select("000000"); // no open titles
-    EXPECT_FALSE(child<QPushButton>("btDctosPendentes")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window.get(), "btDctosPendentes")->isEnabled());
 
     // The chart of the customer's months, and the list in the grid's order.
     select("000123");
-    child<QPushButton>("btGrafico")->click();
+    child<QPushButton>(window.get(), "btGrafico")->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].allTexts().contains(QString::fromUtf8("Gráfico de cliente")));
     const auto charts = shown[0].ops(0, reports::DrawOp::Kind::Chart);
@@ -216,13 +216,13 @@ TEST_F(CustomerWindowsTest, HandOffsAndReports)
     EXPECT_EQ(charts[0]->chart->points[0].label, "JUL");
     EXPECT_DOUBLE_EQ(charts[0]->chart->points[0].value, 350);
     select("000300");
-    child<QPushButton>("btGrafico")->click();
+    child<QPushButton>(window.get(), "btGrafico")->click();
     EXPECT_EQ(messages.texts(),
               QStringList{QString::fromUtf8("Nenhuma venda encontrada nos últimos 6 meses.")});
     EXPECT_EQ(shown.size(), 1u);
 
     select("000200");
-    child<QPushButton>("btListaClientes")->click();
+    child<QPushButton>(window.get(), "btListaClientes")->click();
     ASSERT_EQ(shown.size(), 2u);
     const QStringList texts = shown[1].allTexts();
     EXPECT_TRUE(texts.contains(QString::fromUtf8("Relatório de Cliente Resumido")));

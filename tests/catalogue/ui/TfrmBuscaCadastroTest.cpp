@@ -41,12 +41,6 @@ protected:
             result << picker->Grid()->model()->index(i, 1).data().toString();
         return result;
     }
-    static void type(TfrmBuscaCadastro* picker, const QString& text)
-    {
-        picker->SearchBox()->selectAll();
-        QTest::keyClick(picker->SearchBox(), Qt::Key_Backspace);
-        QTest::keyClicks(picker->SearchBox(), text);
-    }
 
     CustomerFixture fixture;
     store::Database db;
@@ -66,19 +60,19 @@ TEST_F(RecordPicker, FindsCustomersByWordsInAnyOrderAndByPartOfTheCode)
     EXPECT_EQ(picker->Grid()->model()->headerData(0, Qt::Horizontal).toString(), "Codigo");
     EXPECT_EQ(picker->Grid()->model()->headerData(1, Qt::Horizontal).toString(), "Nome");
 
-    type(picker, "silva auto");
+    testsupport::type(picker->SearchBox(), "silva auto");
     EXPECT_EQ(picker->SearchBox()->text(), "SILVA AUTO");
     EXPECT_EQ(codes(picker), QStringList{"000123"});
     EXPECT_EQ(picker->Grid()->model()->index(0, 1).data().toString(),
               "SP- AUTO PECAS SILVA LTDA (98.765.432/0001-98)");
 
-    type(picker, "D'AVILA"); // a quote is a plain character
+    testsupport::type(picker->SearchBox(), "D'AVILA"); // a quote is a plain character
     EXPECT_EQ(codes(picker), QStringList{"000200"});
-    type(picker, "300"); // part of the code
+    testsupport::type(picker->SearchBox(), "300"); // part of the code
     EXPECT_EQ(codes(picker), QStringList{"000300"});
 
     // Blanks only empty the box and keep the list.
-    type(picker, "   ");
+    testsupport::type(picker->SearchBox(), "   ");
     EXPECT_TRUE(picker->SearchBox()->text().isEmpty());
     EXPECT_EQ(codes(picker), QStringList{"000300"});
     picker->close();
@@ -101,7 +95,7 @@ TEST_F(RecordPicker, FindsCustomersByWordsTypedWithoutAccents)
         {"PEÇAS", {"000400"}},         {"SC- PE", {"000400"}},
     };
     for (const auto& c : cases) {
-        type(picker, QString::fromUtf8(c.typed));
+        testsupport::type(picker->SearchBox(), QString::fromUtf8(c.typed));
         QStringList found = codes(picker);
         found.sort();
         EXPECT_EQ(found, c.codes) << c.typed;
@@ -112,7 +106,7 @@ TEST_F(RecordPicker, FindsCustomersByWordsTypedWithoutAccents)
 TEST_F(RecordPicker, EnterHandsBackTheCodeOfTheCurrentRow)
 {
     testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
-        type(picker, "MECANICA");
+        testsupport::type(picker->SearchBox(), "MECANICA");
         QTest::keyClick(picker->SearchBox(), Qt::Key_Enter);
         if (picker->isVisible())
             picker->reject();
@@ -132,7 +126,7 @@ TEST_F(RecordPicker, KeysMoveTheSelectionAndEnterOnAnEmptyListChoosesNothing)
         EXPECT_EQ(picker->Grid()->currentIndex().row(), 3);
         QTest::keyClick(picker->SearchBox(), Qt::Key_Up);
         EXPECT_EQ(picker->Grid()->currentIndex().row(), 2);
-        type(picker, "NINGUEM");
+        testsupport::type(picker->SearchBox(), "NINGUEM");
         EXPECT_EQ(picker->RowCount(), 0);
         QTest::keyClick(picker->SearchBox(), Qt::Key_Enter);
         EXPECT_TRUE(picker->isVisible());
@@ -148,9 +142,9 @@ TEST_F(RecordPicker, AProductPickReturnsTheCodeAsText)
 {
     testsupport::WhenShown<TfrmBuscaCadastro>([&](TfrmBuscaCadastro* picker) {
         // Products are not searched by code.
-        type(picker, "00123");
+        testsupport::type(picker->SearchBox(), "00123");
         EXPECT_EQ(picker->RowCount(), 0);
-        type(picker, "FILTRO AR");
+        testsupport::type(picker->SearchBox(), "FILTRO AR");
         ASSERT_EQ(picker->RowCount(), 1);
         const QPoint cell = picker->Grid()->visualRect(picker->Grid()->model()->index(0, 1)).center();
         QTest::mouseClick(picker->Grid()->viewport(), Qt::LeftButton, {}, cell);

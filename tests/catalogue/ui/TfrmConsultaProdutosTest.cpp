@@ -27,6 +27,9 @@
 #include <QTest>
 
 using namespace catalogue;
+using testsupport::child;
+using testsupport::pressEnter;
+using testsupport::type;
 
 namespace {
 
@@ -39,32 +42,12 @@ protected:
         App().ImagesDir = dir.path() + "/Imagens/";
     }
 
-    template <typename T = QWidget> T* child(QWidget* window, const char* name)
-    {
-        T* found = window->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
     QStringList gridCodes(QTableView* grid)
     {
         QStringList codes;
         for (int r = 0; r < grid->model()->rowCount(); ++r)
             codes << grid->model()->index(r, 0).data().toString();
         return codes;
-    }
-
-    void type(QWidget* window, const char* name, const QString& text)
-    {
-        auto* edit = child<QLineEdit>(window, name);
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    }
-
-    void pressEnter(QWidget* window, const char* name)
-    {
-        QTest::keyClick(child(window, name), Qt::Key_Return);
     }
 
     // Kept in REP_SCREENSHOT_DIR when it is set, to look at the window as it was drawn.
@@ -458,7 +441,8 @@ TEST_F(ProductWindow, ValuesShowWholeInTheMainWindowOfALaptopScreen)
         EXPECT_LE(window->minimumSizeHint().width(), main.VisibleWorkArea().width());
         EXPECT_LE(main.width(), 1366);
         ASSERT_TRUE(child<QLabel>(window, "lbAplicação")->text().startsWith("GOL/PARATI"));
-        for (QLabel* value : child(window, "pnDetalhes")->findChildren<QLabel*>(QRegularExpression("^lb"))) {
+        for (QLabel* value :
+             child<QWidget>(window, "pnDetalhes")->findChildren<QLabel*>(QRegularExpression("^lb"))) {
             const std::string name = value->objectName().toStdString();
             if (value->wordWrap()) {
                 EXPECT_GE(value->contentsRect().height(),

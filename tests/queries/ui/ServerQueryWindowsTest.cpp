@@ -4,19 +4,17 @@
 #include "queries/ui/TfrmConsultaProdutoFaturado.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
-#include "store/Schema.h"
+#include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -49,14 +47,10 @@ protected:
         App().SellerCode = 1;
         App().PreferredServer = 1;
         App().ServerVersion.clear();
-        store::CreateDatabase(dbPath(), store::kCurrentSchemaVersion);
-        db = store::Database::open(dbPath());
         db.run("INSERT INTO TB_USUARIO (CODIGO, NOME, LOGIN, SUPERVISOR) VALUES (1, 'DEMO', 'DEMO', 'S')");
         module = std::make_unique<TClientModule>(EndpointsAt(server->port()), ConnectionLimits{3000, 5});
     }
     void TearDown() override { App() = saved; }
-
-    QString dbPath() const { return QDir(dir.path()).filePath("DADOS.FRM"); }
 
     // Server rows, read from its database.
     store::Rows serverSelect(const QString& sql)
@@ -95,8 +89,8 @@ protected:
 
     static testsupport::SalesServerProcess* server;
     AppContext saved;
-    QTemporaryDir dir;
-    store::Database db;
+    testsupport::FreshDatabase dir;
+    store::Database& db = dir.db;
     std::unique_ptr<TClientModule> module;
     MessageRecorder messages;
 };
