@@ -164,14 +164,19 @@ ConversionChange Refused(const char* text)
 
 } // namespace
 
-ConversionChange SaveConversion(store::Database& db, const ConversionCall& call, double customer,
-                                const QString& product, const QString& customerCode)
+namespace {
+
+// The server first ("I" includes, "E" excludes the pair); only what it accepted is then written
+// here by `local`.
+ConversionChange ChangeOnServerThenHere(const ConversionCall& call, double customer, const QString& product,
+                                        const QString& customerCode, const QString& operation,
+                                        const std::function<void()>& local)
 {
     if (customer <= 0)
         return Refused(kConversionNeedsCustomer);
     ConversionChange change;
     try {
-        change.accepted = call(customer, product, customerCode, QStringLiteral("I"));
+        change.accepted = call(customer, product, customerCode, operation);
     } catch (const std::exception& e) {
         change.error = QString::fromUtf8(e.what());
         return change;
@@ -179,7 +184,7 @@ ConversionChange SaveConversion(store::Database& db, const ConversionCall& call,
     if (!change.accepted)
         return change;
     try {
-        StorePair(db, customer, product, customerCode);
+        local();
         change.stored = true;
     } catch (const store::DbError& e) {
         change.error = e.message();
@@ -187,31 +192,25 @@ ConversionChange SaveConversion(store::Database& db, const ConversionCall& call,
     return change;
 }
 
+} // namespace
+
+ConversionChange SaveConversion(store::Database& db, const ConversionCall& call, double customer,
+                                const QString& product, const QString& customerCode)
+{
+    return ChangeOnServerThenHere(call, customer, product, customerCode, QStringLiteral("I"),
+                                  [&] { StorePair(db, customer, product, customerCode); });
+}
+
 ConversionChange RemoveConversion(store::Database& db, const ConversionCall& call, double customer,
                                   const QString& product, const QString& customerCode)
 {
-    if (customer <= 0)
-        return Refused(kConversionNeedsCustomer);
-    ConversionChange change;
-    try {
-        change.accepted = call(customer, product, customerCode, QStringLiteral("E"));
-    } catch (const std::exception& e) {
-        change.error = QString::fromUtf8(e.what());
-        return change;
-    }
-    if (!change.accepted)
-        return change;
-    try {
+    return ChangeOnServerThenHere(call, customer, product, customerCode, QStringLiteral("E"), [&] {
         store::Transaction transaction(db);
         db.run(QStringLiteral(
                    "Delete from TB_CONVCLIENTEPROD WHERE (CODPROD = :WCODPROD) AND (IDCLIENTE = :IDCLIENTE)"),
                {{QStringLiteral(":WCODPROD"), product}, {QStringLiteral(":IDCLIENTE"), customer}});
         transaction.commit();
-        change.stored = true;
-    } catch (const store::DbError& e) {
-        change.error = e.message();
-    }
-    return change;
+    });
 }
 
 ConversionImportReading ReadConversionLines(store::Database& db, const QStringList& lines,
