@@ -633,17 +633,20 @@ void Reader::readField(const Scalar& value)
     }
 }
 
-// The parser's input stream over a JsonSource: one piece at a time, '\0' at the end. The parser
-// gathers a string or a number whole before handing it on, so a text that goes on for more than
-// `maxToken` bytes without any event of the reader is refused here, while it arrives.
+// The parser's input stream over a JsonSource: one window of a piece at a time, '\0' at the end.
+// The parser gathers a string or a number whole before handing it on, so a text that goes on for
+// more than `maxToken` bytes without any event of the reader is refused here, while it arrives.
+// The windows are what is counted: a piece may hold megabytes (a whole text in memory, or what a
+// compressed answer inflates to), so it is read a few kilobytes at a time.
 class SourceStream
 {
 public:
     using Ch = char;
     SourceStream(JsonSource& source, const size_t& events, qsizetype maxToken)
-        : m_source(source), m_events(events), m_maxToken(maxToken)
+        : m_source(source), m_events(events), m_maxToken(maxToken),
+          m_window(std::clamp<qsizetype>(maxToken / 8, 1, qsizetype(64) << 10))
     {
-        refill();
+        takePiece();
     }
 
     Ch Peek() const { return m_current < m_end ? *m_current : '\0'; }
@@ -667,32 +670,43 @@ public:
 private:
     void refill()
     {
-        const qsizetype piece = m_end - m_begin;
-        m_consumed += size_t(piece);
+        const qsizetype read = m_end - m_begin;
+        m_consumed += size_t(read);
         if (m_events != m_eventsSeen) {
             m_eventsSeen = m_events;
             m_quiet = 0;
-        } else if ((m_quiet += piece) > m_maxToken) {
+        } else if ((m_quiet += read) > m_maxToken) {
             refused(QStringLiteral("valor de mais de %1").arg(megabytes(m_maxToken)));
         }
-        takePiece();
+        if (m_end == m_pieceEnd)
+            takePiece();
+        else
+            openWindow(m_end);
     }
 
     void takePiece()
     {
         const QByteArrayView piece = m_source.next(); // empty only at the end
-        m_begin = m_current = piece.data();
-        m_end = m_begin + piece.size();
+        m_pieceEnd = piece.data() + piece.size();
+        openWindow(piece.data());
+    }
+
+    void openWindow(const char* from)
+    {
+        m_begin = m_current = from;
+        m_end = from + std::min(m_window, qsizetype(m_pieceEnd - from));
     }
 
     JsonSource& m_source;
     const size_t& m_events;
     qsizetype m_maxToken;
+    qsizetype m_window;
     size_t m_eventsSeen = 0;
     qsizetype m_quiet = 0; // bytes read since the last event
     const char* m_begin = nullptr;
     const char* m_current = nullptr;
     const char* m_end = nullptr;
+    const char* m_pieceEnd = nullptr;
     size_t m_consumed = 0;
 };
 

@@ -137,11 +137,20 @@ struct Transfer
     QByteArray body;     // what arrived and was not read yet
     QByteArray reason;   // reason phrase of the last status line
     qint64 received = 0; // bytes of the answer so far, headers included
+    bool paused = false; // the body is full: the library holds what follows until it is read
 };
+
+// What the body may hold before the transfer pauses. A compressed answer inflates in the library:
+// without the pause, the few megabytes waiting on the socket could become gigabytes in one step.
+constexpr qsizetype kBodyBound = qsizetype(1) << 20;
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->body.size() >= kBodyBound) {
+        transfer->paused = true;
+        return CURL_WRITEFUNC_PAUSE; // delivered again when the transfer resumes
+    }
     transfer->body.append(data, qsizetype(size * count));
     transfer->received += qint64(size * count);
     return size * count;
@@ -326,11 +335,11 @@ public:
     QByteArray drain(qsizetype limit)
     {
         QByteArray all = m_transfer.body;
-        m_transfer.body.resize(0);
+        emptyBody();
         while (!m_done && all.size() < limit) {
             pump();
             all += m_transfer.body;
-            m_transfer.body.resize(0);
+            emptyBody();
         }
         return all;
     }
@@ -338,7 +347,7 @@ public:
     QByteArrayView next() override
     {
         if (m_given)
-            m_transfer.body.resize(0); // read by now; the storage is kept for the next piece
+            emptyBody(); // read by now; the storage is kept for the next piece
         m_given = true;
         while (m_transfer.body.isEmpty() && !m_done) {
             if (m_abandoned && m_abandoned->load())
@@ -357,6 +366,19 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // The body was read: a transfer paused on a full body resumes, and the library hands over
+    // what it held back at once.
+    void emptyBody()
+    {
+        m_transfer.body.resize(0);
+        if (!m_transfer.paused)
+            return;
+        m_transfer.paused = false;
+        const CURLcode code = curl_easy_pause(m_easy, CURLPAUSE_CONT);
+        if (code != CURLE_OK)
+            failIfBroken(code);
+    }
 
     void pump()
     {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -489,18 +490,30 @@ TEST(DataSetContainerCodec, ReaderBoundsHoldAtTheirValue)
          "{\"result\":[" + row + R"({"A":1,"B":2,"C":3})" + end + "]}", deep, false},
         {"a container one level too deep", "{\"result\":[[" + row + R"({"A":1})" + end + "]]}", deep, false},
     };
-    for (const Case& c : cases) {
-        Pieces source(c.json, 8);
-        try {
-            const auto items = ReadJsonArrayMember(source, "result", nullptr, c.limits);
-            EXPECT_TRUE(c.read) << c.label << ": read";
-            EXPECT_TRUE(items.has_value()) << c.label;
-        } catch (const ServerError& e) {
-            EXPECT_FALSE(c.read) << c.label << ": " << e.what();
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Resposta inválida do servidor: ")))
-                << c.label << ": " << e.what();
+    // In small pieces, as an answer trickles in, and in one piece, as a text in memory or what a
+    // compressed answer inflates to at once.
+    for (const Case& c : cases)
+        for (const qsizetype pieceSize : {qsizetype(8), c.json.size()}) {
+            Pieces source(c.json, pieceSize);
+            const std::string label = std::string(c.label) + " in pieces of " + std::to_string(pieceSize);
+            try {
+                const auto items = ReadJsonArrayMember(source, "result", nullptr, c.limits);
+                EXPECT_TRUE(c.read) << label << ": read";
+                EXPECT_TRUE(items.has_value()) << label;
+            } catch (const ServerError& e) {
+                EXPECT_FALSE(c.read) << label << ": " << e.what();
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Resposta inválida do servidor: ")))
+                    << label << ": " << e.what();
+            }
         }
-    }
+}
+
+// With the default bounds, a string past 16 MB is refused even when the whole text is one piece.
+TEST(DataSetContainerCodec, ALongStringInOnePieceIsRefused)
+{
+    const auto text = [](qsizetype bytes) { return R"({"result":[")" + QByteArray(bytes, 'x') + R"("]})"; };
+    EXPECT_TRUE(ReadJsonArrayMember(text(qsizetype(15) << 20), "result").has_value());
+    EXPECT_THROW(ReadJsonArrayMember(text(qsizetype(17) << 20), "result"), ServerError);
 }
 
 // A preview of a value for a message stops at its length, whatever the value's depth and size.

@@ -219,6 +219,54 @@ TEST(HostileAnswers, RefusedWhileTheyArrive)
         }
 }
 
+// A compressed answer that inflates to far more than the client holds at once arrives whole when
+// its reader lags: the sink stalls on its first row, the socket fills with compressed rows, and
+// the transfer pauses and resumes around what the reader has not taken yet.
+TEST(HostileAnswers, ACompressedAnswerReadSlowlyArrivesWhole)
+{
+    class SlowSink : public RowSink
+    {
+    public:
+        void begin(int, const DataSet&) override {}
+        void row(int, const DataSet& set, qsizetype row) override
+        {
+            if (rows++ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            sum += set.integerAt(row, 0);
+            if (set.textUtf8(row, 1) != QByteArrayView(memo))
+                ++damaged;
+        }
+        void end(int, qsizetype) override {}
+        std::string memo = std::string(1000, 'x');
+        qsizetype rows = 0;
+        qint64 sum = 0;
+        qsizetype damaged = 0;
+    };
+    SlowSink sink;
+    const std::string columns = R"({"class":"Column","Name":"A","DataType":"Int32"},)"
+                                R"({"class":"Column","Name":"B","DataType":"WideMemo"})";
+    const std::string row = R"(,{"RowID":1,"Original":{"A":2,"B":")" + sink.memo + R"("}})";
+    const std::string block = Repeated(row, 1 << 16);
+    const StreamedAnswer answer{R"({"result":[)" + ContainerUpToRow(columns) + R"("A":2,"B":")" + sink.memo +
+                                    R"("}})",
+                                block, 64LL << 20, R"(]}]}}}]}]})"};
+    // The server sends whole blocks until it has sent `bytes`, the head included.
+    qsizetype rowsSent = 1;
+    for (qint64 total = qint64(answer.head.size()); total < answer.bytes; total += qint64(block.size()))
+        rowsSent += qsizetype(block.size() / row.size());
+    auto sent = std::make_shared<std::atomic<qint64>>(0);
+    auto onTheWire = std::make_shared<std::atomic<qint64>>(0);
+    LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+        Stream(response, answer, Encoding::Bomb, sent, onTheWire);
+    });
+    TSMClient(server.connection()).AtualizaPrazoJSON(1, sink);
+    EXPECT_GE(sent->load(), answer.bytes);
+    EXPECT_LT(onTheWire->load() * 100, sent->load()); // it travelled compressed
+    EXPECT_EQ(sink.rows, rowsSent);
+    EXPECT_EQ(sink.sum, 2 * sink.rows);
+    EXPECT_EQ(sink.damaged, 0);
+}
+
 // The nesting the protocol uses and a few levels more are read; past the bound, refused.
 TEST(HostileAnswers, NestingUpToTheBound)
 {
