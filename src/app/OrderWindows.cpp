@@ -106,7 +106,7 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
     });
 }
 
-TfrmCadastroPedidos* OrderWindow(TfrmPrincipal& main)
+TfrmCadastroPedidos* MainOrderWindow(TfrmPrincipal& main)
 {
     if (auto* open = qobject_cast<TfrmCadastroPedidos*>(main.TelaAberta(QString::fromLatin1(kOrderWindow))))
         return open;
@@ -122,7 +122,7 @@ void AbrePedidoConsulta(TfrmPrincipal&, QWidget* over, qint64 orderId, QList<cat
 
 void NovoPedidoParaCliente(TfrmPrincipal& main, const QString& customerCode, QWidget* from)
 {
-    TfrmCadastroPedidos* order = OrderWindow(main);
+    TfrmCadastroPedidos* order = MainOrderWindow(main);
     if (!order)
         return;
     if (order->NumeroPedido() > 0) {

@@ -24,7 +24,7 @@ void RegisterOrderWindows(TfrmPrincipal& main, store::Database& db, TClientModul
 OrderListServices OrderDocumentServices(store::Database& db);
 
 // The order window of the main window, opened by the order-inclusion action when none is open.
-TfrmCadastroPedidos* OrderWindow(TfrmPrincipal& main);
+TfrmCadastroPedidos* MainOrderWindow(TfrmPrincipal& main);
 
 // A stored order in the order consultation window, modal over `over`, with `lines` included as it
 // opens (the order status's new order); returns when it closed. Available once

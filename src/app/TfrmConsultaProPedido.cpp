@@ -253,9 +253,9 @@ void TfrmConsultaProPedido::AbrePrecoDigitado(int row)
         if (line.productCode.trimmed() == code)
             quantity = line.quantity;
 
-    PriceWindowData data = PriceCheckFor(m_result, row, m_search->Pricing());
-    data.descricao = m_result.text(row, "DESCRICAO_RESUMIDA");
-    TfrmPrecoDigitado window(m_db, data, objectName(), m_order.CodigoCliente(), this);
+    PriceWindowData prices = PriceCheckFor(m_result, row, m_search->Pricing());
+    prices.descricao = m_result.text(row, "DESCRICAO_RESUMIDA");
+    TfrmPrecoDigitado window(m_db, prices, objectName(), m_order.CodigoCliente(), this);
     window.SetQuantidade(quantity);
     window.onAdicionarProduto = [this, &window, code, row](double quantidade,
                                                            const orders::PriceCheckDiscounts& descontos,

@@ -87,7 +87,7 @@ TEST_F(CustomerHandOffTest, AddOrderOpensANewOrderForTheChosenCustomer)
 
 TEST_F(CustomerHandOffTest, AStoredOrderOnScreenRefusesTheHandOff)
 {
-    TfrmCadastroPedidos* order = OrderWindow(*main);
+    TfrmCadastroPedidos* order = MainOrderWindow(*main);
     ASSERT_TRUE(order);
     order->InformaCliente("123");
     ASSERT_TRUE(order->GravaPedido());

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(SupervisorAndCompanySetting, InactiveCustomers,
                                            InactiveCase{"S", true, false, false},
                                            InactiveCase{"N", false, false, false},
                                            InactiveCase{"N", true, true, false}),
-                         [](const ::testing::TestParamInfo<InactiveCase>& info) {
-                             const InactiveCase& c = info.param;
+                         [](const ::testing::TestParamInfo<InactiveCase>& tested) {
+                             const InactiveCase& c = tested.param;
                              return std::string("Supervisor") + c.supervisor +
                                     (c.showInactive ? "_Asked" : "_NotAsked") +
                                     (c.boughtRecently ? "_AllBoughtRecently" : "");

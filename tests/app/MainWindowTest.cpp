@@ -304,8 +304,8 @@ TEST_F(MainWindowTest, AnEmbeddedWindowHidesTheWorkAreaBehindIt)
     click("btProdutos");
     QApplication::processEvents();
     const QImage covered = main->WorkArea()->grab().toImage();
-    if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty())
-        covered.save(dir + "/TfrmPrincipal-embedded.png");
+    if (const QString shotDir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !shotDir.isEmpty())
+        covered.save(shotDir + "/TfrmPrincipal-embedded.png");
     EXPECT_EQ(marked(covered, front()->palette().color(QPalette::Window)), 0);
 }
 

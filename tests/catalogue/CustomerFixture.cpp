@@ -83,13 +83,13 @@ CustomerFixture::CustomerFixture(const QDate& day) : today(day)
     const QString insertSale =
         "INSERT INTO TB_VENDAS (CLIENTE, VALOR, MES, MESNOME, VENDEDOR, PEDIDO, DATA_VENDA, "
         "DATA_BUSCA) VALUES (:C, :V, :M, :MN, '00012-JOAO', '1', :D, :DB)";
-    const auto sale = [&](const char* customerName, double value, const QDate& day, const char* monthName) {
+    const auto sale = [&](const char* customerName, double value, const QDate& saleDay, const char* monthName) {
         db.run(insertSale, {{":C", customerName},
                             {":V", value},
-                            {":M", day.toString("MM")},
+                            {":M", saleDay.toString("MM")},
                             {":MN", monthName},
-                            {":D", Dmy(day)},
-                            {":DB", Ymd(day)}});
+                            {":D", Dmy(saleDay)},
+                            {":DB", Ymd(saleDay)}});
     };
     sale("000123-AUTO PECAS SILVA LTDA", 200, QDate(2026, 7, 3), "JUL");
     sale("000123-AUTO PECAS SILVA LTDA", 300, QDate(2026, 8, 9), "AGO");

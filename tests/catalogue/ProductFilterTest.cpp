@@ -148,7 +148,7 @@ TEST_P(ProductFilterTest, InvalidDateStopsTheSearchAndNamesTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ProductFilterTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WordIndex" : "Columns"; });
+                         [](const auto& tested) { return tested.param ? "WordIndex" : "Columns"; });
 
 TEST_F(CatalogueFixture, ConditionBindsTypedTextAsParameters)
 {

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, EmailDelivery,
                                                         "", "satDefault", false},
                                            DeliveryCase{"ImplicitTls", SmtpPeer::Tls::Implicit, true,
                                                         "utUseImplicitTLS", "satSASL", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EmailTest, FailuresAreReportedAndNothingIsSent)
 {

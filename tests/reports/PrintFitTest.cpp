@@ -242,8 +242,8 @@ TEST_P(PrintFit, WholePageInsideThePrintableArea)
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, PrintFit, ::testing::ValuesIn(kPrinters),
-                         [](const ::testing::TestParamInfo<PrinterCase>& info) {
-                             return std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<PrinterCase>& tested) {
+                             return std::to_string(tested.index);
                          });
 
 // The page range and copies of the print dialog: which pages of a four-page order go out, in

@@ -46,12 +46,12 @@ protected:
     }
 
     // Logs in as the program does: the typed texts are also the context's login and password.
-    AppContext logIn(TClientModule& server, const QString& login, const QString& password, bool online = true)
+    AppContext logIn(TClientModule& client, const QString& login, const QString& password, bool online = true)
     {
         AppContext context;
         context.Login = login;
         context.Password = password;
-        LogaSistema(databasePath(), server, context, login, password, [online] { return online; });
+        LogaSistema(databasePath(), client, context, login, password, [online] { return online; });
         return context;
     }
 
@@ -75,8 +75,8 @@ TEST_F(LogaSistemaTest, LocalLoginCountsTheAccessWithoutTheServer)
 TEST_F(LogaSistemaTest, ServerLoginReplacesTheUserRowAndRecordsTheAccess)
 {
     addLocalUser("OUTRO", "9999");
-    TClientModule server = module(this->server->port());
-    const AppContext context = logIn(server, "DEMO", "1234");
+    TClientModule client = module(this->server->port());
+    const AppContext context = logIn(client, "DEMO", "1234");
     ASSERT_TRUE(context.LoginError.isEmpty()) << context.LoginError.toStdString();
     EXPECT_TRUE(context.LoginConfirmed);
     EXPECT_EQ(context.ServerVersion, "1.01.030");
@@ -113,8 +113,8 @@ TEST_F(LogaSistemaTest, AFailedReplacementKeepsTheOldUserSoTheOfflineLoginStillW
     db.exec(
         "CREATE TRIGGER FALHA_USUARIO BEFORE INSERT ON TB_USUARIO BEGIN SELECT RAISE(ABORT, 'disco cheio'); "
         "END");
-    TClientModule server = module(this->server->port());
-    const AppContext context = logIn(server, "DEMO", "1234");
+    TClientModule client = module(this->server->port());
+    const AppContext context = logIn(client, "DEMO", "1234");
     EXPECT_TRUE(context.LoginError.startsWith(QStringLiteral("Erro ao autenticar no servidor:\n")))
         << context.LoginError.toStdString();
     EXPECT_TRUE(context.LoginError.contains("disco cheio")) << context.LoginError.toStdString();
@@ -124,7 +124,7 @@ TEST_F(LogaSistemaTest, AFailedReplacementKeepsTheOldUserSoTheOfflineLoginStillW
     EXPECT_EQ(rows.text(0, "SENHA"), EncryptText("4321"));
     EXPECT_EQ(rows.number(0, "ACESSOS"), 3);
     db.exec("DROP TRIGGER FALHA_USUARIO");
-    EXPECT_TRUE(logIn(server, "DEMO", "4321", false).LoginError.isEmpty());
+    EXPECT_TRUE(logIn(client, "DEMO", "4321", false).LoginError.isEmpty());
 }
 
 } // namespace

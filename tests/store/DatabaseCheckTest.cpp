@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                                                                     QByteArray(3 * 4096, '\xff'));
                                                       },
                                                       "a verificação de integridade encontrou: "}),
-                         [](const ::testing::TestParamInfo<BrokenFile>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BrokenFile>& tested) { return tested.param.name; });
 
 TEST(DatabaseCheck, SoundFileHasNoDamageAndItsHeaderIsRead)
 {

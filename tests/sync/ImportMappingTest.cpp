@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "RUA A, 10 SALA 2"},
         ConversionCase{"CompanyCounter", tables::Empresa, "AtualizaEmpresaJSON", "CONTADOR", {}, 5},
         ConversionCase{"FreightPosition", tables::Fretes, "AtualizaFretes", "CODIGO", {}, 7}),
-    [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConversionCase>& tested) { return std::string(tested.param.name); });
 
 TEST(ImportMapping, SmtpPasswordIsStoredEnciphered)
 {

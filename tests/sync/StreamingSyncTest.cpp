@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenAnswer{"CustomersCut", "--cut", "AtualizaClienteJSON", "TB_CLIENTE",
                                    "Falha na atualização dos clientes, tente novamente: ",
                                    "Falha na comunicação com o servidor"}),
-    [](const ::testing::TestParamInfo<BrokenAnswer>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BrokenAnswer>& tested) { return std::string(tested.param.name); });
 
 // The rows are written while the rest of the answer is still being read: when a row cannot be
 // written, the reading stops at once and the run fails with the database's message. Here the answer

@@ -548,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Kits", "EstruturaKits", "Erro na importação dos componentes de kit",
             "INSERT INTO TB_COMPONENTES (CODIGO_KIT, CODIGO_COMPONENTE, QTDE) VALUES ('SENTINELA', 'X', 1)",
             "SELECT COUNT(*) FROM TB_COMPONENTES WHERE CODIGO_KIT = 'SENTINELA'", 1, "Atualizando fretes"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(ServerSync, EmptyAnswersFollowTheStrategies)
 {
@@ -705,14 +705,14 @@ TEST_F(ServerSync, StockStepEmptiesEveryProductTheAnswerLeavesOut)
     EXPECT_FALSE(stock("SO-LOCAL").isNull());
     // Every other product holds the server's stock.
     store::Database serverDb = ServerDb();
-    const store::Rows server =
+    const store::Rows remote =
         serverDb.select("SELECT PR_CODPRO, PR_QTDPRO1 FROM PRODUTO WHERE EXCLUIDO = 0 ORDER BY PR_CODPRO");
     const store::Rows local = db.select("SELECT CODIGO, ESTOQUE FROM TB_PRODUTO WHERE CODIGO <> 'SO-LOCAL' "
                                         "ORDER BY CODIGO");
-    ASSERT_EQ(local.size(), server.size());
+    ASSERT_EQ(local.size(), remote.size());
     for (int i = 0; i < local.size(); ++i) {
-        ASSERT_EQ(local.text(i, "CODIGO"), server.text(i, "PR_CODPRO"));
-        ASSERT_DOUBLE_EQ(local.number(i, "ESTOQUE"), server.number(i, "PR_QTDPRO1")) << i;
+        ASSERT_EQ(local.text(i, "CODIGO"), remote.text(i, "PR_CODPRO"));
+        ASSERT_DOUBLE_EQ(local.number(i, "ESTOQUE"), remote.number(i, "PR_QTDPRO1")) << i;
     }
 }
 

@@ -784,9 +784,9 @@ void TfrmConsultaProdutos::btPrecosClick()
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    PriceWindowData data = priceData(handed->model, handed->row);
-    data.descricao = handed->text("DESCRICAO") + ' ' + handed->text("APLICACAO");
-    onPrecos(data, this);
+    PriceWindowData prices = priceData(handed->model, handed->row);
+    prices.descricao = handed->text("DESCRICAO") + ' ' + handed->text("APLICACAO");
+    onPrecos(prices, this);
     dbgProdutos->setFocus();
 }
 
@@ -799,9 +799,9 @@ void TfrmConsultaProdutos::openTypedPrice()
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    PriceWindowData data = priceData(handed->model, handed->row);
-    data.descricao = handed->text("DESCRICAO_RESUMIDA");
-    onPrecoDigitado(data, m_origem.isEmpty() ? objectName() : m_origem,
+    PriceWindowData prices = priceData(handed->model, handed->row);
+    prices.descricao = handed->text("DESCRICAO_RESUMIDA");
+    onPrecoDigitado(prices, m_origem.isEmpty() ? objectName() : m_origem,
                     m_customer ? m_customer->code : QString(), this);
 }
 

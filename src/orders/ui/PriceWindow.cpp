@@ -40,8 +40,8 @@ QLabel* Caption(QWidget* parent, const QString& text)
 
 } // namespace
 
-PriceWindow::PriceWindow(store::Database& db, PriceWindowData data, QWidget* parent)
-    : QDialog(parent), m_db(db), m_data(std::move(data))
+PriceWindow::PriceWindow(store::Database& db, PriceWindowData prices, QWidget* parent)
+    : QDialog(parent), m_db(db), m_data(std::move(prices))
 {
     setModal(true);
 }

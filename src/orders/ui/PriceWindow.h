@@ -26,7 +26,7 @@ class PriceWindow : public QDialog
     Q_OBJECT
 
 public:
-    PriceWindow(store::Database& db, PriceWindowData data, QWidget* parent = nullptr);
+    PriceWindow(store::Database& db, PriceWindowData prices, QWidget* parent = nullptr);
 
     // The cash discount in effect (0 unless the product takes it).
     double DescontoAvista() const { return m_descontoAvista; }

@@ -20,9 +20,9 @@ QLabel* Caption(QWidget* parent, const QString& text)
 
 } // namespace
 
-TfrmPrecoDigitado::TfrmPrecoDigitado(store::Database& db, PriceWindowData data, const QString& origem,
+TfrmPrecoDigitado::TfrmPrecoDigitado(store::Database& db, PriceWindowData prices, const QString& origem,
                                      const QString& cliente, QWidget* parent)
-    : PriceWindow(db, std::move(data), parent), m_origem(origem), m_cliente(cliente)
+    : PriceWindow(db, std::move(prices), parent), m_origem(origem), m_cliente(cliente)
 {
     setObjectName(QStringLiteral("frmPrecoDigitado"));
     setWindowTitle(QStringLiteral("V E R I F I C A Ç Ã O   D E   P R E Ç O"));

@@ -14,7 +14,7 @@ class TfrmPrecoDigitado : public PriceWindow
     Q_OBJECT
 
 public:
-    TfrmPrecoDigitado(store::Database& db, PriceWindowData data, const QString& origem,
+    TfrmPrecoDigitado(store::Database& db, PriceWindowData prices, const QString& origem,
                       const QString& cliente, QWidget* parent = nullptr);
 
     // The order windows take discount 1 here (they then run their discount check).

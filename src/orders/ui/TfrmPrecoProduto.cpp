@@ -1,7 +1,7 @@
 #include "TfrmPrecoProduto.h"
 
-TfrmPrecoProduto::TfrmPrecoProduto(store::Database& db, PriceWindowData data, QWidget* parent)
-    : PriceWindow(db, std::move(data), parent)
+TfrmPrecoProduto::TfrmPrecoProduto(store::Database& db, PriceWindowData prices, QWidget* parent)
+    : PriceWindow(db, std::move(prices), parent)
 {
     setObjectName(QStringLiteral("frmPrecoProduto"));
     setWindowTitle(QStringLiteral("D E S C O N T O S    P R O D U T O"));

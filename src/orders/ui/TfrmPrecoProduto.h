@@ -9,7 +9,7 @@ class TfrmPrecoProduto : public PriceWindow
     Q_OBJECT
 
 public:
-    TfrmPrecoProduto(store::Database& db, PriceWindowData data, QWidget* parent = nullptr);
+    TfrmPrecoProduto(store::Database& db, PriceWindowData prices, QWidget* parent = nullptr);
 
 protected:
     double stateDiscountForPrices() const override { return m_data.adicionalEstado; }

@@ -95,8 +95,8 @@ protected:
             if (auto* label = qobject_cast<QLabel*>(w); label && label->objectName() != "lbDescricao" &&
                                                         !label->wordWrap() && label->pixmap().isNull())
                 text = label->text();
-            else if (auto* box = qobject_cast<QAbstractButton*>(w))
-                text = box->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
             if (text.isEmpty())
                 continue;
             EXPECT_GE(w->width(), w->sizeHint().width())
