@@ -7,6 +7,10 @@
 # decoding costs the laptop), and the time those bytes take over a 2 and a 10 Mbit/s link
 # (computed from the bytes, not measured through a shaped link).
 #
+# With LINK_MBIT and LINK_DELAY_MS set, the relay shapes each direction like a link of that
+# bandwidth and one-way latency (LINK_MBIT=10 LINK_DELAY_MS=30: a 10 Mbit/s mobile link with a
+# 60 ms round trip), and the wall time is the time over that link.
+#
 #   bench/sync/run_compression_bench.sh [BUILD_DIR] ["SCALES"] ["LEVELS"]
 #
 #   defaults: SCALES "10 25 50", LEVELS "0 1 6"
@@ -67,11 +71,15 @@ for scale in $SCALES; do
   rm -f "$WORK/server.db"
   bench_start_server "$scale"
   [ -n "$RELAY_PID" ] && { kill "$RELAY_PID"; wait "$RELAY_PID" 2>/dev/null || true; }
-  python3 "$HERE/counting_relay.py" "$WORK/relay.port" "$PORT" "$WORK/count" &
+  python3 "$HERE/counting_relay.py" "$WORK/relay.port" "$PORT" "$WORK/count" ${LINK_MBIT:+"$LINK_MBIT" "${LINK_DELAY_MS:-0}"} &
   RELAY_PID=$!
   for _ in $(seq 1 50); do [ -s "$WORK/relay.port" ] && break; sleep 0.1; done
   RELAY_PORT=$(cat "$WORK/relay.port")
-  echo "== escala $scale: bytes enviados pelo servidor, tempo no loopback, tempo calculado a 2 e 10 Mbit/s"
+  if [ -n "${LINK_MBIT:-}" ]; then
+    echo "== escala $scale: bytes enviados pelo servidor, tempo num enlace de $LINK_MBIT Mbit/s e ${LINK_DELAY_MS:-0} ms em cada sentido, tempo calculado a 2 e 10 Mbit/s"
+  else
+    echo "== escala $scale: bytes enviados pelo servidor, tempo no loopback, tempo calculado a 2 e 10 Mbit/s"
+  fi
   printf "%-26s %14s %10s %10s %13s %13s\n" "execução" "recebido" "tempo" "CPU cliente" "2 Mbit/s" "10 Mbit/s"
   for level in $LEVELS; do
     restart_server "$level"
