@@ -123,11 +123,15 @@ TfrmComunicacao::TfrmComunicacao(store::Database& db, CommunicationServices serv
     dbgComunicador->setObjectName("dbgComunicador");
     dbgComunicador->setModel(m_model);
     SetUpResultGrid(dbgComunicador, {.singleSelection = true, .tabLeavesGrid = true});
-    dbgComunicador->setColumnWidth(0, 200);
-    dbgComunicador->setColumnWidth(1, 84);
-    dbgComunicador->horizontalHeader()->setStretchLastSection(true);
-    dbgComunicador->setMinimumWidth(370);
-    dbgComunicador->setMaximumWidth(420);
+    // The subject takes what the date and the count leave; nothing scrolls sideways.
+    QHeaderView* header = dbgComunicador->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->setSectionResizeMode(2, QHeaderView::Fixed);
+    dbgComunicador->setColumnWidth(1, fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    dbgComunicador->setColumnWidth(2, header->sectionSizeHint(2) + 8);
+    dbgComunicador->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgComunicador->setMinimumWidth(300);
     connect(dbgComunicador->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmComunicacao::currentChanged);
 
@@ -159,15 +163,20 @@ TfrmComunicacao::TfrmComunicacao(store::Database& db, CommunicationServices serv
     connect(btNovaMensagem, &QPushButton::clicked, this, &TfrmComunicacao::btNovaMensagemClick);
     btFechar = MakeButton(this, QStringLiteral("&Fechar"), QStringLiteral("btFechar"));
     connect(btFechar, &QPushButton::clicked, this, &TfrmComunicacao::btFecharClick);
-    for (QPushButton* button : {btAtualizar, btEliminar, btNovaInteracao, btNovaMensagem, btFechar})
-        button->setMinimumHeight(34);
+    // Texts are never cut: a window wider than the room it is given scrolls inside the main window.
+    for (QPushButton* button :
+         {btAtualizar, btEliminar, btNovaInteracao, btNovaMensagem, btFechar, btPesquisar}) {
+        button->setMinimumHeight(std::max(button->minimumHeight(), 34));
+        button->setMinimumWidth(button->sizeHint().width());
+    }
+    dates->setMinimumWidth(dates->sizeHint().width());
     btAtualizar->setEnabled(false);
     btEliminar->setEnabled(false);
     btNovaInteracao->setEnabled(false);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(dbgComunicador);
-    middle->addWidget(sbChat, 1);
+    middle->addWidget(dbgComunicador, 2);
+    middle->addWidget(sbChat, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btAtualizar);
     buttons->addWidget(btEliminar);

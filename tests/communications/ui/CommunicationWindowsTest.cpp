@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -443,7 +444,9 @@ TEST_F(CommunicationWindows, SideBarOpensTheWindowAndIsHeldWhileTheExchangeRuns)
     TClientModule server(LoadServerEndpoints(folder.path()));
     TfrmPrincipal main(&db);
     RegisterCommunicationWindows(main, db, server);
-    main.showMaximized();
+    // The whole screen, as the program opens on a laptop.
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }));
 
@@ -460,8 +463,10 @@ TEST_F(CommunicationWindows, SideBarOpensTheWindowAndIsHeldWhileTheExchangeRuns)
     if (const QString dir = qEnvironmentVariable("REP_SCREENSHOT_DIR"); !dir.isEmpty()) {
         main.grab().save(dir + "/main-TfrmComunicacao.png");
         // Under a real display the whole screen too.
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QTest::qWait(500); // painted on the display
             QProcess::execute("import", {"-window", "root", dir + "/screen-TfrmComunicacao.png"});
+        }
     }
 
     child<QPushButton>(window, "btAtualizar")->click();
