@@ -62,6 +62,10 @@ MessageEntryWindow::MessageEntryWindow(store::Database& db, const QString& capti
     layout->addWidget(new QLabel(QStringLiteral("Mensagem:"), this));
     layout->addWidget(mmMensagem, 1);
     layout->addLayout(buttons);
+}
+
+void MessageEntryWindow::finishSetUp()
+{
     InstallEnterMovesFocus(this);
 }
 

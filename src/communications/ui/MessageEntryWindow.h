@@ -36,6 +36,8 @@ protected:
     // Whether saving is allowed, asked after each change of the memo.
     virtual bool canSave() const = 0;
     virtual void save() = 0;
+    // Enter moves from field to field (outside the memo); called once every field is there.
+    void finishSetUp();
     void markSaved()
     {
         m_saved = true;

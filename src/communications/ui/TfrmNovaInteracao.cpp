@@ -14,6 +14,7 @@ TfrmNovaInteracao::TfrmNovaInteracao(store::Database& db, communications::Conver
     setObjectName("TfrmNovaInteracao");
     setTabOrder(mmMensagem, btSalvar);
     setTabOrder(btSalvar, btVoltar);
+    finishSetUp();
     mmMensagem->setFocus();
     resize(560, 300);
 }

@@ -30,6 +30,7 @@ TfrmNovaMensagem::TfrmNovaMensagem(store::Database& db, QWidget* parent)
     setTabOrder(edAssunto, mmMensagem);
     setTabOrder(mmMensagem, btSalvar);
     setTabOrder(btSalvar, btVoltar);
+    finishSetUp();
     edAssunto->setFocus();
     resize(560, 340);
 }

@@ -152,6 +152,8 @@ TEST_F(CommunicationWindows, ConversationIsWrittenSentAnsweredAndContinued)
         EXPECT_FALSE(save->isEnabled());
         testsupport::type(entry, "edAssunto", "prazo de entrega");
         EXPECT_EQ(child<QLineEdit>(entry, "edAssunto")->text(), "PRAZO DE ENTREGA");
+        testsupport::pressEnter(entry, "edAssunto");
+        EXPECT_TRUE(focusReturns(child<QPlainTextEdit>(entry, "mmMensagem"))) << "Enter moves to the memo";
         typeMemo(entry, "Qual o prazo?");
         EXPECT_EQ(counter->text(), "242 caracteres restantes.");
         EXPECT_TRUE(save->isEnabled());
@@ -202,6 +204,11 @@ TEST_F(CommunicationWindows, ConversationIsWrittenSentAnsweredAndContinued)
     checked = false;
     WhenShown<TfrmNovaInteracao>([&](TfrmNovaInteracao* entry) {
         EXPECT_EQ(child<QLabel>(entry, "lbTitulo")->text(), QString::fromUtf8("N O V A   I N T E R A Ç Ã O"));
+        // Meanwhile the grid keeps its row highlighted and paints no alternating colours.
+        auto* grid = child<QTableView>(window.get(), "dbgComunicador");
+        EXPECT_EQ(grid->palette().color(QPalette::Inactive, QPalette::Highlight),
+                  grid->palette().color(QPalette::Active, QPalette::Highlight));
+        EXPECT_FALSE(grid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
         auto* save = child<QPushButton>(entry, "btSalvar");
         EXPECT_EQ(save->text(), QString::fromUtf8("&Salvar Interação"));
         EXPECT_FALSE(save->isEnabled());
@@ -215,6 +222,10 @@ TEST_F(CommunicationWindows, ConversationIsWrittenSentAnsweredAndContinued)
     });
     child<QPushButton>(window.get(), "btNovaInteracao")->click();
     ASSERT_TRUE(checked);
+    EXPECT_EQ(
+        child<QTableView>(window.get(), "dbgComunicador")->model()->index(0, 0).data(Qt::BackgroundRole),
+        QVariant(QColor(Qt::white)))
+        << "alternating colours again";
     EXPECT_TRUE(messages.texts().contains(QString::fromUtf8("Confirma a inclusão da interação?")));
     ASSERT_EQ(window->Chat().count(), 3);
     EXPECT_FALSE(window->Chat().bubble(2).answer);
@@ -361,6 +372,13 @@ TEST_F(CommunicationWindows, FilterSearchesAndItsChangesEmptyTheList)
     auto window = showWindow();
     ASSERT_EQ(window->ConversationCount(), 2);
     ASSERT_EQ(window->Chat().count(), 1);
+    // Enter moves from field to field.
+    auto* subject = child<QLineEdit>(window.get(), "edAssunto");
+    subject->setFocus();
+    ASSERT_TRUE(focusReturns(subject));
+    testsupport::pressEnter(subject);
+    EXPECT_TRUE(focusReturns(child<QComboBox>(window.get(), "cbStatus")));
+
     auto* start = child<QLineEdit>(window.get(), "meDataI");
     auto* end = child<QLineEdit>(window.get(), "meDataF");
     auto* search = child<QPushButton>(window.get(), "btPesquisar");
