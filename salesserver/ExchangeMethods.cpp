@@ -123,6 +123,25 @@ ResultElements ReceiveMessages(CallContext& call)
                 call.db.select(QStringLiteral("SELECT IDINTERNO, DATA_ENVIO, HORA_ENVIO FROM COMUNICACAO "
                                               "WHERE ID = :ID"),
                                {{QStringLiteral(":ID"), call.db.lastInsertRowId()}});
+            if (!call.options.answerAs.isEmpty()) {
+                // The demonstration's company answers at once, in the same conversation.
+                call.db.run(
+                    QStringLiteral(
+                        "INSERT INTO COMUNICACAO (IDINTERNO, VENDEDOR, TIPO, DATA, HORA, DATABUSCA, "
+                        "DATA_ENVIO, HORA_ENVIO, ASSUNTO, OBSERVACOES, USUARIO_RETORNO) VALUES (:I, :V, "
+                        "'RETORNO', :DATA, :H, :D, :DE, :HE, :A, :O, :R)"),
+                    {{QStringLiteral(":I"), conversation},
+                     {QStringLiteral(":V"), seller},
+                     {QStringLiteral(":DATA"), rows.field(r, date).asString()},
+                     {QStringLiteral(":H"), rows.field(r, time).asString()},
+                     {QStringLiteral(":D"), rows.field(r, dateKey).asString()},
+                     {QStringLiteral(":DE"), now.toString(QStringLiteral("dd/MM/yyyy"))},
+                     {QStringLiteral(":HE"), now.toString(QStringLiteral("HH:mm"))},
+                     {QStringLiteral(":A"), rows.field(r, subject).asString()},
+                     {QStringLiteral(":O"),
+                      QStringLiteral("Recebemos sua mensagem e responderemos em breve.")},
+                     {QStringLiteral(":R"), call.options.answerAs}});
+            }
         }
         const qsizetype out = answer.appendRow();
         answer.setInteger(out, 0, rows.field(r, id).asInt64());

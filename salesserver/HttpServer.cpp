@@ -654,14 +654,14 @@ HttpAnswer RequestDispatcher::handleAdmin(const QString& verb, const QStringList
             db.run(
                 QStringLiteral(
                     "INSERT INTO COMUNICACAO (IDINTERNO, VENDEDOR, TIPO, DATA, HORA, DATABUSCA, DATA_ENVIO, "
-                    "HORA_ENVIO, ASSUNTO, OBSERVACOES, USUARIO_RETORNO) SELECT :I, :V, 'RETORNO', :DATA, "
-                    ":HORA, :BUSCA, :DATA, :HE, ASSUNTO, :O, :U FROM COMUNICACAO WHERE IDINTERNO = :I AND "
+                    "HORA_ENVIO, ASSUNTO, OBSERVACOES, USUARIO_RETORNO) SELECT :I, :V, 'RETORNO', DATA, "
+                    "HORA, DATABUSCA, :DE, :HE, ASSUNTO, :O, :U FROM COMUNICACAO WHERE IDINTERNO = :I AND "
                     "VENDEDOR = :V ORDER BY ID LIMIT 1"),
+                // The answer repeats the conversation's date, time and subject (the program finds
+                // a conversation's messages by them); it was sent now.
                 {{QStringLiteral(":I"), segments[2].toLongLong()},
                  {QStringLiteral(":V"), segments[1].toInt()},
-                 {QStringLiteral(":DATA"), moment.toString(QStringLiteral("dd/MM/yyyy"))},
-                 {QStringLiteral(":HORA"), moment.toString(QStringLiteral("HH:mm:ss"))},
-                 {QStringLiteral(":BUSCA"), moment.toString(QStringLiteral("yyyyMMdd"))},
+                 {QStringLiteral(":DE"), moment.toString(QStringLiteral("dd/MM/yyyy"))},
                  {QStringLiteral(":HE"), moment.toString(QStringLiteral("HH:mm"))},
                  {QStringLiteral(":O"), values.value(QStringLiteral("OBSERVACOES")).toString()},
                  {QStringLiteral(":U"), values.value(QStringLiteral("USUARIO_RETORNO")).toString()}});

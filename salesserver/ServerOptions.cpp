@@ -30,7 +30,7 @@ QString ServerUsage()
         "                 [--delay METODO=MS] [--late METODO=MS] [--now \"dd/mm/aaaa hh:nn:ss\"]\n"
         "                 [--cut METODO=LINHAS] [--stall METODO=LINHAS] [--bad-row METODO=LINHA]\n"
         "                 [--cert CERTIFICADO.pem --key CHAVE.pem] [--request-timeout SEGUNDOS]\n"
-        "                 [--max-body BYTES] [--gzip-level 0-9]\n");
+        "                 [--max-body BYTES] [--gzip-level 0-9] [--answer-as USUARIO]\n");
 }
 
 QString ParseServerOptions(const QStringList& args, ServerOptions* options)
@@ -81,6 +81,9 @@ QString ParseServerOptions(const QStringList& args, ServerOptions* options)
             ok = parsePair(value, &options->stalls, 0, 100000000);
         } else if (name == QLatin1String("--bad-row")) {
             ok = parsePair(value, &options->badRows, 1, 100000000);
+        } else if (name == QLatin1String("--answer-as")) {
+            options->answerAs = value.trimmed();
+            ok = !options->answerAs.isEmpty();
         } else if (name == QLatin1String("--cert")) {
             options->certificatePath = value;
         } else if (name == QLatin1String("--key")) {

@@ -20,6 +20,7 @@ struct ServerOptions
     QString seed; // "demo" or empty
     int scale = 1;
     QString now;                     // "dd/mm/yyyy hh:nn:ss" or empty for the real clock
+    QString answerAs;                // the company user who answers each new message at once (demo)
     QHash<QString, int> failures;    // method -> HTTP status to answer
     QHash<QString, int> delays;      // method -> milliseconds to wait before answering
     QHash<QString, int> lateAnswers; // method -> milliseconds to wait after it ran, before answering

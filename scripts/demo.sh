@@ -36,7 +36,7 @@ trap stop_server EXIT
 # when the port cannot be taken).
 start_server() {
   "$salesserver" --db "$demo/server/salesserver.db" --files "$demo/server/files" --port "$1" \
-    --bind 127.0.0.1 --seed demo --scale 1 >"$demo/server/salesserver.log" 2>&1 &
+    --bind 127.0.0.1 --seed demo --scale 1 --answer-as ATENDIMENTO >"$demo/server/salesserver.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 300); do
     port_in_use "$1" && return 0

@@ -4,6 +4,7 @@
 #include "app/AppLocale.h"
 #include "app/AppLog.h"
 #include "app/AppStyle.h"
+#include "app/CommunicationWindows.h"
 #include "app/CustomerWindows.h"
 #include "app/OrderWindows.h"
 #include "app/ProductWindows.h"
@@ -180,6 +181,7 @@ bool ProgramSession::StartApplication()
     RegisterOrderWindows(*m_main, m_db, *m_server);
     RegisterAnalyticsWindows(*m_main, m_db, *m_server,
                              [this](QWidget* parent) { OpenApplicationUpdate(parent); });
+    RegisterCommunicationWindows(*m_main, m_db, *m_server);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

@@ -631,7 +631,8 @@ void SyncRun::AtualizaRespostasJSON()
         log(QStringLiteral("Atualizando respostas"));
         const DataSetContainer answer =
             m_server.GetSMClient().RetornaComunicacaoJSON(m_app.SellerCode, container);
-        LoadRows(m_db, tables::Respostas(), RequireSingle(answer), {});
+        const DataSet& answers = RequireSingle(answer);
+        LoadRows(m_db, tables::Respostas(), answers, {}, rowProgress(kAnswersStep, answers.rowCount()));
         transaction.commit();
         log(QStringLiteral("Fim do recebimento das respostas."));
     } catch (const std::exception& error) {

@@ -452,6 +452,12 @@ TEST_F(SalesServerTest, UploadsAreStoredAndQueriesAnswer)
     ASSERT_EQ(answers.at(0).rowCount(), 1);
     EXPECT_EQ(answers.at(0).field(0, QStringLiteral("OBSERVACOES")).asString(),
               QStringLiteral("Cinco dias úteis."));
+    // The answer belongs to the conversation the program keeps by date, time and subject.
+    for (const auto& [column, value] :
+         {std::pair{"DATA", "01/03/2026"}, std::pair{"HORA", "09:00:00"}, std::pair{"DATABUSCA", "20260301"},
+          std::pair{"ASSUNTO", "PRAZO DE ENTREGA"}})
+        EXPECT_EQ(answers.at(0).field(0, QString::fromLatin1(column)).asString(), QString::fromUtf8(value))
+            << column;
 
     DataSetContainer report;
     DataSet& open2 = report.add(QStringLiteral("PedidosAberto"));
