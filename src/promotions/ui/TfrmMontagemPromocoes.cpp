@@ -122,9 +122,11 @@ TfrmMontagemPromocoes::TfrmMontagemPromocoes(store::Database& db, QWidget* paren
     dbgPromocao->setModel(m_promotions);
     SetUpResultGrid(dbgPromocao, {.singleSelection = true, .tabLeavesGrid = true});
     dbgPromocao->setSortingEnabled(true);
+    // Newest first until the title is clicked.
+    dbgPromocao->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     dbgPromocao->horizontalHeader()->setStretchLastSection(true);
-    dbgPromocao->setMinimumWidth(260);
-    dbgPromocao->setMaximumWidth(340);
+    dbgPromocao->setMinimumWidth(200);
+    dbgPromocao->setMaximumWidth(320);
     connect(dbgPromocao, &QTableView::doubleClicked, this, &TfrmMontagemPromocoes::renamePromotion);
     connect(dbgPromocao->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { loadItems(); });
@@ -157,10 +159,10 @@ TfrmMontagemPromocoes::TfrmMontagemPromocoes(store::Database& db, QWidget* paren
     cbFornecedor->setObjectName("cbFornecedor");
     cbOferta = new QComboBox(entry);
     cbOferta->setObjectName("cbOferta");
+    // Long group, supplier and offer names are not allowed to widen the window past the screen.
     for (QComboBox* box : {cbGrupo, cbFornecedor, cbOferta}) {
-        box->setMinimumWidth(220);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(24);
+        box->setMinimumContentsLength(10);
     }
     edMontadora = new QLineEdit(entry);
     edMontadora->setObjectName("edMontadora");
@@ -217,7 +219,7 @@ TfrmMontagemPromocoes::TfrmMontagemPromocoes(store::Database& db, QWidget* paren
     dbgItens->setObjectName("dbgItens");
     dbgItens->setModel(m_items);
     SetUpResultGrid(dbgItens, {.tabLeavesGrid = true});
-    const int widths[] = {130, 110, 90, 100, 110, 300, 300, 80, 300};
+    const int widths[] = {130, 110, 130, 100, 110, 300, 300, 80, 300};
     for (int c = 0; c < int(std::size(widths)); ++c)
         dbgItens->setColumnWidth(c, widths[c]);
     cbOrdem = new QComboBox(this);
@@ -402,8 +404,8 @@ void TfrmMontagemPromocoes::refreshPromotions(qint64 select, int fallbackRow)
     {
         const QSignalBlocker block(dbgPromocao->selectionModel());
         m_promotions->setRows(std::move(rows));
-        const int sortColumn = dbgPromocao->horizontalHeader()->sortIndicatorSection();
-        if (dbgPromocao->isSortingEnabled() && sortColumn == 0)
+        // A click on the title sorted the list: it stays sorted.
+        if (dbgPromocao->horizontalHeader()->sortIndicatorSection() == 0)
             m_promotions->sort(0, dbgPromocao->horizontalHeader()->sortIndicatorOrder());
         int target = -1;
         for (int r = 0; r < m_promotions->rowCount(); ++r)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,8 +389,10 @@ TEST_F(PromotionWindow, ListsMailAndFlyer)
 TEST_F(PromotionWindow, SideBarAndOpeningOnAPromotion)
 {
     db.exec("UPDATE TB_VERSOES SET LIDA = 'S'");
-    const qint64 first = promotions::CreatePromotion(db, "PRIMEIRA").id;
-    promotions::CreatePromotion(db, "SEGUNDA");
+    // Newest first: neither name order.
+    const qint64 first = promotions::CreatePromotion(db, "B PRIMEIRA").id;
+    promotions::CreatePromotion(db, "C SEGUNDA");
+    promotions::CreatePromotion(db, "A TERCEIRA");
     TfrmPrincipal main(&db);
     RegisterPromotionWindows(main, db);
     main.resize(QGuiApplication::primaryScreen()->availableGeometry().size().boundedTo(QSize(1366, 698)));
@@ -404,7 +407,19 @@ TEST_F(PromotionWindow, SideBarAndOpeningOnAPromotion)
     auto* window = qobject_cast<TfrmMontagemPromocoes*>(main.TelaAberta("TfrmMontagemPromocoes"));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_NE(window->PromocaoSelecionada(), first); // newest first
+    auto* grid = child<QTableView>(window, "dbgPromocao");
+    const auto listed = [grid] {
+        QStringList names;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            names << grid->model()->index(r, 0).data().toString();
+        return names;
+    };
+    EXPECT_EQ(listed(), (QStringList{"A TERCEIRA", "C SEGUNDA", "B PRIMEIRA"}));
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(),
+              QStringLiteral("A TERCEIRA"));
+    // A click on the title sorts by it.
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(listed(), (QStringList{"A TERCEIRA", "B PRIMEIRA", "C SEGUNDA"}));
     Keep(&main, "main-montagem-promocoes.png");
 
     AbrePromocao(main, first);
