@@ -5,6 +5,7 @@
 #include "analytics/ui/TfrmRankingClientes.h"
 #include "analytics/ui/TfrmRankingProduto.h"
 #include "analytics/ui/TfrmRankingVendedores.h"
+#include "app/PromotionWindows.h"
 #include "app/QueryWindows.h"
 #include "app/TfrmPrincipal.h"
 
@@ -19,6 +20,7 @@ void RegisterAnalyticsWindows(TfrmPrincipal& main, store::Database& db, TClientM
                             // it.
                             services.busy = [&main](bool busy) { main.SetSideBarEnabled(!busy); };
                             services.openUpdate = openUpdate;
+                            services.openPromotion = [&main](QWidget*, qint64 id) { AbrePromocao(main, id); };
                             window->SetServices(std::move(services));
                             return window;
                         });

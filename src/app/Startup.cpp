@@ -8,6 +8,7 @@
 #include "app/CustomerWindows.h"
 #include "app/OrderWindows.h"
 #include "app/ProductWindows.h"
+#include "app/PromotionWindows.h"
 #include "app/TfrmAcesso.h"
 #include "app/TfrmPrincipal.h"
 #include "app/TfrmSplash.h"
@@ -182,6 +183,7 @@ bool ProgramSession::StartApplication()
     RegisterAnalyticsWindows(*m_main, m_db, *m_server,
                              [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     RegisterCommunicationWindows(*m_main, m_db, *m_server);
+    RegisterPromotionWindows(*m_main, m_db);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

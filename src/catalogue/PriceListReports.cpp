@@ -167,9 +167,14 @@ ReportDocument TfrmRelProdutosFotos::Build(const QList<PriceListRow>& rows) cons
     setup.margins = QMarginsF(24, 20, 24, 18);
     ReportBuilder builder(setup);
     const QString title = m_settings.title;
-    builder.setPageHeader(46, [title](Band& band) {
-        band.logo(QRectF(0, 0, 96, 36));
-        band.text(QRectF(100, 0, band.width() - 200, 36), title, LabelStyle(15).withAlign(Qt::AlignCenter));
+    builder.setPageHeader(46, [title, header = m_settings.headerPicture](Band& band) {
+        if (!header.isEmpty()) {
+            band.picture(QRectF(0, 0, band.width(), 38), header);
+        } else {
+            band.logo(QRectF(0, 0, 96, 36));
+            band.text(QRectF(100, 0, band.width() - 200, 36), title,
+                      LabelStyle(15).withAlign(Qt::AlignCenter));
+        }
         band.line(QPointF(0, 41), QPointF(band.width(), 41), Qt::black, 1);
     });
     const CatalogueCompany& c = m_settings.company;

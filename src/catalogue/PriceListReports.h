@@ -103,7 +103,8 @@ struct PhotoCatalogueSettings
 {
     QString title; // TituloLista, centred in the header
     bool showPrice = true;
-    QString contact; // "CONTATO" of the settings file; empty: the company's phone line
+    QString contact;       // "CONTATO" of the settings file; empty: the company's phone line
+    QString headerPicture; // a picture file heading each page instead of the logo and the title
     QString imagesDir;
     QString imageExtension = QStringLiteral(".jpg");
     CatalogueCompany company;

@@ -70,6 +70,26 @@ QString ProgramSettings::promotionContact() const
     return m_ini.value(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("CONTATO"));
 }
 
+void ProgramSettings::setPromotionContact(const QString& contact)
+{
+    m_ini.setValue(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("CONTATO"), contact);
+    m_changed = true;
+}
+
+int ProgramSettings::promotionOrder() const
+{
+    bool ok = false;
+    const int column =
+        m_ini.value(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("ORDEM")).trimmed().toInt(&ok);
+    return ok && column >= 0 ? column : 0;
+}
+
+void ProgramSettings::setPromotionOrder(int column)
+{
+    m_ini.setValue(QStringLiteral("MONTAGEM PROMOCAO"), QStringLiteral("ORDEM"), QString::number(column));
+    m_changed = true;
+}
+
 QString ProgramSettings::cepServiceUrl() const
 {
     return m_ini.value(kCepSection, QStringLiteral("Endereco")).trimmed();

@@ -43,6 +43,11 @@ public:
 
     // [MONTAGEM PROMOCAO] CONTATO: the contact line printed on the photo catalogues.
     QString promotionContact() const;
+    void setPromotionContact(const QString& contact);
+    // [MONTAGEM PROMOCAO] ORDEM: the column the promotion items are ordered by (0 when absent or
+    // not a number 0 or more).
+    int promotionOrder() const;
+    void setPromotionOrder(int column);
 
     // [ConsultaCEP] Endereco: another address lookup service (empty: the built-in one).
     QString cepServiceUrl() const;

@@ -1,31 +1,11 @@
 #include "promotions/FlyerReport.h"
 
+#include "promotions/PromotionItems.h"
 #include "reports/ReportBuilder.h"
-#include "store/ProductFields.h"
-#include "store/ProductQueries.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace promotions {
 
 namespace {
-
-QString ProductPicture(const QString& imagesDir, const QString& image)
-{
-    if (!image.trimmed().isEmpty()) {
-        const QString own = QDir(imagesDir).filePath(image.trimmed());
-        if (QFileInfo(own).isFile())
-            return own;
-    }
-    const QString generic = QDir(imagesDir).filePath(QStringLiteral("fundo_produto.jpg"));
-    return QFileInfo(generic).isFile() ? generic : QString();
-}
-
-double Number(const QVariant& value)
-{
-    return value.isValid() ? value.toDouble() : 0;
-}
 
 // One product's cell: frame, code, picture, description, maker and supplier, the price badge.
 void PaintCell(reports::Band& band, const QRectF& cell, const FlyerItem& item, bool showPrices)
@@ -51,32 +31,10 @@ void PaintCell(reports::Band& band, const QRectF& cell, const FlyerItem& item, b
 
 } // namespace
 
-std::vector<FlyerItem> LoadFlyerItems(store::Database& db, qint64 promotionId, const PricingSettings& pricing,
-                                      const QString& imagesDir)
+std::vector<FlyerItem> LoadFlyerItems(store::Database& db, qint64 promotionId, const QString& imagesDir)
 {
-    const store::ProductFieldSettings fieldSettings = store::ReadProductFieldSettings(db);
-    const store::PromotionItemRows rows = store::LoadPromotionItems(db, {}, promotionId, fieldSettings);
-    std::vector<FlyerItem> items;
-    for (int r = 0; r < rows.size(); ++r) {
-        if (Number(rows.value(r, QStringLiteral("ESTOQUE"))) <= 0)
-            continue; // the flyer shows products in stock only
-        ItemPriceFields fields;
-        fields.PRECO = Number(rows.value(r, QStringLiteral("PRECO")));
-        fields.PROMOCAO = Number(rows.value(r, QStringLiteral("PROMOCAO")));
-        for (int d = 0; d < 7; ++d)
-            fields.DESCONTO[size_t(d)] =
-                Number(rows.value(r, QStringLiteral("DESCONTO%1").arg(d + 1, 2, 10, QChar(u'0'))));
-        fields.ADICIONAL_ESTADO = rows.value(r, QStringLiteral("ADICIONAL_ESTADO")).toString();
-        fields.IPI = Number(rows.value(r, QStringLiteral("IPI")));
-        const ItemPrice price = PricePromotionItem(fields, pricing, 0);
-        items.push_back({rows.value(r, QStringLiteral("CODIGO_PRODUTO")).toString().trimmed(),
-                         ProductPicture(imagesDir, rows.value(r, QStringLiteral("IMAGEM")).toString()),
-                         rows.value(r, QStringLiteral("DESCRICAO_PRO")).toString().trimmed(),
-                         rows.value(r, QStringLiteral("MONTADORA")).toString().trimmed(),
-                         rows.value(r, QStringLiteral("FORNECEDOR")).toString().trimmed(),
-                         price.LiquidoTela});
-    }
-    return items;
+    return FlyerItemsOf(LoadAssemblyItems(db, promotionId, DefaultPricingCustomer(db), TaxChoices{}),
+                        imagesDir);
 }
 
 reports::ReportDocument FlyerReport(const std::vector<FlyerItem>& items, const QString& background,

@@ -4,7 +4,6 @@
 // products in stock in three columns of cells (code, picture, description, maker and supplier,
 // and the price in a black badge when prices are printed), "N / M" at the foot.
 
-#include "promotions/PromotionPricing.h"
 #include "reports/ReportDocument.h"
 #include "store/Database.h"
 
@@ -25,10 +24,9 @@ struct FlyerItem
 };
 
 // The promotion's released products in stock, in code order, priced as the promotion window
-// prices them without a customer (no substitution tax, IPI as the settings say). Pictures are
-// looked for in imagesDir (the product's IMAGEM, else fundo_produto.jpg).
-std::vector<FlyerItem> LoadFlyerItems(store::Database& db, qint64 promotionId, const PricingSettings& pricing,
-                                      const QString& imagesDir);
+// prices them before a customer is chosen ("Sem ST", "Sem IPI"). Pictures are looked for in
+// imagesDir (the product's IMAGEM, else fundo_produto.jpg).
+std::vector<FlyerItem> LoadFlyerItems(store::Database& db, qint64 promotionId, const QString& imagesDir);
 
 // Cell geometry of the design, in points.
 inline constexpr double kFlyerHeaderHeight = 33 / 25.4 * 72; // left to the background's own art

@@ -60,7 +60,7 @@ TEST_F(Flyer, ProductsInStockInThreeColumnsOnTheBackground)
 {
     picture(QStringLiteral("A-1.jpg"), Qt::red);
     picture(QStringLiteral("fundo_produto.jpg"), Qt::gray);
-    const std::vector<FlyerItem> items = LoadFlyerItems(db, id, PricingSettings{}, images());
+    const std::vector<FlyerItem> items = LoadFlyerItems(db, id, images());
     ASSERT_EQ(items.size(), 7u); // Z-9 has no stock
     EXPECT_EQ(items[0].code, QStringLiteral("A-1"));
     EXPECT_EQ(items[0].price, QStringLiteral("R$ 90,90")); // 101 - 10 %

@@ -39,8 +39,7 @@ int runPromotion(const QStringList& args)
                           << Qt::endl;
             return 1;
         }
-        const std::vector<promotions::FlyerItem> items =
-            promotions::LoadFlyerItems(*db, id, promotions::PricingSettings{}, app.ImagesDir);
+        const std::vector<promotions::FlyerItem> items = promotions::LoadFlyerItems(*db, id, app.ImagesDir);
         QString error;
         if (!reports::WritePdf(
                 promotions::FlyerReport(items, background, !options.has(QStringLiteral("sem-precos")), name),
