@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Order entry on the 100 000-product catalogue: adding a line to an order of 500 lines and loading
-# it, medians and peak memory.
+# Order entry on the 100 000-product catalogue: adding a line to an order of 100, 300 and 700 lines
+# (lines kept current, beside the anchor that reloads and sums them all) and loading it, medians
+# and peak memory.
 #   bash bench/orders/run-order-lines.sh [BUILD_DIR] [PRODUCTS]
 set -euo pipefail
 build=${1:-build}
@@ -10,4 +11,4 @@ if [[ ! -f "$db" ]]; then
     "$build/bench/orders/product_query_bench" --make-db "$db" --products "$products"
 fi
 /usr/bin/time -f 'peak resident (time -v): %M kB, wall %e s' "$build/bench/orders/order_line_bench" "$db" \
-    --lines 500 --adds 200 --loads 50
+    --sizes 100,300,700 --adds 30 --loads 50

@@ -85,8 +85,14 @@ TotalsRun OrderEntry::totalise(bool freightTaken)
     options.lastUpdate = m_settings.lastUpdate;
     options.freightWriting = FreightWriting::Write;
     options.usaFrete = freightTaken;
+    const bool known = m_book.current(m_db, m_order.id);
+    if (known)
+        options.lineSums = &m_book.sums();
     try {
         const OrderTotals totals = TotalizaPedido(m_db, m_order.id, options);
+        // It wrote the header alone when it found the lines the book holds.
+        if (known && totals.itens == m_book.sums().itens)
+            m_book.stamp(m_db);
         m_order.value = totals.total;
         m_order.expenses = totals.despesas;
         m_order.freight = totals.frete;
@@ -259,7 +265,38 @@ LineSaveResult OrderEntry::saveLine(const LinePricingContext& ctx, const LineReq
                                  OrderField::ProductCode};
         return result;
     }
-    return SaveOrderLine(m_db, m_order, m_settings, today, *found, ctx, request);
+    m_book.follow(customer(), m_order.applyPromotion);
+    if (m_order.isStored())
+        m_book.current(m_db, m_order.id); // a book that is not is emptied, and read again inside
+    LineSaveResult result = SaveOrderLine(m_db, m_order, m_settings, today, *found, ctx, request, &m_book);
+    if (!result.refusal)
+        m_book.stamp(m_db);
+    return result;
+}
+
+std::optional<Refusal> OrderEntry::deleteLine(qint64 lineId, const QDate& today)
+{
+    m_book.follow(customer(), m_order.applyPromotion);
+    m_book.current(m_db, m_order.id);
+    std::optional<Refusal> refusal = DeleteOrderLine(m_db, m_order, m_settings, today, lineId, &m_book);
+    if (!refusal)
+        m_book.stamp(m_db);
+    return refusal;
+}
+
+const std::vector<OrderLineRow>& OrderEntry::lines(const CustomerProfile& customer)
+{
+    static const std::vector<OrderLineRow> none;
+    if (!m_order.isStored())
+        return none;
+    m_book.follow(customer, m_order.applyPromotion);
+    return m_book.lines(m_db, m_order.id);
+}
+
+OrderTotals OrderEntry::lineTotals(const CustomerProfile& customer)
+{
+    lines(customer);
+    return m_order.isStored() ? m_book.sums() : OrderTotals();
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -2,6 +2,7 @@
 
 #include "orders/LinePricing.h"
 #include "orders/Order.h"
+#include "orders/OrderLineBook.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderRepricing.h"
 #include "orders/PaymentTerms.h"
@@ -168,6 +169,15 @@ public:
 
     // Stores the loaded product's line with the header (SaveOrderLine).
     LineSaveResult saveLine(const LinePricingContext& ctx, const LineRequest& request, const QDate& today);
+    // Deletes a line of the order (DeleteOrderLine).
+    std::optional<Refusal> deleteLine(qint64 lineId, const QDate& today);
+
+    // The stored order's lines for `customer` (none before it is stored). They are read once and
+    // kept current by saveLine, deleteLine and totalise; any other write to the database has them
+    // read again.
+    const std::vector<OrderLineRow>& lines(const CustomerProfile& customer);
+    // The sums of those lines (no freight), as ReadOrderTotals gives them.
+    OrderTotals lineTotals(const CustomerProfile& customer);
 
 private:
     store::Database& m_db;
@@ -179,6 +189,7 @@ private:
     store::ProductRows m_products;
     int m_row = -1;
     std::optional<store::TypedRowView<store::ProductDerived>> m_view; // over m_products, row m_row
+    OrderLineBook m_book;                                             // the stored order's lines
 };
 
 // A discount as typed in its box, in the box's shape ("10" becomes "10,0000"); "Valor digitado

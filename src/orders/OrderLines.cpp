@@ -1,6 +1,7 @@
 #include "OrderLines.h"
 
 #include "CustomerPrice.h"
+#include "OrderLineBook.h"
 #include "OrderLineEvents.h"
 #include "OrderStore.h"
 #include "common/Numbers.h"
@@ -241,8 +242,12 @@ SevenDiscounts OrderLineRow::typedDiscounts() const
     return d;
 }
 
-std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, const CustomerProfile& customer,
-                                         bool applyPromotion)
+namespace {
+
+// The lines of an order, or one line, with their products' columns: `key` is ":IDPEDIDO" or
+// ":LINHA", bound to `id`.
+std::vector<OrderLineRow> ReadOrderLines(store::Database& db, const char* key, qint64 id,
+                                         const CustomerProfile& customer, bool applyPromotion)
 {
     QStringList discountColumns;
     for (int i = 1; i <= 20; ++i)
@@ -250,7 +255,9 @@ std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, co
     const QString sql =
         QStringLiteral(
             "SELECT I.IDITENSPEDIDO, I.CODIGOPRODUTO, I.NUMEROITEM, I.QUANTIDADE, I.QUANTIDADENF, I.VALORNF, "
-            "I.QUANTIDADEOS, I.VALOROS, I.DESPESANF, I.DESPESAOS, I.VALORLIQUIDO, I.IPI, I.ST, %1, "
+            "I.QUANTIDADEOS, I.VALOROS, I.DESPESANF, I.DESPESAOS, I.VALORLIQUIDO, I.VALORUNITARIO, I.IPI, "
+            "I.ST, "
+            "%1, "
             "P.CODIGO AS PRODUTO, P.DESCRICAO, P.PESO, P.IMAGEM, P.%2 AS PROMOCAO, P.FORNECEDOR, "
             "P.IDFORNECEDOR, "
             "P.NEGOCIADO, C.CODPRODCLIN "
@@ -259,19 +266,21 @@ std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, co
             "WHERE X.CODIGO = I.CODIGOPRODUTO ORDER BY X.rowid LIMIT 1) "
             "LEFT JOIN TB_CONVCLIENTEPROD C ON C.ID = (SELECT Y.ID FROM TB_CONVCLIENTEPROD Y "
             "WHERE Y.CODPROD = I.CODIGOPRODUTO AND Y.IDCLIENTE = :IDCLIENTE ORDER BY Y.ID LIMIT 1) "
-            "WHERE I.IDPEDIDO = :IDPEDIDO ORDER BY I.IDITENSPEDIDO")
-            .arg(discountColumns.join(", "), TablePromotionColumn(customer.priceTable));
+            "WHERE %3 ORDER BY I.IDITENSPEDIDO")
+            .arg(discountColumns.join(", "), TablePromotionColumn(customer.priceTable),
+                 qstrcmp(key, ":LINHA") == 0 ? QStringLiteral("I.IDITENSPEDIDO = :LINHA")
+                                             : QStringLiteral("I.IDPEDIDO = :IDPEDIDO"));
     store::Statement statement = db.prepare(sql);
-    statement.bind(":IDCLIENTE", customerNumber(customer)).bind(":IDPEDIDO", orderId);
+    statement.bind(":IDCLIENTE", customerNumber(customer)).bind(QLatin1String(key), id);
     // Columns by position: resolved once, not by name on every row.
     const auto column = [&statement](const char* name) { return statement.columnIndex(QLatin1String(name)); };
     const int cId = column("IDITENSPEDIDO"), cCode = column("CODIGOPRODUTO"), cNumber = column("NUMEROITEM"),
               cQuantity = column("QUANTIDADE"), cQtyNF = column("QUANTIDADENF"), cValueNF = column("VALORNF"),
               cQtyOS = column("QUANTIDADEOS"), cValueOS = column("VALOROS"), cExpNF = column("DESPESANF"),
-              cExpOS = column("DESPESAOS"), cNet = column("VALORLIQUIDO"), cIpi = column("IPI"),
-              cSt = column("ST"), cDiscount = column("DESCONTO01"), cProduct = column("PRODUTO"),
-              cDescription = column("DESCRICAO"), cWeight = column("PESO"), cImage = column("IMAGEM"),
-              cPromotion = column("PROMOCAO"), cSupplier = column("FORNECEDOR"),
+              cExpOS = column("DESPESAOS"), cNet = column("VALORLIQUIDO"), cUnit = column("VALORUNITARIO"),
+              cIpi = column("IPI"), cSt = column("ST"), cDiscount = column("DESCONTO01"),
+              cProduct = column("PRODUTO"), cDescription = column("DESCRICAO"), cWeight = column("PESO"),
+              cImage = column("IMAGEM"), cPromotion = column("PROMOCAO"), cSupplier = column("FORNECEDOR"),
               cSupplierCode = column("IDFORNECEDOR"), cNegotiated = column("NEGOCIADO"),
               cClientCode = column("CODPRODCLIN");
     const auto num = [&statement](int c) { return statement.value(c).toDouble(); };
@@ -290,6 +299,7 @@ std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, co
         l.expenseNF = num(cExpNF);
         l.expenseOS = num(cExpOS);
         l.netValue = num(cNet);
+        l.unitPrice = num(cUnit);
         l.unitNet = GridUnitNet(l.netValue, l.quantity, l.quantityNF, l.expenseNF, l.quantityOS, l.expenseOS);
         for (int i = 0; i < 20; ++i)
             l.discounts[size_t(i)] = num(cDiscount + i);
@@ -310,9 +320,26 @@ std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, co
     return lines;
 }
 
+} // namespace
+
+std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, const CustomerProfile& customer,
+                                         bool applyPromotion)
+{
+    return ReadOrderLines(db, ":IDPEDIDO", orderId, customer, applyPromotion);
+}
+
+std::optional<OrderLineRow> LoadOrderLine(store::Database& db, qint64 lineId, const CustomerProfile& customer,
+                                          bool applyPromotion)
+{
+    std::vector<OrderLineRow> lines = ReadOrderLines(db, ":LINHA", lineId, customer, applyPromotion);
+    if (lines.empty())
+        return std::nullopt;
+    return std::move(lines.front());
+}
+
 LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
                              const QDate& today, const ColumnValues& product, const LinePricingContext& ctx,
-                             const LineRequest& request)
+                             const LineRequest& request, OrderLineBook* book)
 {
     LineSaveResult result;
     const QString code = product.text("CODIGO").trimmed();
@@ -380,12 +407,17 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
                                       {{":ID", result.lineId}})
                                 .toInt();
         // The line and the totals it causes are stored together or not at all.
-        if (const auto error = NotifyLinesChanged(db, edited.id, settings)) {
+        const OrderTotals* sums = book ? book->lineStored(db, edited.id, result.lineId) : nullptr;
+        if (const auto error = NotifyLinesChanged(db, edited.id, settings, sums)) {
+            if (book)
+                book->clear(); // it holds the line that was not stored
             result.refusal = lineRefusal(*error);
             return result;
         }
         tx.commit();
     } catch (const store::DbError& e) {
+        if (book)
+            book->clear();
         qCWarning(lcOrders) << "order line not saved:" << e.what();
         result.refusal = lineRefusal(QStringLiteral("Erro ao gravar o item do pedido: ") + e.message());
         return result;
@@ -395,7 +427,7 @@ LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSetti
 }
 
 std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
-                                       const QDate& today, qint64 lineId)
+                                       const QDate& today, qint64 lineId, OrderLineBook* book)
 {
     Order edited = order;
     try {
@@ -407,10 +439,16 @@ std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const 
                "CODIGOPRODUTO FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO)",
                key);
         db.run("DELETE FROM TB_ITENS_PEDIDO WHERE IDITENSPEDIDO = :LINHA AND IDPEDIDO = :PEDIDO", key);
-        if (const auto error = NotifyLinesChanged(db, edited.id, settings))
+        const OrderTotals* sums = book ? book->lineDeleted(db, edited.id, lineId) : nullptr;
+        if (const auto error = NotifyLinesChanged(db, edited.id, settings, sums)) {
+            if (book)
+                book->clear();
             return lineRefusal(*error);
+        }
         tx.commit();
     } catch (const store::DbError& e) {
+        if (book)
+            book->clear();
         qCWarning(lcOrders) << "order line not deleted:" << e.what();
         return lineRefusal(QStringLiteral("Erro ao gravar o item do pedido: ") + e.message());
     }

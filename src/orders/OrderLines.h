@@ -11,6 +11,8 @@
 
 namespace orders {
 
+class OrderLineBook;
+
 // The product query of an order: the customer's prices (UseCustomerPrices) for its table.
 store::QueryParts OrderProductQuery(int priceTable);
 
@@ -52,6 +54,7 @@ struct OrderLineRow
     double quantityNF = 0, valueNF = 0, quantityOS = 0, valueOS = 0;
     double expenseNF = 0, expenseOS = 0; // DESPESANF, DESPESAOS
     double netValue = 0;                 // VALORLIQUIDO as stored (without the term's surcharge)
+    double unitPrice = 0;                // VALORUNITARIO
     double unitNet = 0;                  // "Vlr. Unit.": GridUnitNet
     std::array<double, 20> discounts{};  // DESCONTO01..20
     double ipi = 0, st = 0;
@@ -74,6 +77,8 @@ struct OrderLineRow
     double totalWithTaxes() const { return total() + st + ipi; } // TotalST
     QString discountSummary() const;                             // "10,0000+5,0000+0,0000"
     SevenDiscounts typedDiscounts() const;                       // DESCONTO01..07
+
+    bool operator==(const OrderLineRow&) const = default;
 };
 
 // The unit net of a line with the payment term's surcharge added once, weighted by the NF and
@@ -85,6 +90,9 @@ double GridUnitNet(double valorLiquido, double quantidade, double quantidadeNF, 
 // table and code.
 std::vector<OrderLineRow> LoadOrderLines(store::Database& db, qint64 orderId, const CustomerProfile& customer,
                                          bool applyPromotion);
+// One line of LoadOrderLines by its id; nothing when no line has it.
+std::optional<OrderLineRow> LoadOrderLine(store::Database& db, qint64 lineId, const CustomerProfile& customer,
+                                          bool applyPromotion);
 
 // The largest quantity of a line: five digits before the comma and two after it.
 inline constexpr int kQuantityIntegerDigits = 5;
@@ -123,14 +131,17 @@ store::Params LineColumnValues(const PricedLine& priced, const ColumnValues& pro
 // `product` is a row of FindOrderProducts for this customer; `ctx` the header's pricing
 // (PricingContextFor). Refusals carry the Portuguese messages of the order window; nothing is
 // written then. LinesChanged runs after the commit.
+// With a `book` (OrderLineBook.h), current or empty, the book follows the line and the order is
+// totalled from it.
 LineSaveResult SaveOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
                              const QDate& today, const ColumnValues& product, const LinePricingContext& ctx,
-                             const LineRequest& request);
+                             const LineRequest& request, OrderLineBook* book = nullptr);
 
 // Deletes one line of an open order (and the product's branch quantities) with the header save,
-// in one transaction, then LinesChanged (whose failure is returned after the line is gone).
+// in one transaction, then LinesChanged (whose failure is returned after the line is gone). With a
+// `book` as SaveOrderLine.
 std::optional<Refusal> DeleteOrderLine(store::Database& db, Order& order, const OrderSettings& settings,
-                                       const QDate& today, qint64 lineId);
+                                       const QDate& today, qint64 lineId, OrderLineBook* book = nullptr);
 
 namespace detail {
 // Copies the lines of sourceId into order, priced again for ctx; returns the codes left out.

@@ -115,10 +115,10 @@ OrderTotals TotalizaPedido(store::Database& db, qint64 orderId, const TotalizaOp
 
 OrderTotals TotalizaPedidoInTransaction(store::Database& db, qint64 orderId, const TotalizaOptions& options)
 {
-    db.run(
+    const int removed = db.run(
         QStringLiteral("DELETE FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND COALESCE(VALORUNITARIO,0) = 0"),
         {{kId, orderId}});
-    OrderTotals t = SumLines(db, orderId);
+    OrderTotals t = options.lineSums && removed == 0 ? *options.lineSums : SumLines(db, orderId);
 
     // A failed repricing left older prices: the order keeps the date of the prices it has.
     const bool pricesCurrent = !RepricingFailure(db, orderId).has_value();

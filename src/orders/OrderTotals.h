@@ -57,6 +57,9 @@ struct TotalizaOptions
     QString lastUpdate; // written into ATUALIZACAO (the date of the prices)
     FreightWriting freightWriting = FreightWriting::Keep;
     bool usaFrete = false; // "Usar Frete:" ticked (with FreightWriting::Write)
+    // The sums of the lines as the caller keeps them (OrderLineBook), instead of reading them
+    // again; not used when the totalisation deleted lines.
+    const OrderTotals* lineSums = nullptr;
 };
 
 // TotalizaPedido: in one transaction, deletes the lines without a unit price, sums the lines,

@@ -464,13 +464,12 @@ void SyncRun::AtualizaProdutoJSON()
             // the whole table that an incremental load needs have nothing to do here.
             m_db.exec(QStringLiteral("DELETE FROM TB_PRODUTO"));
             ResetSequence(m_db, QStringLiteral("TB_PRODUTO"));
+            EnsureUnsettledProductIndex(m_db);
             mark = QStringLiteral("INICIAL");
             time = {};
         } else {
             // TB_NEGOCIADO stays: the negotiated-price step replaces it in its own transaction.
-            m_db.exec(
-                QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_FILIAL = 'N', TEM_ESTOQUE_PADRAO = 'N' "
-                               "WHERE TEM_ESTOQUE_FILIAL IS NOT 'N' OR TEM_ESTOQUE_PADRAO IS NOT 'N'"));
+            SettleKeptProducts(m_db);
         }
         log(QStringLiteral("Recebendo informações de produtos"));
         QString start;
@@ -489,14 +488,7 @@ void SyncRun::AtualizaProdutoJSON()
                 throw ServerError(
                     QStringLiteral("A carga completa não trouxe produtos; o catálogo foi mantido."));
         }
-        // Keep only the newest row of a code received twice.
-        m_db.exec(QStringLiteral(
-            "DELETE FROM TB_PRODUTO WHERE EXISTS (SELECT 1 FROM TB_PRODUTO NEWER WHERE "
-            "(NEWER.CODIGO = TB_PRODUTO.CODIGO) AND (NEWER.IDPRODUTO > TB_PRODUTO.IDPRODUTO))"));
-        if (!full) {
-            m_db.exec(QStringLiteral("update tb_produto set aplicacao = '' where aplicacao is null"));
-            m_db.exec(QStringLiteral("UPDATE TB_PRODUTO SET TEM_ESTOQUE_PADRAO = 'S' WHERE ESTOQUE > 0"));
-        }
+        loader.tidy();
         transaction.commit();
         m_mark = start;
         TrimWorkingSet();

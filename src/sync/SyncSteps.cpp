@@ -470,6 +470,33 @@ void TableLoader::finish()
     m_db.exec(QStringLiteral("DROP TABLE temp.%1").arg(kReceivedKeys));
 }
 
+namespace {
+
+const QString kUnsettledProductIndex = QStringLiteral("IDX_TB_PRODUTO_A_ACERTAR");
+
+// A product row that a load would change: the same text in the index and in the statement that
+// uses it, which is what lets the engine use the partial index.
+const QString kUnsettledProduct = QStringLiteral("TEM_ESTOQUE_FILIAL IS NOT 'N' OR TEM_ESTOQUE_PADRAO IS NOT "
+                                                 "(CASE WHEN ESTOQUE > 0 THEN 'S' ELSE 'N' END) "
+                                                 "OR APLICACAO IS NULL");
+
+} // namespace
+
+void EnsureUnsettledProductIndex(store::Database& db)
+{
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON TB_PRODUTO (IDPRODUTO) WHERE %2")
+                .arg(kUnsettledProductIndex, kUnsettledProduct));
+}
+
+void SettleKeptProducts(store::Database& db)
+{
+    EnsureUnsettledProductIndex(db);
+    db.exec(QStringLiteral("UPDATE TB_PRODUTO INDEXED BY %1 SET TEM_ESTOQUE_FILIAL = 'N', "
+                           "TEM_ESTOQUE_PADRAO = CASE WHEN ESTOQUE > 0 THEN 'S' ELSE 'N' END, "
+                           "APLICACAO = COALESCE(APLICACAO, '') WHERE %2")
+                .arg(kUnsettledProductIndex, kUnsettledProduct));
+}
+
 ProductLoader::ProductLoader(store::Database& db, bool incremental, RowProgress progress)
     : m_db(db), m_incremental(incremental), m_progress(std::move(progress))
 {
@@ -513,6 +540,25 @@ void ProductLoader::finish() const
 {
     if (!m_begun)
         NoDataSet();
+}
+
+void ProductLoader::tidy()
+{
+    const store::Params last{{QStringLiteral(":ULTIMO"), m_lastIdBefore}};
+    // The rows kept had one row per code, and the rows of a code this load brought were deleted:
+    // a code held twice now has all its rows among the new ones.
+    m_db.run(QStringLiteral("DELETE FROM TB_PRODUTO WHERE IDPRODUTO > :ULTIMO AND EXISTS (SELECT 1 FROM "
+                            "TB_PRODUTO NEWER WHERE (NEWER.CODIGO = TB_PRODUTO.CODIGO) AND "
+                            "(NEWER.IDPRODUTO > TB_PRODUTO.IDPRODUTO))"),
+             last);
+    if (!m_incremental)
+        return; // a full load inserts every row with its final flags and application text
+    m_db.run(QStringLiteral(
+                 "UPDATE TB_PRODUTO SET APLICACAO = '' WHERE IDPRODUTO > :ULTIMO AND APLICACAO IS NULL"),
+             last);
+    m_db.run(QStringLiteral(
+                 "UPDATE TB_PRODUTO SET TEM_ESTOQUE_PADRAO = 'S' WHERE IDPRODUTO > :ULTIMO AND ESTOQUE > 0"),
+             last);
 }
 
 } // namespace datasync

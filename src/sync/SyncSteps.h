@@ -97,6 +97,14 @@ void ResetSequence(store::Database& db, const QString& table);
 // Deletes every row of the step's table (and restarts its ids when the step says so).
 void DeleteStepRows(store::Database& db, const TableStep& step);
 
+// The partial index of the product rows whose stock flags or application text differ from what a
+// load leaves; made when missing (the first run after it existed builds it in one pass).
+void EnsureUnsettledProductIndex(store::Database& db);
+// Before an incremental product load: the rows that differ get TEM_ESTOQUE_FILIAL 'N',
+// TEM_ESTOQUE_PADRAO from ESTOQUE and an empty APLICACAO for a NULL one; the others already have
+// them. Makes the index when missing.
+void SettleKeptProducts(store::Database& db);
+
 // Writes a table step's answer row by row as it arrives, inside the caller's transaction. The
 // answer must hold one dataset; strategy C deletes the old rows when the first row arrives.
 class TableLoader : public RowSink
@@ -131,6 +139,12 @@ private:
 // The product answer row by row as it arrives. An incremental load first deletes the rows that
 // held the row's code when the load began, then inserts the row unless it is a deletion
 // ("EXCLUIR"); a full load inserts every other row.
+//
+// Every product row ends a load with TEM_ESTOQUE_FILIAL 'N', TEM_ESTOQUE_PADRAO 'S' when ESTOQUE > 0
+// (else 'N', or the value the answer gave a row it brought), APLICACAO never NULL, and one row per
+// code (the newest). The rows a load brings get that in `tidy`, by their ids; the rows an
+// incremental load keeps get it before the load (SettleKeptProducts), through a partial index of
+// the rows that differ: a later step changes ESTOQUE without the flag. Neither goes over the table.
 class ProductLoader : public RowSink
 {
 public:
@@ -141,6 +155,9 @@ public:
     void end(int index, qsizetype rows) override;
 
     void finish() const;
+    // After finish: the rows brought by this load are settled, and of a code received twice only
+    // the newest row stays.
+    void tidy();
     qsizetype rows() const { return m_rows; }
 
 private:

@@ -773,8 +773,7 @@ void TfrmCadastroPedidos::CarregaItensPedido()
     const QString current = dbgItensPedido->currentIndex().isValid()
                                 ? m_lines->row(dbgItensPedido->currentIndex().row()).productCode
                                 : QString();
-    m_lines->setRows(m_order.isStored() ? LoadOrderLines(m_db, m_order.id, customer(), m_order.applyPromotion)
-                                        : std::vector<OrderLineRow>());
+    m_lines->setRows(m_entry.lines(customer()));
     for (int i = 0; i < m_lines->rowCount(); ++i)
         if (m_lines->row(i).productCode == current)
             dbgItensPedido->setCurrentIndex(m_lines->index(i, 0));
@@ -793,7 +792,7 @@ void TfrmCadastroPedidos::refreshTotals()
         lbPeso->clear();
         return;
     }
-    OrderTotals totals = ReadOrderTotals(m_db, m_order.id);
+    OrderTotals totals = m_entry.lineTotals(customer());
     totals.frete = pnCabecalho->cbUsarFrete->isChecked() ? m_entry.offeredFreight() : 0;
     const TotalsLabels labels = FormatTotalsLabels(totals);
     lbTotal->setText(labels.total);
@@ -1456,7 +1455,7 @@ bool TfrmCadastroPedidos::ExcluiLinha(qint64 lineId)
 {
     m_entry.dropPaymentTerm();
     collectHeader();
-    if (auto refused = DeleteOrderLine(m_db, m_order, m_settings, QDate::currentDate(), lineId))
+    if (auto refused = m_entry.deleteLine(lineId, QDate::currentDate()))
         return refusal(*refused);
     TotalizaPedido(false);
     CarregaItensPedido();
