@@ -19,12 +19,14 @@ template <typename T> T* child(QWidget* parent, const char* name)
     return found;
 }
 
-// Replaces the text of an edit as the user does: focus, select all, erase, type.
+// Replaces the text of an edit as the user does: focus, select all, erase, type. The typing starts
+// at the first position, where an edit with an input mask (a CEP, a date) takes its first digit.
 inline void type(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
+    edit->setCursorPosition(0);
     QTest::keyClicks(edit, text);
 }
 

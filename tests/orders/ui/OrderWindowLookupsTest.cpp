@@ -14,33 +14,22 @@
 
 namespace {
 
-void typeInto(QWidget* window, const char* name, const QString& text)
-{
-    auto* edit = window->findChild<QLineEdit*>(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    edit->setCursorPosition(0);
-    QTest::keyClicks(edit, text);
-}
-
 TEST_F(OrderWindow, CustomerZeroIsTypedInTheNewCustomerWindowAndSaved)
 {
     TfrmCadastroPedidos w(f.db, customerWindows());
     show(w);
     type(child<QLineEdit>(&w, "edCodCliente"), "0");
     testsupport::WhenShown<TfrmClienteNovo>([](TfrmClienteNovo* c) {
-        typeInto(c, "edRazaoSocial", "auto pecas nova ltda");
-        typeInto(c, "edDocumento", "98765432000198");
-        typeInto(c, "edInscricaoEstadual", "110.042.490.114");
-        typeInto(c, "edCep", "01310100");
-        typeInto(c, "edEndereco", "Avenida Paulista");
-        typeInto(c, "edNumero", "1000");
-        typeInto(c, "edBairro", "Bela Vista");
-        typeInto(c, "edCidade", "Sao Paulo");
+        type(c, "edRazaoSocial", "auto pecas nova ltda");
+        type(c, "edDocumento", "98765432000198");
+        type(c, "edInscricaoEstadual", "110.042.490.114");
+        type(c, "edCep", "01310100");
+        type(c, "edEndereco", "Avenida Paulista");
+        type(c, "edNumero", "1000");
+        type(c, "edBairro", "Bela Vista");
+        type(c, "edCidade", "Sao Paulo");
         c->findChild<QComboBox*>("cbUF")->setCurrentText("SP");
-        typeInto(c, "edEmail", "compras@novapecas.com.br");
+        type(c, "edEmail", "compras@novapecas.com.br");
         c->btConfirmarClick();
     });
     child<QPushButton>(&w, "btBuscaCliente")->click();
@@ -142,7 +131,7 @@ TEST_F(OrderWindow, DoubleClickOnAPriceTurnsADesiredPriceIntoDiscountOne)
         EXPECT_EQ(p->Origem(), "frmCadastroPedidos");
         // The customer's negotiated 80 with maxima 10 and 5: at least 68,40.
         EXPECT_NEAR(p->ValorLiquidoMaximo(), 68.4, 1e-9);
-        typeInto(p, "edPrecoDesejado", "76");
+        type(p, "edPrecoDesejado", "76");
         QTest::keyClick(p->findChild<QLineEdit*>("edPrecoDesejado"), Qt::Key_Enter);
     });
     QTest::mouseDClick(child<QLabel>(&w, "lbLiquido"), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "orders/TDadosItemPedido.h"
 #include "orders/ui/TfrmPrecoDigitado.h"
 #include "orders/ui/TfrmPrecoProduto.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,12 +76,10 @@ protected:
     static QLineEdit* edit(QWidget& window, const char* name) { return window.findChild<QLineEdit*>(name); }
 
     // Replaces a field's text as typed and presses Enter in it.
-    static void type(QWidget& window, const char* name, const QString& typed)
+    static void typeAndEnter(QWidget& window, const char* name, const QString& typed)
     {
-        QLineEdit* field = edit(window, name);
-        field->selectAll();
-        QTest::keyClicks(field, typed);
-        QTest::keyClick(field, Qt::Key_Return);
+        testsupport::type(&window, name, typed);
+        testsupport::pressEnter(&window, name);
     }
 
     MessageRecorder messages;
@@ -120,7 +119,7 @@ TEST_F(PriceWindows, ProductWindowShowsNetsWithCashDiscountAndTaxes)
     EXPECT_EQ(text(window, "edTabelaAvistaImpostos"), "107,4906");
 
     // Discounts typed: 10 then 4 (within 10 and 5); the key filter turns a point into a comma.
-    type(window, "edDesconto02", "4.5");
+    typeAndEnter(window, "edDesconto02", "4.5");
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(text(window, "edDesconto02"), "4,5000");
     EXPECT_EQ(text(window, "edTabelaLiquido"), "85,9500"); // 90 x 0.955
@@ -149,7 +148,7 @@ TEST_F(PriceWindows, DiscountsBeyondTheMaximaAndUnreadableTextAreRefused)
         TfrmPrecoProduto window(db, data);
         window.show();
         messages.clear();
-        type(window, c.field, c.typed);
+        typeAndEnter(window, c.field, c.typed);
         if (c.message)
             EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.typed.toStdString();
         else
@@ -212,7 +211,7 @@ TEST_F(PriceWindows, DesiredPriceBecomesDiscountOneOrIsRefusedBelowTheMinimum)
         EXPECT_EQ(window.windowTitle().toStdString(), "V E R I F I C A Ç Ã O   D E   P R E Ç O");
         EXPECT_DOUBLE_EQ(window.ValorLiquidoMaximo(), c.minimum);
         messages.clear();
-        type(window, "edPrecoDesejado", c.desired);
+        typeAndEnter(window, "edPrecoDesejado", c.desired);
         if (c.message) {
             EXPECT_EQ(messages.texts(), QStringList{c.message});
             EXPECT_FALSE(received.has_value());
@@ -241,7 +240,7 @@ TEST_F(PriceWindows, DesiredPriceWithOtherDiscountsEmptyGivesExactlyThatNet)
             std::optional<double> d1;
             window.onDesconto1 = [&](double d) { d1 = d; };
             window.show();
-            type(window, "edPrecoDesejado", FormatNumber(2, false, false, desired));
+            typeAndEnter(window, "edPrecoDesejado", FormatNumber(2, false, false, desired));
             ASSERT_TRUE(d1.has_value()) << messages.texts().join('|').toStdString();
             ItemPriceInput line;
             line.ValorTabela = line.ValorTabelaOS = list;
@@ -293,10 +292,10 @@ TEST_F(PriceWindows, PickerAcceptsTheDesiredPriceAndAddsWithTheQuantity)
         return true;
     };
     window.show();
-    type(window, "edPrecoDesejado", "87,37");
+    typeAndEnter(window, "edPrecoDesejado", "87,37");
     EXPECT_EQ(messages.texts(), QStringList{"Valor aceito."});
     EXPECT_TRUE(window.isVisible());
-    type(window, "edQuantidade", "6");
+    typeAndEnter(window, "edQuantidade", "6");
     ASSERT_EQ(added.size(), 1);
     EXPECT_DOUBLE_EQ(added[0].quantity, 6);
     EXPECT_DOUBLE_EQ(*added[0].d1, 12.63); // three decimals on this road
@@ -304,15 +303,15 @@ TEST_F(PriceWindows, PickerAcceptsTheDesiredPriceAndAddsWithTheQuantity)
     // A desired price below the minimum when adding: refused, nothing added.
     messages.clear();
     edit(window, "edPrecoDesejado")->setText("50,0000");
-    type(window, "edQuantidade", "2");
+    typeAndEnter(window, "edQuantidade", "2");
     EXPECT_EQ(messages.texts(), QStringList{"Preço desejado inválido."});
     EXPECT_EQ(added.size(), 1);
 
     // Without a desired price the typed discounts go along.
     messages.clear();
     edit(window, "edPrecoDesejado")->setText("0,0000");
-    type(window, "edDesconto01", "7");
-    type(window, "edQuantidade", "3");
+    typeAndEnter(window, "edDesconto01", "7");
+    typeAndEnter(window, "edQuantidade", "3");
     ASSERT_EQ(added.size(), 2);
     EXPECT_FALSE(added[1].d1.has_value());
     EXPECT_DOUBLE_EQ(added[1].discounts[0], 7);

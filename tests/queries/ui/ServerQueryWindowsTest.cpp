@@ -7,6 +7,7 @@
 #include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "support/TestSupport.h"
+#include "support/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,15 +79,6 @@ protected:
         EXPECT_TRUE(button->isEnabled());
     }
 
-    void type(QWidget& window, const char* name, const QString& text)
-    {
-        auto* edit = window.findChild<QLineEdit*>(name);
-        ASSERT_TRUE(edit) << name;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-
     static testsupport::SalesServerProcess* server;
     AppContext saved;
     testsupport::FreshDatabase dir;
@@ -104,7 +96,7 @@ TEST_F(ServerQueryWindowsTest, RegistrationLookupShowsTheServersCustomers)
     TfrmConsultaCadastro window(db, *module);
     window.show();
     QApplication::setActiveWindow(&window);
-    type(window, "edRazao", blocked.text(0, "CL_RAZAO"));
+    testsupport::type(&window, "edRazao", blocked.text(0, "CL_RAZAO"));
     window.findChild<QComboBox*>("cbUF")->setCurrentText(blocked.text(0, "CL_ESTADO"));
     query(window, window.findChild<QPushButton*>("btPesquisar"));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -122,7 +114,7 @@ TEST_F(ServerQueryWindowsTest, RegistrationLookupShowsTheServersCustomers)
     EXPECT_TRUE(window.RecebeuCadastro());
 
     // A name with an apostrophe reaches the server whole: no match, no error.
-    type(window, "edRazao", "D'AVILA SEM IGUAL");
+    testsupport::type(&window, "edRazao", "D'AVILA SEM IGUAL");
     EXPECT_EQ(window.RowCount(), 0); // a changed criterion closes the result
     query(window, window.findChild<QPushButton*>("btPesquisar"));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -205,7 +197,7 @@ TEST_F(ServerQueryWindowsTest, InvoicedProductsOfOneCustomer)
     auto* search = window.findChild<QPushButton*>("btPesquisar");
 
     // No customer, whichever box has the focus: refused, never customer 0.
-    type(window, "edCodProduto", product);
+    testsupport::type(&window, "edCodProduto", product);
     window.findChild<QLineEdit*>("edCodProduto")->setFocus();
     query(window, search);
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Cliente não informado corretamente.")});
@@ -234,7 +226,7 @@ TEST_F(ServerQueryWindowsTest, InvoicedProductsOfOneCustomer)
     window.findChild<QLineEdit*>("edCodCliente")->clear();
 
     // The code typed without zeros is looked up locally as six digits.
-    type(window, "edCodCliente", customer);
+    testsupport::type(&window, "edCodCliente", customer);
     window.LookUpCustomer();
     EXPECT_EQ(window.findChild<QLineEdit*>("edNomeCliente")->text(), "CLIENTE FATURADO");
     window.LookUpProduct();
@@ -257,20 +249,20 @@ TEST_F(ServerQueryWindowsTest, InvoicedProductsOfOneCustomer)
     EXPECT_EQ(model->index(0, 3).data(Qt::EditRole).toDouble(), first.number(0, "IT_QTDNF"));
 
     // A product never invoiced to the customer: an empty grid and no message.
-    type(window, "edCodProduto", otherProduct);
+    testsupport::type(&window, "edCodProduto", otherProduct);
     window.LookUpProduct();
     query(window, search);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(window.RowCount(), 0);
 
     // An unknown product leaves the description empty and the query refuses.
-    type(window, "edCodProduto", "NAOEXISTE");
+    testsupport::type(&window, "edCodProduto", "NAOEXISTE");
     window.LookUpProduct();
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Produto não localizado.")});
     query(window, search);
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Produto não informado corretamente.")});
 
-    type(window, "edCodCliente", "999999"); // leaving the product box looks it up again
+    testsupport::type(&window, "edCodCliente", "999999"); // leaving the product box looks it up again
     messages.clear();
     window.LookUpCustomer();
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Cliente não localizado.")});
