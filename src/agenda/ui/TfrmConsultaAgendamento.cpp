@@ -375,23 +375,9 @@ void TfrmConsultaAgendamento::searchEnded(agenda::AgendaSearchResult result, boo
     m_result = result.query;
     if (m_result.RecebeuCadastro)
         m_model->setRows(std::move(result.rows));
-    if (!emulating) {
-        switch (ClassifyServerQuery(m_result)) {
-        case ServerQueryEnd::Received:
-            break;
-        case ServerQueryEnd::OfferUpdate:
-            ShowMessage(MessageKind::Information, QString::fromUtf8(kUpdateAvailableText), DialogButton::Ok,
-                        this);
-            if (m_services.openUpdate)
-                m_services.openUpdate(this);
-            break;
-        case ServerQueryEnd::Failed:
-            ShowMessage(MessageKind::Error,
-                        ServerQueryFailureText(m_result, QString::fromUtf8(agenda::kSearchFailedText)),
-                        DialogButton::Ok, this);
-            break;
-        }
-    }
+    if (!emulating)
+        ShowServerEnd(this, m_result, QString::fromUtf8(agenda::kSearchFailedText), QString(),
+                      m_services.openUpdate);
     setSearching(false, emulating);
     IsEmulando = false;
     if (!emulating && m_grid->isVisible() && m_grid->isEnabled())

@@ -284,23 +284,8 @@ void TfrmNovoAgendamento::saveEnded(agenda::AppointmentSaveResult result)
 {
     m_task = nullptr;
     m_result = std::move(result);
-    const ServerQueryResult asQuery = agenda::AsQueryResult(m_result);
-    switch (ClassifyServerQuery(asQuery)) {
-    case ServerQueryEnd::Received:
-        ShowMessage(MessageKind::Information, QString::fromUtf8(agenda::kSavedText), DialogButton::Ok, this);
-        break;
-    case ServerQueryEnd::OfferUpdate:
-        ShowMessage(MessageKind::Information, QString::fromUtf8(kUpdateAvailableText), DialogButton::Ok,
-                    this);
-        if (m_services.openUpdate)
-            m_services.openUpdate(this);
-        break;
-    case ServerQueryEnd::Failed:
-        ShowMessage(MessageKind::Error,
-                    ServerQueryFailureText(asQuery, QString::fromUtf8(agenda::kSaveFailedText)),
-                    DialogButton::Ok, this);
-        break;
-    }
+    ShowServerEnd(this, agenda::AsQueryResult(m_result), QString::fromUtf8(agenda::kSaveFailedText),
+                  QString::fromUtf8(agenda::kSavedText), m_services.openUpdate);
     setSaving(false);
     emit saveFinished();
     if (m_result.IsSuccess)
