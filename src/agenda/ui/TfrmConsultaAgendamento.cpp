@@ -196,7 +196,8 @@ TfrmConsultaAgendamento::TfrmConsultaAgendamento(store::Database& db, TClientMod
     m_model->setAlternateRows(true);
     m_grid->setModel(m_model);
     SetUpResultGrid(m_grid, {.singleSelection = true, .tabLeavesGrid = true});
-    for (auto [column, width] : {std::pair{0, 70}, {1, 220}, {2, 80}, {3, 85}, {4, 300}, {5, 300}, {6, 65}})
+    // Every column fits the 1366x768 laptop's window at 100 % and 125 %.
+    for (auto [column, width] : {std::pair{0, 64}, {1, 200}, {2, 80}, {3, 80}, {4, 240}, {5, 240}, {6, 60}})
         m_grid->setColumnWidth(column, width);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
         if (m_editar->isEnabled())

@@ -154,6 +154,8 @@ TfrmNovoAgendamento::TfrmNovoAgendamento(store::Database& db, TClientModule& ser
     setTabOrder(m_retorno, m_gravar);
     setTabOrder(m_gravar, m_voltar);
     m_cliente->attachPicker();
+    // The calendar opens with F5 or a click; Enter moving through the fields passes it by.
+    AttachPickerButton(m_data, m_btData);
     InstallEnterMovesFocus(this);
     updateSaveButton();
 }
@@ -211,6 +213,7 @@ void TfrmNovoAgendamento::showEvent(QShowEvent* event)
     m_restRetorno->setVisible(IsEditing);
     m_cliente->codeBox()->setEnabled(!IsEditing);
     m_cliente->searchButton()->setEnabled(!IsEditing);
+    adjustSize();
     if (m_opener.isValid()) {
         const int reference = iHeightRef > 0 ? iHeightRef : m_opener.height();
         PlaceWindow(this, QPoint(m_opener.left(), m_opener.top() + reference - frameGeometry().height()));
