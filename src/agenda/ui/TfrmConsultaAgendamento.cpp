@@ -7,6 +7,7 @@
 #include "common/Platform.h"
 #include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
+#include "common/ui/Forms.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
@@ -248,7 +249,7 @@ TfrmConsultaAgendamento::TfrmConsultaAgendamento(store::Database& db, TClientMod
     for (QWidget* filter : {static_cast<QWidget*>(m_cliente->codeBox()), static_cast<QWidget*>(m_status),
                             static_cast<QWidget*>(m_dataInicial), static_cast<QWidget*>(m_dataFinal)})
         filter->installEventFilter(this);
-    resize(1040, 600);
+    resize(1040, 540);
     updateButtons();
 }
 
@@ -437,6 +438,16 @@ void TfrmConsultaAgendamento::openAppointment(const AgendaRow* row)
     if (m_grid->isEnabled())
         m_grid->setFocus();
     btPesquisarAgendamentoClick();
+}
+
+void TfrmConsultaAgendamento::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A small screen or a large text scale gets a smaller window, wholly on the screen.
+    if (!m_placed) {
+        m_placed = true;
+        KeepOnScreen(this);
+    }
 }
 
 void TfrmConsultaAgendamento::reject()

@@ -61,6 +61,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void searchEnded(agenda::AgendaSearchResult result, bool emulating);
@@ -77,6 +78,7 @@ private:
     ServerQueryResult m_result;
     agenda::AgendaQuery m_lastQuery;
     QPointer<BackgroundTask> m_task;
+    bool m_placed = false;
 
     CustomerField* m_cliente = nullptr;
     QComboBox* m_status = nullptr;

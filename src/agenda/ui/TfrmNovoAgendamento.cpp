@@ -213,7 +213,9 @@ void TfrmNovoAgendamento::showEvent(QShowEvent* event)
     m_restRetorno->setVisible(IsEditing);
     m_cliente->codeBox()->setEnabled(!IsEditing);
     m_cliente->searchButton()->setEnabled(!IsEditing);
-    adjustSize();
+    // The hidden outcome gives its room back before the window is placed.
+    layout()->activate();
+    resize(width(), minimumSizeHint().height());
     if (m_opener.isValid()) {
         const int reference = iHeightRef > 0 ? iHeightRef : m_opener.height();
         PlaceWindow(this, QPoint(m_opener.left(), m_opener.top() + reference - frameGeometry().height()));
