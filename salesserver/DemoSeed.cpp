@@ -773,6 +773,42 @@ void SeedOrdersAndTitles(SeedContext& c)
     }
 }
 
+// A few visit appointments of seller 1: two still open (one overdue), one closed with its outcome.
+void SeedAgenda(SeedContext& c)
+{
+    Inserter entry(c.db, QStringLiteral("AGENDA"),
+                   {"AG_CODCLI", "AG_VENDEDOR", "AG_STATUS", "AG_DATA", "AG_DATA_BUSCA", "AG_MENSAGEM",
+                    "AG_RETORNO", "AG_DATA_CADASTRO", "AG_DATA_RETORNO"});
+    struct Demo
+    {
+        int days;
+        const char* message;
+        const char* outcome;
+    };
+    const Demo demos[] = {
+        {-3, "Apresentar a linha de freios e os kits de embreagem.", ""},
+        {7, "Levar o catálogo novo de suspensão e conferir o estoque de filtros.", ""},
+        {-15, "Cobrar o retorno da cotação de amortecedores.", "Cliente fechou o pedido de amortecedores."},
+    };
+    int customer = 0;
+    for (const Demo& demo : demos) {
+        // The next customer of seller 1.
+        while (customer < int(c.customerSeller.size()) && c.customerSeller[size_t(customer)] != 1)
+            ++customer;
+        if (customer >= int(c.customerSeller.size()))
+            return;
+        const QDate day = c.today.addDays(demo.days);
+        const QString outcome = QString::fromUtf8(demo.outcome);
+        entry.insert(
+            {customer + 1, 1, outcome.isEmpty() ? "ABERTO" : "FECHADO", isoMoment(day.startOfDay()),
+             day.toString(QStringLiteral("yyyyMMdd")), QString::fromUtf8(demo.message), outcome,
+             isoMoment(c.now.addDays(-20)),
+             outcome.isEmpty() ? QVariant() : QVariant(isoMoment(day.startOfDay().addSecs(17 * 3600)))});
+        ++customer;
+    }
+    c.db.run(QStringLiteral("UPDATE AGENDA SET AG_IDINTERNO = AG_ID WHERE AG_IDINTERNO IS NULL"));
+}
+
 QStringList MakeCityCodes()
 {
     QStringList codes;
@@ -796,6 +832,7 @@ SeedSummary SeedDemoData(store::Database& db, int scale, const QDateTime& now)
     SeedCatalogue(c);
     SeedCustomers(c);
     SeedOrdersAndTitles(c);
+    SeedAgenda(c);
     transaction.commit();
     SeedSummary summary;
     summary.sellers = c.sellerCount;

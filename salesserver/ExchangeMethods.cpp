@@ -208,8 +208,14 @@ ResultElements ReceiveAgenda(CallContext& call)
     const QDateTime date = row.field(0, RequiredColumn(row, QStringLiteral("AG_DATA"))).asDateTime();
     if (!date.isValid())
         throw MethodError(400, QStringLiteral("Agendamento sem data."));
+    // The status follows the outcome: an outcome closes the appointment.
+    const QString status = text("AG_STATUS").trimmed().toUpper();
+    if (status != QLatin1String("ABERTO") && status != QLatin1String("FECHADO"))
+        throw MethodError(400, QStringLiteral("Status de agendamento inválido: %1.").arg(text("AG_STATUS")));
+    if ((status == QLatin1String("FECHADO")) != !text("AG_RETORNO").trimmed().isEmpty())
+        throw MethodError(400, QStringLiteral("Agendamento fechado exige retorno, e só ele."));
     store::Params values{{QStringLiteral(":V"), seller},
-                         {QStringLiteral(":STATUS"), text("AG_STATUS")},
+                         {QStringLiteral(":STATUS"), status},
                          {QStringLiteral(":DATA"), Iso(date)},
                          {QStringLiteral(":BUSCA"), date.date().toString(QStringLiteral("yyyyMMdd"))},
                          {QStringLiteral(":MSG"), message.left(250)},
@@ -238,6 +244,13 @@ ResultElements ReceiveAgenda(CallContext& call)
         call.db.run(QStringLiteral("UPDATE AGENDA SET AG_IDINTERNO = AG_ID WHERE AG_ID = :ID"),
                     {{QStringLiteral(":ID"), stored}});
     } else {
+        // A closed appointment stays as it was closed.
+        if (call.db
+                .scalar(QStringLiteral("SELECT 1 FROM AGENDA WHERE AG_ID = :ID AND AG_VENDEDOR = :V AND "
+                                       "AG_STATUS = 'FECHADO'"),
+                        {{QStringLiteral(":ID"), id}, {QStringLiteral(":V"), seller}})
+                .isValid())
+            throw MethodError(409, QStringLiteral("Agendamento finalizado, alteração não permitida."));
         values.append({QStringLiteral(":ID"), id});
         if (call.db.run(
                 QStringLiteral(

@@ -1,5 +1,6 @@
 #include "app/CustomerWindows.h"
 
+#include "app/AgendaWindows.h"
 #include "app/OrderWindows.h"
 #include "app/QueryWindows.h"
 #include "app/TfrmPrincipal.h"
@@ -51,7 +52,8 @@ void SetOrderCustomerWindows(OrderWindowServices& services, store::Database& db)
 void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientModule& server,
                              std::function<void(QWidget* parent)> openUpdate)
 {
-    const auto queries = CustomerQueryHandOffs(main, db, server, openUpdate);
+    auto queries = CustomerQueryHandOffs(main, db, server, openUpdate);
+    AddAgendaHandOffs(queries, main, db, server, openUpdate);
     main.RegisterWindow(QStringLiteral("TfrmConsultaClientes"), [&main, &db, queries](QWidget* parent) {
         auto* window = new TfrmConsultaClientes(db, parent);
         CustomerHandOffs handOffs = queries;
@@ -62,6 +64,7 @@ void RegisterCustomerWindows(TfrmPrincipal& main, store::Database& db, TClientMo
         return window;
     });
     main.SetInactiveCustomersCheck([&main, &db] { MostraClientesInativos(main, db); });
+    main.SetOpenAppointmentsCheck([&main, &db, &server] { MostraAgendamentosAbertos(main, db, server); });
     main.RegisterWindow(
         QStringLiteral("TfrmConsultaCadastro"), [&main, &db, &server, openUpdate](QWidget* parent) {
             return HoldSideBarWhileBusy(main, new TfrmConsultaCadastro(db, server, parent), openUpdate);

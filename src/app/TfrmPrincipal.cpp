@@ -663,6 +663,8 @@ void TfrmPrincipal::runFirstActivation()
         btAtualizarClick();
     if (isVisible() && m_inactiveCustomersCheck)
         m_inactiveCustomersCheck();
+    if (isVisible() && m_openAppointmentsCheck)
+        m_openAppointmentsCheck();
     // A forced synchronisation that succeeded has started the picture update itself.
     if (isVisible() && !m_iniciaAtualizacao && IsInternetConnected())
         ExecutaAtualizaImagens(false);

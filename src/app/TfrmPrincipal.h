@@ -42,6 +42,8 @@ public:
     {
         m_inactiveCustomersCheck = std::move(check);
     }
+    // The first activation's count of open appointments (after the inactive customers).
+    void SetOpenAppointmentsCheck(std::function<void()> check) { m_openAppointmentsCheck = std::move(check); }
     // The server module whose endpoints the background tasks use; without it they do not run.
     void SetServer(TClientModule* server) { m_server = server; }
 
@@ -131,6 +133,7 @@ private:
     QHash<QString, QPointer<QWidget>> m_windows; // open embedded window of each class
     SynchronisationOpener m_openSynchronisation;
     std::function<void()> m_inactiveCustomersCheck;
+    std::function<void()> m_openAppointmentsCheck;
     TClientModule* m_server = nullptr;
     QPointer<BackgroundTask> m_imagesTask;
     QPointer<BackgroundTask> m_openOrdersTask;

@@ -1,4 +1,6 @@
 #include "CustomerFixture.h"
+#include "agenda/ui/TfrmConsultaAgendamento.h"
+#include "agenda/ui/TfrmNovoAgendamento.h"
 #include "app/CustomerWindows.h"
 #include "app/OrderWindows.h"
 #include "app/TfrmPrincipal.h"
@@ -10,8 +12,10 @@
 #include "support/WindowHelpers.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -105,20 +109,51 @@ TEST_F(CustomerHandOffTest, AStoredOrderOnScreenRefusesTheHandOff)
     EXPECT_EQ(order->findChild<QLineEdit*>("edCodCliente")->text(), "123");
 }
 
-TEST_F(CustomerHandOffTest, LaterHandOffsStayDisabledWithTheHint)
+TEST_F(CustomerHandOffTest, EveryHandOffIsOfferedForTheChosenCustomer)
 {
     QWidget* list = chooseCustomer("AUTO PECAS", "000123");
     ASSERT_TRUE(list);
-    for (const char* name : {"btAgendar", "btAgendamentos"}) {
+    // The order status is open to every customer; the open titles to one with titles; the agenda's
+    // two windows to any customer.
+    for (const char* name : {"btAdicionarPedido", "btStatusPedidos", "btGrafico", "btListaClientes",
+                             "btFinanceiro", "btAgendar", "btAgendamentos"}) {
         auto* button = list->findChild<QPushButton*>(name);
-        EXPECT_FALSE(button->isEnabled()) << name;
-        EXPECT_EQ(button->toolTip(), QString::fromUtf8("Disponível em uma próxima versão")) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+        EXPECT_NE(button->toolTip(), QString::fromUtf8("Disponível em uma próxima versão")) << name;
     }
-    // The order status is open to every customer; the open titles to one with titles.
-    for (const char* name :
-         {"btAdicionarPedido", "btStatusPedidos", "btGrafico", "btListaClientes", "btFinanceiro"})
-        EXPECT_TRUE(list->findChild<QPushButton*>(name)->isEnabled()) << name;
     EXPECT_TRUE(list->findChild<QPushButton*>("btStatusPedidos")->toolTip().isEmpty());
+}
+
+TEST_F(CustomerHandOffTest, ScheduleOpensANewAppointmentForTheChosenCustomer)
+{
+    QWidget* list = chooseCustomer("AUTO PECAS", "000123");
+    ASSERT_TRUE(list);
+    QString title, code, name, button;
+    bool outcomeShown = true;
+    testsupport::WhenShown<TfrmNovoAgendamento>([&](TfrmNovoAgendamento* window) {
+        title = window->findChild<QLabel*>("lbTitulo")->text();
+        code = window->findChild<QLineEdit*>("edCodCliente")->text();
+        name = window->findChild<QLineEdit*>("edNomeCliente")->text();
+        button = window->findChild<QPushButton*>("btGravar")->text();
+        outcomeShown = window->findChild<QPlainTextEdit*>("mmRetorno")->isVisible();
+        window->reject();
+    });
+    QTest::mouseClick(list->findChild<QPushButton*>("btAgendar"), Qt::LeftButton);
+    EXPECT_EQ(title, "N O V O   A G E N D A M E N T O");
+    EXPECT_EQ(code, "123");
+    EXPECT_EQ(name, "AUTO PECAS SILVA LTDA");
+    EXPECT_EQ(button, "&Incluir");
+    EXPECT_FALSE(outcomeShown);
+
+    // The list opens too, and Escape closes it.
+    bool listShown = false;
+    testsupport::WhenShown<TfrmConsultaAgendamento>([&](TfrmConsultaAgendamento* window) {
+        listShown = true;
+        QTest::keyClick(window->findChild<QLineEdit*>("edCodCliente"), Qt::Key_Escape);
+    });
+    QTest::mouseClick(list->findChild<QPushButton*>("btAgendamentos"), Qt::LeftButton);
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 } // namespace

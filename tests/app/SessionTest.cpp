@@ -158,7 +158,9 @@ TEST_F(SessionTest, FirstStartSynchronisesThroughTheServerAndTheSecondLogsInLoca
             << messages.texts().join('\n').toStdString();
         EXPECT_TRUE(notesShown);
         EXPECT_TRUE(syncShown);
-        EXPECT_EQ(messages.texts(), QStringList({"Atualização finalizada."}));
+        // Then the demo's overdue open appointment of the representative is counted.
+        EXPECT_EQ(messages.texts(),
+                  QStringList({"Atualização finalizada.", "Existe(m) 1 agendamento(s) aberto(s) até hoje."}));
         EXPECT_FALSE(session.MainWindow()->IniciaAtualizacao());
         EXPECT_TRUE(session.MainWindow()->Button("btProdutos")->parentWidget()->isEnabled());
 

@@ -377,7 +377,12 @@ TEST_F(SalesServerTest, AgendaIsKeptPerSeller)
     const DataSetContainer mine =
         c.BuscaCadastroAgendaNovoJSON(1, QJsonArray{QJsonObject{{"Condicao", condition}}}, order);
     ExpectFields(QStringLiteral("BuscaCadastroAgendaNovoJSON"), mine);
-    EXPECT_EQ(mine.at(0).rowCount(), 1);
+    // The demo's own open entries of seller 1 up to that day, and the one just stored.
+    EXPECT_EQ(mine.at(0).rowCount(),
+              scalar("SELECT COUNT(*) FROM AGENDA WHERE AG_VENDEDOR = 1 AND AG_STATUS = 'ABERTO' AND "
+                     "AG_DATA_BUSCA <= '20260305'")
+                  .toInt());
+    EXPECT_GE(mine.at(0).rowCount(), 2);
     EXPECT_FALSE(mine.at(0).field(0, QStringLiteral("CL_RAZAO")).asString().isEmpty());
     // Another seller naming seller 1 in the condition still sees only his own entries.
     EXPECT_EQ(c.BuscaCadastroAgendaNovoJSON(2, QJsonArray{QJsonObject{{"Condicao", condition}}}, order)
