@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/AdvertisingWindows.h"
 #include "app/AnalyticsWindows.h"
 #include "app/AppLocale.h"
 #include "app/AppLog.h"
@@ -180,6 +181,7 @@ bool ProgramSession::StartApplication()
     RegisterOrderWindows(*m_main, m_db, *m_server);
     RegisterAnalyticsWindows(*m_main, m_db, *m_server,
                              [this](QWidget* parent) { OpenApplicationUpdate(parent); });
+    RegisterAdvertisingWindow(*m_main);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;
