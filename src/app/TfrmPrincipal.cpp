@@ -67,11 +67,11 @@ protected:
     {
         QPainter painter(this);
         if (!m_picture.isNull()) {
-            // Covers the strip, aspect kept: what does not fit is cut evenly from both sides.
+            // Covers the strip, aspect kept, from its left edge: a picture wider than the window
+            // loses its right end (where banners keep the least), a taller one its top and bottom.
             const QSizeF covered =
                 QSizeF(m_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(QPointF((width() - covered.width()) / 2, (height() - covered.height()) / 2),
-                                covered);
+            const QRectF target(QPointF(0, (height() - covered.height()) / 2), covered);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
             return;
