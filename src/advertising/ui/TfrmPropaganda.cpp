@@ -4,13 +4,13 @@
 #include "advertising/AreaAction.h"
 #include "common/ui/MessageBox.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
