@@ -48,6 +48,104 @@ QByteArray DemoPicture(const QString& title, const QString& subtitle, int width,
     return bytes;
 }
 
+QByteArray DemoSlidePicture(const DemoSlide& slide)
+{
+    const int width = 800;
+    const int height = 450;
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(slide.hue % 360, 110, 245));
+    gradient.setColorAt(1, QColor::fromHsv(slide.hue % 360, 210, 150));
+    painter.fillRect(image.rect(), gradient);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(54);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(30, 40, width - 60, 90), Qt::AlignLeft | Qt::AlignVCenter, slide.title);
+    font.setPixelSize(24);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRect(32, 135, width - 64, 60), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     slide.subtitle);
+    for (const DemoArea& area : slide.areas) {
+        if (area.tipo.isEmpty())
+            continue;
+        painter.setPen(QPen(QColor(255, 255, 255, 230), 3));
+        painter.setBrush(QColor(0, 0, 0, 70));
+        painter.drawRoundedRect(QRectF(area.rect).adjusted(2, 2, -2, -2), 12, 12);
+        font.setPixelSize(22);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(area.rect.adjusted(12, 10, -12, -50), Qt::AlignCenter | Qt::TextWordWrap,
+                         area.label);
+        font.setPixelSize(15);
+        font.setBold(false);
+        painter.setFont(font);
+        painter.drawText(area.rect.adjusted(12, area.rect.height() - 48, -12, -10), Qt::AlignCenter,
+                         area.tipo == QLatin1String("LINK") ? QStringLiteral("Abrir o site")
+                                                            : QStringLiteral("Ver os produtos"));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+QByteArray DemoAreaFile(const DemoSlide& slide)
+{
+    QByteArray text;
+    for (int n = 0; n < slide.areas.size(); ++n) {
+        const DemoArea& area = slide.areas[n];
+        if (area.tipo.isEmpty())
+            continue;
+        text += QStringLiteral("[IMAGEM%1]\r\nTIPO=%2\r\nVALOR=%3\r\nESQUERDAX=%4\r\nESQUERDAY=%5\r\n"
+                               "DIREITAX=%6\r\nDIREITAY=%7\r\n")
+                    .arg(n + 1)
+                    .arg(area.tipo, area.valor)
+                    .arg(area.rect.left())
+                    .arg(area.rect.top())
+                    .arg(area.rect.right())
+                    .arg(area.rect.bottom())
+                    .toUtf8();
+    }
+    return text;
+}
+
+QByteArray DemoBannerPicture()
+{
+    const int width = 1400;
+    const int height = 46;
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, 0);
+    gradient.setColorAt(0, QColor(0x8a, 0x1c, 0x12));
+    gradient.setColorAt(1, QColor(0xd9, 0x4a, 0x1e));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(22);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(20, 0, 600, height), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("NORVEX AUTOPEÇAS"));
+    font.setPixelSize(15);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRect(320, 0, 700, height), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Ofertas da semana para a sua oficina"));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
 FileStore::FileStore(const QString& folder, const QString& databasePath)
     : m_folder(folder), m_databasePath(databasePath)
 {
@@ -109,25 +207,39 @@ bool FileStore::generate(const QString& name, const QString& path)
 {
     QList<QPair<QString, QByteArray>> entries;
     if (name == AdvertisingArchive()) {
-        const QStringList slides{QStringLiteral("OFERTAS DA SEMANA"), QStringLiteral("LINHA DE FREIOS"),
-                                 QStringLiteral("SUSPENSÃO COMPLETA")};
-        entries.append({QStringLiteral("fundo_principal.jpg"),
-                        DemoPicture(slides[0], QStringLiteral("Norvex Autopeças"), 800, 450, 20)});
-        entries.append(
-            {QStringLiteral("links.ini"),
-             QByteArrayLiteral("[IMAGEM1]\r\nTIPO=GRUPO\r\nVALOR=FREIOS\r\nESQUERDAX=0\r\nESQUERDAY=0\r\n"
-                               "DIREITAX=400\r\nDIREITAY=450\r\n")});
-        for (int i = 1; i < slides.size(); ++i) {
-            entries.append({QStringLiteral("fundo_principal%1.jpg").arg(i),
-                            DemoPicture(slides[i], QStringLiteral("Consulte o seu representante"), 800, 450,
-                                        20 + 90 * i)});
+        // Three slides of the start page, each with its areas drawn where its area file puts them,
+        // and the bottom banner. The areas open products of the demo catalogue.
+        const QList<DemoSlide> slides{
+            {QStringLiteral("OFERTAS DA SEMANA"),
+             QStringLiteral("Pause a apresentação e clique em uma oferta"),
+             20,
+             {{QStringLiteral("GRUPO"), QStringLiteral("FREIOS"), QRect(40, 250, 220, 160),
+               QStringLiteral("Linha de freios")},
+              {QStringLiteral("GRUPO"), QStringLiteral("SUSPENSAO,DIRECAO"), QRect(290, 250, 220, 160),
+               QStringLiteral("Suspensão e direção")},
+              {QStringLiteral("LINK"), QStringLiteral("www.norvex.com.br/ofertas"), QRect(540, 250, 220, 160),
+               QStringLiteral("Todas as ofertas no site")}}},
+            {QStringLiteral("LINHA DE FREIOS"),
+             QStringLiteral("Pastilhas, discos e sapatas das melhores marcas"),
+             110,
+             {{QStringLiteral("FORNECEDOR"), QStringLiteral("TECNOFREIO,FORTIS"), QRect(60, 250, 320, 160),
+               QStringLiteral("Marcas TECNOFREIO e FORTIS")},
+              {QStringLiteral("PRODUTO"), QStringLiteral("100001,100002,100003"), QRect(420, 250, 320, 160),
+               QStringLiteral("Destaques da semana")}}},
+            {QStringLiteral("SUSPENSÃO COMPLETA"),
+             QStringLiteral("Amortecedores, pivôs, bieletas e buchas"),
+             200,
+             {{}, // the file describes area 2 only
+              {QStringLiteral("GRUPO"), QStringLiteral("SUSPENSAO"), QRect(60, 250, 680, 160),
+               QStringLiteral("Veja a linha completa")}}},
+        };
+        for (int i = 0; i < slides.size(); ++i) {
+            const QString suffix = i == 0 ? QString() : QString::number(i);
             entries.append(
-                {QStringLiteral("links%1.ini").arg(i),
-                 QByteArrayLiteral("[IMAGEM1]\r\nTIPO=LINK\r\nVALOR=https://www.norvex.com.br/ofertas\r\n"
-                                   "ESQUERDAX=0\r\nESQUERDAY=300\r\nDIREITAX=800\r\nDIREITAY=450\r\n")});
+                {QStringLiteral("fundo_principal%1.jpg").arg(suffix), DemoSlidePicture(slides[i])});
+            entries.append({QStringLiteral("links%1.ini").arg(suffix), DemoAreaFile(slides[i])});
         }
-        entries.append({QStringLiteral("rodape_principal.jpg"),
-                        DemoPicture(QStringLiteral("NORVEX"), QString(), 800, 60, 210)});
+        entries.append({QStringLiteral("rodape_principal.jpg"), DemoBannerPicture()});
         return writeZip(path, entries);
     }
     if (name == UpdateArchive()) {

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <mutex>
 
@@ -48,6 +50,27 @@ private:
     QString m_databasePath;
     std::mutex m_mutex;
 };
+
+// A clickable area of a demo slide: what its area file says, where it is drawn, its caption.
+struct DemoArea
+{
+    QString tipo; // empty: no section for this area
+    QString valor;
+    QRect rect; // in pixels of the 800x450 slide
+    QString label;
+};
+struct DemoSlide
+{
+    QString title;
+    QString subtitle;
+    int hue = 0;
+    QList<DemoArea> areas; // area n + 1 of the file at index n
+};
+// The slide as a JPEG picture, its areas drawn as framed buttons; its area file ("links.ini").
+QByteArray DemoSlidePicture(const DemoSlide& slide);
+QByteArray DemoAreaFile(const DemoSlide& slide);
+// The bottom banner of the start page's set.
+QByteArray DemoBannerPicture();
 
 // A JPEG picture of a product (or a slide) with its code written on it.
 QByteArray DemoPicture(const QString& title, const QString& subtitle, int width, int height, int hue);

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/AdvertisingWindows.h"
 #include "app/AnalyticsWindows.h"
 #include "app/AppLocale.h"
 #include "app/AppLog.h"
@@ -184,6 +185,7 @@ bool ProgramSession::StartApplication()
                              [this](QWidget* parent) { OpenApplicationUpdate(parent); });
     RegisterCommunicationWindows(*m_main, m_db, *m_server);
     RegisterPromotionWindows(*m_main, m_db);
+    RegisterAdvertisingWindow(*m_main);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         InstallHintAdjuster(*application, m_main->WorkArea());
     app.PreferredServer = 1;

@@ -54,10 +54,28 @@ public:
         setToolTip(QString::fromLatin1(kDistributorSiteUrl));
     }
 
+    // The distributor's own banner picture, sent with the start page's pictures.
+    void setPicture(const QPixmap& picture)
+    {
+        m_picture = picture;
+        update();
+    }
+    const QPixmap& picture() const { return m_picture; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        if (!m_picture.isNull()) {
+            // Covers the strip, aspect kept, from its left edge: a picture wider than the window
+            // loses its right end (where banners keep the least), a taller one its top and bottom.
+            const QSizeF covered =
+                QSizeF(m_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(QPointF(0, (height() - covered.height()) / 2), covered);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+            return;
+        }
         QLinearGradient gradient(rect().topLeft(), rect().topRight());
         gradient.setColorAt(0, QColor(0x0b, 0x3d, 0x91));
         gradient.setColorAt(1, QColor(0x1e, 0x6f, 0xd9));
@@ -82,6 +100,9 @@ protected:
     {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDistributorSiteUrl)));
     }
+
+private:
+    QPixmap m_picture;
 };
 
 // The white work area; without a window in front it shows the distributor's name.
@@ -658,6 +679,7 @@ void TfrmPrincipal::changeEvent(QEvent* event)
 
 void TfrmPrincipal::runFirstActivation()
 {
+    openStartPage();
     showUnreadReleaseNotes();
     if (m_iniciaAtualizacao)
         btAtualizarClick();
@@ -675,4 +697,25 @@ void TfrmPrincipal::showUnreadReleaseNotes()
 {
     if (m_db)
         ShowReleaseNotes(*m_db, ReleaseNotesFilter::Unread, WorkAreaGlobalRect(), this);
+}
+
+void TfrmPrincipal::openStartPage()
+{
+    // Behind every other embedded window, never in ControleUltimaTela.
+    if (!m_factories.contains(QString::fromLatin1(kStartPageWindow)))
+        return;
+    if (QWidget* page = AbreTela(QString::fromLatin1(kStartPageWindow), QString()))
+        page->lower();
+}
+
+void TfrmPrincipal::SetBannerPicture(const QPixmap& picture)
+{
+    if (auto* banner = static_cast<Banner*>(findChild<QWidget*>("imgTarjaInferior")))
+        banner->setPicture(picture);
+}
+
+QPixmap TfrmPrincipal::BannerPicture() const
+{
+    const auto* banner = static_cast<const Banner*>(findChild<QWidget*>("imgTarjaInferior"));
+    return banner ? banner->picture() : QPixmap();
 }

@@ -9,6 +9,7 @@
 class BackgroundTask;
 class QLabel;
 class QLineEdit;
+class QPixmap;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -86,6 +87,9 @@ public:
     // The visible work area in global coordinates (modal windows open over it).
     QRect WorkAreaGlobalRect() const;
     bool FirstActivationDone() const { return m_firstActivationDone; }
+    // The bottom banner shows this picture instead of the built-in one (the start page sends it).
+    void SetBannerPicture(const QPixmap& picture);
+    QPixmap BannerPicture() const;
 
 signals:
     // The first activation has run (release notes and the forced synchronisation included).
@@ -115,6 +119,8 @@ private:
     void focusEmbedded(QWidget* window, const QString& windowClass);
     void embeddedWindowClosed(QWidget* window);
     void runFirstActivation();
+    // The start page, when registered, embedded behind the other windows (first activation).
+    void openStartPage();
     void showUnreadReleaseNotes();
     // The database, server and context a background job of this window works with.
     ServerJobSettings serverJobSettings() const;
@@ -144,6 +150,9 @@ private:
     bool m_hidingEmbedded = false;
     bool m_closingAllowed = false;
 };
+
+// The window class of the start page (the first activation embeds it behind every other window).
+inline constexpr const char* kStartPageWindow = "TfrmPropaganda";
 
 // Site addresses opened by the banner and by the maker link.
 inline constexpr const char* kDistributorSiteUrl = "https://www.norvex.com.br/";

@@ -487,7 +487,16 @@ ProductFilter TfrmConsultaProdutos::currentFilter() const
     f.promocao = ckPromocao->isChecked();
     f.lancamento = ckLancamento->isChecked();
     f.negociado = ckNegociado->isChecked();
+    f.buscaPropaganda = m_buscaPropaganda;
     return f;
+}
+
+bool TfrmConsultaProdutos::PesquisaPropaganda(const QString& condition)
+{
+    m_buscaPropaganda = condition;
+    const bool found = btPesquisarClick();
+    m_buscaPropaganda.clear();
+    return found;
 }
 
 bool TfrmConsultaProdutos::btPesquisarClick()

@@ -38,6 +38,9 @@ public:
     // The search of "&Pesquisar"; false when it did not run or found nothing.
     bool btPesquisarClick();
     void btLimparClick();
+    // The search of "&Pesquisar" limited, this once, by the start page's condition (program text);
+    // the boxes apply as they are. False as btPesquisarClick.
+    bool PesquisaPropaganda(const QString& condition);
     // Leaving the customer code box: reads the customer and its prices.
     void edCodClienteExit();
     void btConversoesClick();
@@ -172,6 +175,7 @@ private:
     QString m_origem;               // told to the typed-price window; the object name when empty
     QPointer<BackgroundTask> m_conversionTask;
     DatePicker m_datePicker;
+    QString m_buscaPropaganda; // the one-shot condition of PesquisaPropaganda
 
     QLineEdit *edCodigo, *edOriginal, *edDescricao, *edMontadora, *edFornecedor, *edIdFornecedor,
         *edConversao, *edCodConversao, *edCodCliente, *edNomeCliente, *meDataInicio, *meDataFim;
