@@ -59,11 +59,11 @@ TEST_F(StreamedProductWindow, CountAndHandOffsOnRowsReadLater)
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_EQ(child<QLabel>(&window, "lbCodigo")->text(), "M00000");
 
-    // Ctrl+End goes on reading until the last product is there.
+    // Ctrl+End (last row, last column) goes on reading until the last product is there.
     grid->setFocus();
-    for (int i = 0; i < 50 && grid->currentIndex().data().toString() != "M02999"; ++i)
+    for (int i = 0; i < 50 && grid->currentIndex().siblingAtColumn(0).data().toString() != "M02999"; ++i)
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    ASSERT_EQ(grid->currentIndex().data().toString(), "M02999");
+    ASSERT_EQ(grid->currentIndex().siblingAtColumn(0).data().toString(), "M02999");
     EXPECT_EQ(child<QLabel>(&window, "lbCodigo")->text(), "M02999");
     QTest::mouseClick(child<QPushButton>(&window, "btAdicionarPedido"), Qt::LeftButton);
     EXPECT_EQ(handed, QStringList{"M02999"});
