@@ -28,3 +28,15 @@ for i in 1 2 3; do run_sqlite "two words, plain columns (run $i)" /tmp/rep_searc
 
 echo "one search held in the model, word index:    $("$build/bench/catalogue/search_bench" --once "$db")"
 echo "one search held in the model, plain columns: $("$build/bench/catalogue/search_bench" --once "$db" --no-index)"
+
+# The window listing the whole catalogue, driven offscreen, at scales 10, 25 and 50 (2 000 products a
+# scale): first rows drawn after "&Pesquisar" and the process's memory over a sequence of searches.
+if [[ -x "$build/bench/catalogue/search_window_bench" && "${REP_BENCH_WINDOW:-1}" != 0 ]]; then
+    for scale in 10 25 50; do
+        scaled=/tmp/rep_bench_window_$scale.frm
+        "$build/bench/orders/product_query_bench" --make-db "$scaled" --products $((scale * 2000)) >/dev/null
+        "$build/bench/catalogue/search_bench" --prepare "$scaled" >/dev/null
+        echo "== janela de pesquisa, escala $scale ($((scale * 2000)) produtos)"
+        "$build/bench/catalogue/search_window_bench" "$scaled"
+    done
+fi

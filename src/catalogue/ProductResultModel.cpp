@@ -6,9 +6,9 @@
 #include "orders/LinePricing.h"
 
 #include <QCollator>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
-#include <optional>
 
 namespace catalogue {
 
@@ -32,33 +32,34 @@ bool isNumeric(const QVariant& v)
     return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
 }
 
-// A row's sort key, made once per sort: NULL first, then numbers by value, then texts by the
-// collation.
-struct SortKey
+// The order of a sort: NULL first, then numbers by value, then texts by the collation.
+bool valueLess(const QVariant& a, const QVariant& b)
 {
-    bool null = true;
-    bool numeric = false;
-    double number = 0;
-    std::optional<QCollatorSortKey> text;
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    const bool numericA = isNumeric(a);
+    const bool numericB = isNumeric(b);
+    if (numericA || numericB)
+        return numericA && numericB ? a.toDouble() < b.toDouble() : numericA;
+    return PortugueseCollator().compare(a.toString(), b.toString()) < 0;
+}
 
-    explicit SortKey(const QVariant& value) : null(value.isNull()), numeric(isNumeric(value))
-    {
-        if (null)
-            return;
-        if (numeric)
-            number = value.toDouble();
-        else
-            text = PortugueseCollator().sortKey(value.toString());
+// The rank of each of `count` values (read by `valueAt`) in sort order; equal values share one.
+template <typename ValueAt> std::vector<quint32> rankValues(int count, ValueAt valueAt)
+{
+    std::vector<quint32> order(static_cast<size_t>(count));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](quint32 a, quint32 b) { return valueLess(valueAt(int(a)), valueAt(int(b))); });
+    std::vector<quint32> ranks(order.size());
+    quint32 rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && valueLess(valueAt(int(order[k - 1])), valueAt(int(order[k]))))
+            ++rank;
+        ranks[order[k]] = rank;
     }
-};
-
-bool lessThan(const SortKey& a, const SortKey& b)
-{
-    if (a.null || b.null)
-        return a.null && !b.null;
-    if (a.numeric || b.numeric)
-        return a.numeric && b.numeric ? a.number < b.number : a.numeric;
-    return a.text->compare(*b.text) < 0;
+    return ranks;
 }
 
 } // namespace
@@ -104,15 +105,119 @@ void ProductResultModel::setFirstCaption(const QString& caption)
     emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
+namespace {
+
+// Rows read when a search starts (more than a screen shows), and at each later read.
+constexpr int kFirstRows = 200;
+constexpr int kBatchRows = 1000;
+
+} // namespace
+
 void ProductResultModel::setRows(SearchRows rows)
 {
     beginResetModel();
+    m_cursor.reset();
     m_rows = std::move(rows);
     m_order.resize(size_t(m_rows.size()));
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = int(i);
     rebuildView();
     endResetModel();
+}
+
+void ProductResultModel::startSearch(std::unique_ptr<SearchCursor> cursor, int total)
+{
+    beginResetModel();
+    // The old result goes before the new one is read.
+    m_cursor.reset();
+    m_rows = {};
+    std::vector<int>().swap(m_order);
+    std::vector<int>().swap(m_view);
+    m_rows = cursor->emptyRows();
+    m_rows.derived.reserve(size_t(std::max(total, 0)));
+    m_order.reserve(size_t(std::max(total, 0)));
+    m_view.reserve(size_t(std::max(total, 0)));
+    m_cursor = std::move(cursor);
+    m_total = total;
+    try {
+        m_cursor->read(m_rows, m_semSt ? -1 : kFirstRows);
+    } catch (...) {
+        m_cursor.reset();
+        m_rows = {};
+        endResetModel();
+        throw;
+    }
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_order.push_back(i);
+    rebuildView();
+    if (m_cursor->atEnd())
+        m_cursor.reset();
+    endResetModel();
+    if (m_cursor && !m_idleReadQueued) {
+        m_idleReadQueued = true;
+        QTimer::singleShot(0, this, &ProductResultModel::readWhileIdle);
+    }
+}
+
+int ProductResultModel::total() const
+{
+    return m_cursor ? m_total : count();
+}
+
+void ProductResultModel::readMore(int limit)
+{
+    if (!m_cursor)
+        return;
+    const int first = m_rows.size();
+    bool more = false;
+    try {
+        more = m_cursor->read(m_rows, limit);
+    } catch (const std::exception& error) {
+        // Reached from the grid's scrolling and idle time, with no one to tell: what was read
+        // stays shown and the rest is given up with the statement.
+        qWarning("product search: reading stopped: %s", error.what());
+    }
+    if (!more)
+        m_cursor.reset();
+    std::vector<int> shown;
+    for (int row = first; row < m_rows.size(); ++row) {
+        m_order.push_back(row);
+        if (!m_semSt || m_rows.derived[size_t(row)].ValorST == 0)
+            shown.push_back(row);
+    }
+    if (shown.empty())
+        return;
+    beginInsertRows({}, count(), count() + int(shown.size()) - 1);
+    m_view.insert(m_view.end(), shown.begin(), shown.end());
+    endInsertRows();
+}
+
+void ProductResultModel::readWhileIdle()
+{
+    m_idleReadQueued = false;
+    if (!m_cursor)
+        return;
+    readMore(kBatchRows);
+    if (m_cursor) {
+        m_idleReadQueued = true;
+        QTimer::singleShot(0, this, &ProductResultModel::readWhileIdle);
+    }
+}
+
+void ProductResultModel::fetchAll()
+{
+    readMore(-1);
+}
+
+bool ProductResultModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_cursor != nullptr;
+}
+
+void ProductResultModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        readMore(kBatchRows);
 }
 
 void ProductResultModel::clear()
@@ -124,6 +229,8 @@ void ProductResultModel::setSemSt(bool on)
 {
     if (on == m_semSt)
         return;
+    if (on)
+        fetchAll();
     beginResetModel();
     m_semSt = on;
     rebuildView();
@@ -146,19 +253,25 @@ bool ProductResultModel::sortByColumn(int column)
     const QString field = ProductGridColumns()[column].sortField;
     if (field.isEmpty())
         return false;
-    // Each row's key made once.
-    std::vector<SortKey> keys;
-    keys.reserve(size_t(m_rows.size()));
-    for (int i = 0; i < m_rows.size(); ++i)
-        keys.emplace_back(m_rows.value(i, field));
+    fetchAll();
+    // A rank for each row: a query column's distinct values are compared and ranked once (equal
+    // values share a rank), a computed field's rows one by one. No key is kept per value.
+    const int queryColumn = SearchRowFields().field(field) ? -1 : m_rows.columns().indexOf(field);
+    const std::vector<quint32> ranks =
+        queryColumn >= 0
+            ? rankValues(m_rows.values.distinctCount(queryColumn),
+                         [&](int i) { return m_rows.values.distinctValue(queryColumn, quint32(i)); })
+            : rankValues(m_rows.size(), [&](int i) { return m_rows.value(i, field); });
+    auto rankOf = [&](int row) {
+        return ranks[queryColumn >= 0 ? m_rows.values.distinctIndex(row, queryColumn) : quint32(row)];
+    };
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> productsBefore; // the row of m_rows each persistent index shows
     productsBefore.reserve(size_t(before.size()));
     for (const QModelIndex& index : before)
         productsBefore.push_back(m_view[size_t(index.row())]);
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [&](int a, int b) { return lessThan(keys[size_t(a)], keys[size_t(b)]); });
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return rankOf(a) < rankOf(b); });
     rebuildView();
     std::vector<int> shownAt(size_t(m_rows.size()), -1);
     for (size_t i = 0; i < m_view.size(); ++i)

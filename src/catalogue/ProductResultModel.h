@@ -4,6 +4,7 @@
 #include "orders/PriceCheck.h"
 
 #include <QAbstractTableModel>
+#include <memory>
 #include <vector>
 
 namespace catalogue {
@@ -32,6 +33,9 @@ const QList<ProductColumn>& ProductGridColumns();
 
 // The search result as the grid shows it: rows priced once when read, sorted by a column, and
 // the "Sem ST" view that shows only rows without substitution tax. Painting reads stored values.
+// A started search is read a batch at a time: the first rows at once, more as the grid scrolls
+// to them (canFetchMore/fetchMore) and the rest while the program is idle; sorting, the "Sem ST"
+// view and fetchAll read every row first.
 class ProductResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,10 +55,19 @@ public:
     void setFirstCaption(const QString& caption);
 
     void setRows(SearchRows rows);
+    // Shows a started search: the result held before is released first, then the first rows are
+    // read. `total` is the count of rows the search finds.
+    void startSearch(std::unique_ptr<SearchCursor> cursor, int total);
     void clear();
     bool isEmpty() const { return m_rows.size() == 0; }
-    // Rows shown (after the "Sem ST" view).
+    // Rows shown so far (after the "Sem ST" view).
     int count() const { return int(m_view.size()); }
+    // Rows the result shows once every row was read.
+    int total() const;
+    // Reads every row left of a started search.
+    void fetchAll();
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     void setSemSt(bool on);
     bool semSt() const { return m_semSt; }
@@ -86,8 +99,14 @@ public:
 
 private:
     void rebuildView();
+    // Reads up to `limit` more rows (negative: all) and shows those the view takes.
+    void readMore(int limit);
+    void readWhileIdle();
 
     SearchRows m_rows;
+    std::unique_ptr<SearchCursor> m_cursor; // the search still being read
+    int m_total = 0;
+    bool m_idleReadQueued = false;
     std::vector<int> m_order; // every row, in sort order
     std::vector<int> m_view;  // the rows shown
     bool m_semSt = false;

@@ -7,6 +7,7 @@
 #include "store/ProductQueries.h"
 #include "store/ProductSearchIndex.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace catalogue {
@@ -24,17 +25,24 @@ store::ProductQueryParams queryParams(const SearchRequest& request)
     return params;
 }
 
-SearchRows loadPriced(store::Database& db, const store::QueryParts& query, const SearchRequest& request,
-                      const SearchPricing& pricing, const store::Params& extra)
+store::Statement preparePriced(store::Database& db, const store::QueryParts& query,
+                               const SearchRequest& request, const SearchPricing& pricing,
+                               const store::Params& extra, const QString& sql = QString())
 {
-    store::Statement statement = db.prepare(query.text());
+    store::Statement statement = db.prepare(sql.isEmpty() ? query.text() : sql);
     store::ProductQueryParams params = queryParams(request);
     params.estado = pricing.UF;
     store::BindProductParams(statement, params);
     statement.bindAll(extra);
-    SearchRows rows;
-    rows.values = store::ReadCompactRows(
-        statement, [&](const ColumnValues& row) { rows.derived.push_back(PriceSearchRow(row, pricing)); });
+    return statement;
+}
+
+SearchRows loadPriced(store::Database& db, const store::QueryParts& query, const SearchRequest& request,
+                      const SearchPricing& pricing, const store::Params& extra)
+{
+    SearchCursor cursor(preparePriced(db, query, request, pricing, extra), pricing);
+    SearchRows rows = cursor.emptyRows();
+    cursor.read(rows, -1);
     return rows;
 }
 
@@ -165,21 +173,111 @@ store::QueryParts SearchQuery(const ProductCondition& condition, int numeroTabel
     return query;
 }
 
+SearchCursor::SearchCursor(store::Statement statement, const SearchPricing& pricing)
+    : m_statement(std::move(statement)), m_reader(m_statement), m_pricing(pricing)
+{
+}
+
+SearchCursor::~SearchCursor() = default;
+
+SearchRows SearchCursor::emptyRows() const
+{
+    SearchRows rows;
+    rows.values = m_reader.emptyRows();
+    return rows;
+}
+
+bool SearchCursor::read(SearchRows& rows, int limit)
+{
+    return m_reader.read(rows.values, limit, [&](const ColumnValues& row) {
+        SearchRowFields fields = PriceSearchRow(row, m_pricing);
+        // Most rows share a few stock texts: one copy of each is kept.
+        const auto known = m_stockTexts.constFind(fields.InfEstoque);
+        if (known != m_stockTexts.cend())
+            fields.InfEstoque = *known;
+        else
+            m_stockTexts.insert(fields.InfEstoque);
+        rows.derived.push_back(std::move(fields));
+    });
+}
+
+namespace {
+
+// The condition of a search, or the refusal of its dates.
+struct PreparedSearch
+{
+    ProductCondition condition;
+    store::QueryParts query;
+    bool usedIndex = false;
+};
+
+// The FROM of a count: the product table and only the joins the condition names. Each join of the
+// query gives at most one row per product, so the others change no count (and cost a lookup of
+// every product).
+QString countingFrom(const store::QueryParts& query)
+{
+    const QStringList parts = query.from.split(QStringLiteral("\nLEFT JOIN "));
+    QString from = parts.first();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        // "TABLE ALIAS ON ..." or "TABLE ON ..."
+        const QStringList words = parts[i].simplified().split(u' ');
+        const QString alias = words.value(1) == QLatin1String("ON") ? words.value(0) : words.value(1);
+        const QRegularExpression named("(^|[^A-Za-z0-9_])" + QRegularExpression::escape(alias) + "\\.",
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (query.condition.contains(named))
+            from += QStringLiteral("\nLEFT JOIN ") + parts[i];
+    }
+    return from;
+}
+
+PreparedSearch prepareSearch(store::Database& db, const SearchRequest& request, const SearchPricing& pricing,
+                             bool useIndex)
+{
+    PreparedSearch p;
+    p.usedIndex = useIndex && store::ProductSearchIndex::State(db) == store::SearchIndexState::Current;
+    p.condition =
+        BuildProductCondition(request.filter, p.usedIndex ? WordsSource::Index : WordsSource::Columns);
+    if (p.condition.ok())
+        p.query = SearchQuery(p.condition, request.numeroTabela, pricing.ClasseCliente);
+    return p;
+}
+
+} // namespace
+
+SearchStart StartProductSearch(store::Database& db, const SearchRequest& request,
+                               const SearchPricing& pricing, bool useIndex)
+{
+    SearchStart start;
+    const PreparedSearch p = prepareSearch(db, request, pricing, useIndex);
+    start.invalidDate = p.condition.invalidDate;
+    start.usedIndex = p.usedIndex;
+    if (!p.condition.ok())
+        return start;
+    start.dataInicio = p.condition.dataInicio;
+    start.dataFim = p.condition.dataFim;
+    // The rows are counted without computing a column, then read as they are shown.
+    QString counting = "SELECT COUNT(*) FROM " + countingFrom(p.query);
+    if (!p.query.condition.isEmpty())
+        counting += "\nWHERE " + p.query.condition;
+    store::Statement count = preparePriced(db, p.query, request, pricing, p.condition.params, counting);
+    start.total = count.step() ? int(count.value(0).toLongLong()) : 0;
+    start.cursor = std::make_unique<SearchCursor>(
+        preparePriced(db, p.query, request, pricing, p.condition.params), pricing);
+    return start;
+}
+
 SearchOutcome RunProductSearch(store::Database& db, const SearchRequest& request,
                                const SearchPricing& pricing, bool useIndex)
 {
     SearchOutcome outcome;
-    const bool indexed = useIndex && store::ProductSearchIndex::State(db) == store::SearchIndexState::Current;
-    const ProductCondition condition =
-        BuildProductCondition(request.filter, indexed ? WordsSource::Index : WordsSource::Columns);
-    outcome.invalidDate = condition.invalidDate;
-    outcome.usedIndex = indexed;
-    if (!condition.ok())
+    const PreparedSearch p = prepareSearch(db, request, pricing, useIndex);
+    outcome.invalidDate = p.condition.invalidDate;
+    outcome.usedIndex = p.usedIndex;
+    if (!p.condition.ok())
         return outcome;
-    outcome.dataInicio = condition.dataInicio;
-    outcome.dataFim = condition.dataFim;
-    outcome.rows = loadPriced(db, SearchQuery(condition, request.numeroTabela, pricing.ClasseCliente),
-                              request, pricing, condition.params);
+    outcome.dataInicio = p.condition.dataInicio;
+    outcome.dataFim = p.condition.dataFim;
+    outcome.rows = loadPriced(db, p.query, request, pricing, p.condition.params);
     return outcome;
 }
 

@@ -5,7 +5,9 @@
 #include "orders/CustomerProfile.h"
 #include "store/ProductFields.h"
 
+#include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace orders {
@@ -73,6 +75,47 @@ struct SearchOutcome
 // condition, ordered by code.
 store::QueryParts SearchQuery(const ProductCondition& condition, int numeroTabela,
                               const QString& classeCliente = QString());
+
+// A search being read a batch at a time: its statement, the reader of its rows and the pricing
+// each row gets as it is read. It holds the statement open until every row was read or it goes.
+class SearchCursor
+{
+public:
+    SearchCursor(store::Statement statement, const SearchPricing& pricing);
+    ~SearchCursor();
+    SearchCursor(const SearchCursor&) = delete;
+    SearchCursor& operator=(const SearchCursor&) = delete;
+
+    // Empty rows with the query's columns, for read() to fill.
+    SearchRows emptyRows() const;
+    // Reads and prices up to `limit` more rows into `rows` (negative: every row left); false once
+    // every row was read. `rows` is the same object on every call.
+    bool read(SearchRows& rows, int limit);
+    bool atEnd() const { return m_reader.atEnd(); }
+
+private:
+    store::Statement m_statement;
+    store::CompactRowsReader m_reader;
+    SearchPricing m_pricing;
+    QSet<QString> m_stockTexts;
+};
+
+// A search started but not read: the rows it finds are counted, the cursor reads them.
+struct SearchStart
+{
+    InvalidDate invalidDate = InvalidDate::None;
+    QString dataInicio; // the dates as they should now read in their boxes
+    QString dataFim;
+    bool usedIndex = false;
+    int total = 0; // the rows the search finds
+    std::unique_ptr<SearchCursor> cursor;
+
+    bool ok() const { return invalidDate == InvalidDate::None; }
+};
+
+// Starts the search of RunProductSearch: counts its rows and leaves them to be read.
+SearchStart StartProductSearch(store::Database& db, const SearchRequest& request,
+                               const SearchPricing& pricing, bool useIndex = true);
 
 // Runs the search and prices every row. The description words go through the substring index
 // when it is current (see ProductSearchIndex); the caller decides whether to refresh it first.

@@ -6,6 +6,7 @@
 #include "store/Settings.h"
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <sqlite3.h>
@@ -13,138 +14,264 @@
 
 namespace store {
 
-// Fills a CompactRows from a statement. Each column looks its values up in a table of the values
-// seen so far; a column whose values are mostly distinct (codes, descriptions) stops looking up.
-class CompactRowsReader
+namespace {
+
+constexpr size_t kTextBlockBytes = size_t(1) << 16;
+
+quint64 keyOf(int type, sqlite3_value* cell, QByteArrayView bytes)
 {
-public:
-    explicit CompactRowsReader(Statement& statement) : m_statement(statement.handle())
-    {
-        QStringList names;
-        const int count = statement.columnCount();
-        for (int i = 0; i < count; ++i)
-            names << statement.columnName(i);
-        m_rows = CompactRows(names);
-        m_lookups.resize(size_t(count));
-    }
-
-    const CompactRows& rows() const { return m_rows; }
-    CompactRows take()
-    {
-        m_lookups.clear();
-        m_rows.m_cells.shrink_to_fit();
-        return std::move(m_rows);
-    }
-
-    void appendCurrentRow()
-    {
-        for (int c = 0; c < m_rows.m_width; ++c)
-            m_rows.m_cells.push_back(cellIndex(c));
-        const size_t rowCount = m_rows.m_cells.size() / size_t(m_rows.m_width);
-        if (rowCount % 1024 == 0)
-            stopLookingUpDistinctColumns(rowCount);
-    }
-
-private:
-    struct Lookup
-    {
-        bool active = true;
-        std::unordered_multimap<quint64, quint32> byHash;
-    };
-
-    quint32 cellIndex(int c)
-    {
-        // One call into the engine per cell; the sqlite3_value readers take no lock.
-        sqlite3_value* cell = sqlite3_column_value(m_statement, c);
-        const int type = sqlite3_value_type(cell);
-        if (type == SQLITE_NULL)
-            return 0;
+    switch (type) {
+    case SQLITE_INTEGER:
+        return quint64(sqlite3_value_int64(cell)) * 3 + 1;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(cell);
         quint64 key = 0;
-        QByteArrayView bytes;
-        switch (type) {
-        case SQLITE_INTEGER:
-            key = quint64(sqlite3_value_int64(cell)) * 3 + 1;
-            break;
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(cell);
-            std::memcpy(&key, &d, sizeof key);
-            key = key * 3 + 2;
-            break;
-        }
-        default:
-            bytes =
-                QByteArrayView(static_cast<const char*>(sqlite3_value_blob(cell)), sqlite3_value_bytes(cell));
-            key = qHash(bytes, 0) * 3 + (type == SQLITE_TEXT ? 0 : 1);
-        }
-        Lookup& lookup = m_lookups[size_t(c)];
-        std::vector<QVariant>& distinct = m_rows.m_distinct[size_t(c)];
-        if (lookup.active) {
-            const auto [first, last] = lookup.byHash.equal_range(key);
-            for (auto it = first; it != last; ++it)
-                if (sameValue(distinct[it->second], type, cell, bytes))
-                    return it->second;
-        }
-        distinct.push_back(currentValue(type, cell, bytes));
-        const auto index = quint32(distinct.size() - 1);
-        if (lookup.active)
-            lookup.byHash.emplace(key, index);
-        return index;
+        std::memcpy(&key, &d, sizeof key);
+        return key * 3 + 2;
     }
-
-    static bool sameValue(const QVariant& stored, int type, sqlite3_value* cell, QByteArrayView bytes)
-    {
-        switch (type) {
-        case SQLITE_INTEGER:
-            return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == sqlite3_value_int64(cell);
-        case SQLITE_FLOAT: {
-            if (stored.typeId() != QMetaType::Double)
-                return false;
-            const double a = stored.toDouble();
-            const double b = sqlite3_value_double(cell);
-            return std::memcmp(&a, &b, sizeof a) == 0;
-        }
-        case SQLITE_TEXT:
-            return stored.typeId() == QMetaType::QString &&
-                   QAnyStringView::equal(QAnyStringView(*static_cast<const QString*>(stored.constData())),
-                                         QUtf8StringView(bytes.data(), bytes.size()));
-        default:
-            return stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == bytes;
-        }
+    default:
+        return qHash(bytes, 0) * 3 + (type == SQLITE_TEXT ? 0 : 1);
     }
+}
 
-    static QVariant currentValue(int type, sqlite3_value* cell, QByteArrayView bytes)
-    {
-        switch (type) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_value_int64(cell)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_value_double(cell));
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(bytes.data(), bytes.size()));
-        default:
-            return QVariant(bytes.toByteArray());
-        }
+// The bits a number is kept as.
+quint64 numberBits(int type, sqlite3_value* cell)
+{
+    if (type == SQLITE_INTEGER)
+        return quint64(sqlite3_value_int64(cell));
+    const double d = sqlite3_value_double(cell);
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+CompactRows::CompactRows(QStringList names) : m_columns(std::move(names))
+{
+    m_data.resize(size_t(m_columns.names().size()));
+    for (Column& column : m_data) {
+        column.payload.push_back(0);
+        column.types.push_back(SQLITE_NULL);
     }
+}
 
-    // A column whose values are more than half distinct gains nothing from the lookup.
-    void stopLookingUpDistinctColumns(size_t rowCount)
-    {
-        for (size_t c = 0; c < m_lookups.size(); ++c)
-            if (m_lookups[c].active && m_rows.m_distinct[c].size() > rowCount / 2) {
-                m_lookups[c].active = false;
-                m_lookups[c].byHash = {};
+quint32 CompactRows::Column::index(size_t row) const
+{
+    if (constant)
+        return only;
+    const quint8* cell = blocks[row / kBlockRows].data() + (row % kBlockRows) * size_t(indexBytes);
+    switch (indexBytes) {
+    case 1:
+        return *cell;
+    case 2: {
+        quint16 v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+    default: {
+        quint32 v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+    }
+}
+
+void CompactRows::Column::setIndex(size_t row, quint32 index)
+{
+    if (constant) {
+        if (row == 0)
+            only = index;
+        if (index == only)
+            return;
+        // The first other value: the cells before it are written out.
+        constant = false;
+        for (size_t before = 0; before < row; ++before)
+            setIndex(before, only);
+    }
+    if (row / kBlockRows == blocks.size())
+        blocks.emplace_back(kBlockRows * size_t(indexBytes));
+    quint8* cell = blocks[row / kBlockRows].data() + (row % kBlockRows) * size_t(indexBytes);
+    switch (indexBytes) {
+    case 1:
+        *cell = quint8(index);
+        break;
+    case 2: {
+        const auto v = quint16(index);
+        std::memcpy(cell, &v, sizeof v);
+        break;
+    }
+    default:
+        std::memcpy(cell, &index, sizeof index);
+    }
+}
+
+// Rewrites the cells one block at a time with a wider index.
+void CompactRows::Column::widenTo(int bytes)
+{
+    const int narrow = indexBytes;
+    for (std::vector<quint8>& block : blocks) {
+        std::vector<quint8> wide(kBlockRows * size_t(bytes));
+        for (size_t i = 0; i < kBlockRows; ++i) {
+            quint32 v = 0;
+            if (narrow == 1) {
+                v = block[i];
+            } else {
+                quint16 v16;
+                std::memcpy(&v16, block.data() + i * 2, sizeof v16);
+                v = v16;
             }
+            if (bytes == 2) {
+                const auto v16 = quint16(v);
+                std::memcpy(wide.data() + i * 2, &v16, sizeof v16);
+            } else {
+                std::memcpy(wide.data() + i * 4, &v, sizeof v);
+            }
+        }
+        block = std::move(wide);
     }
+    indexBytes = bytes;
+}
 
-    sqlite3_stmt* m_statement;
-    CompactRows m_rows;
-    std::vector<Lookup> m_lookups;
+const char* CompactRows::textAt(quint64 place) const
+{
+    return m_texts[size_t(place >> 32)].data() + (place & 0xffffffffu);
+}
+
+quint64 CompactRows::storeText(const char* bytes, quint32 length)
+{
+    const size_t needed = sizeof length + length;
+    if (m_texts.empty() || m_texts.back().capacity() - m_texts.back().size() < needed) {
+        m_texts.emplace_back();
+        m_texts.back().reserve(std::max(kTextBlockBytes, needed));
+    }
+    std::vector<char>& block = m_texts.back();
+    const quint64 place = (quint64(m_texts.size() - 1) << 32) | quint64(block.size());
+    const char* lengthBytes = reinterpret_cast<const char*>(&length);
+    block.insert(block.end(), lengthBytes, lengthBytes + sizeof length);
+    block.insert(block.end(), bytes, bytes + length);
+    return place;
+}
+
+QVariant CompactRows::value(int row, int column) const
+{
+    return distinctValue(column, m_data[size_t(column)].index(size_t(row)));
+}
+
+QVariant CompactRows::distinctValue(int column, quint32 index) const
+{
+    const Column& c = m_data[size_t(column)];
+    const quint64 payload = c.payload[index];
+    switch (c.types[index]) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(payload));
+    case SQLITE_FLOAT: {
+        double d;
+        std::memcpy(&d, &payload, sizeof d);
+        return QVariant(d);
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char* stored = textAt(payload);
+        quint32 length;
+        std::memcpy(&length, stored, sizeof length);
+        if (c.types[index] == SQLITE_TEXT)
+            return QVariant(QString::fromUtf8(stored + sizeof length, qsizetype(length)));
+        return QVariant(QByteArray(stored + sizeof length, qsizetype(length)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+size_t CompactRows::heldBytes() const
+{
+    size_t bytes = 0;
+    for (const Column& c : m_data) {
+        for (const std::vector<quint8>& block : c.blocks)
+            bytes += block.capacity();
+        bytes += c.payload.capacity() * sizeof(quint64) + c.types.capacity();
+    }
+    for (const std::vector<char>& block : m_texts)
+        bytes += block.capacity();
+    return bytes;
+}
+
+struct CompactRowsReader::Lookup
+{
+    bool active = true;
+    std::unordered_multimap<quint64, quint32> byHash;
 };
 
-CompactRows::CompactRows(QStringList names)
-    : m_columns(std::move(names)), m_width(int(m_columns.names().size()))
+CompactRowsReader::CompactRowsReader(Statement& statement) : m_statement(statement)
 {
-    m_distinct.assign(size_t(m_width), std::vector<QVariant>{QVariant()});
+    const int count = statement.columnCount();
+    for (int i = 0; i < count; ++i)
+        m_names << statement.columnName(i);
+    m_lookups.resize(size_t(count));
+}
+
+CompactRowsReader::~CompactRowsReader() = default;
+
+CompactRows CompactRowsReader::emptyRows() const
+{
+    return CompactRows(m_names);
+}
+
+quint32 CompactRowsReader::cellIndex(CompactRows& rows, int c)
+{
+    // One call into the engine per cell; the sqlite3_value readers take no lock.
+    sqlite3_value* cell = sqlite3_column_value(m_statement.handle(), c);
+    const int type = sqlite3_value_type(cell);
+    if (type == SQLITE_NULL)
+        return 0;
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    QByteArrayView bytes;
+    if (!number)
+        bytes = QByteArrayView(static_cast<const char*>(sqlite3_value_blob(cell)), sqlite3_value_bytes(cell));
+    const quint64 key = keyOf(type, cell, bytes);
+    Lookup& lookup = m_lookups[size_t(c)];
+    CompactRows::Column& column = rows.m_data[size_t(c)];
+    if (lookup.active) {
+        const auto [first, last] = lookup.byHash.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            const quint32 index = it->second;
+            if (column.types[index] != type)
+                continue;
+            if (number) {
+                if (column.payload[index] == numberBits(type, cell))
+                    return index;
+                continue;
+            }
+            const char* stored = rows.textAt(column.payload[index]);
+            quint32 length;
+            std::memcpy(&length, stored, sizeof length);
+            if (length == quint32(bytes.size()) &&
+                (length == 0 || std::memcmp(stored + sizeof length, bytes.data(), length) == 0))
+                return index;
+        }
+    }
+    column.payload.push_back(number ? numberBits(type, cell)
+                                    : rows.storeText(bytes.data(), quint32(bytes.size())));
+    column.types.push_back(quint8(type));
+    const auto index = quint32(column.types.size() - 1);
+    if (index > 0xffff && column.indexBytes < 4)
+        column.widenTo(4);
+    else if (index > 0xff && column.indexBytes < 2)
+        column.widenTo(2);
+    if (lookup.active)
+        lookup.byHash.emplace(key, index);
+    return index;
+}
+
+// A column whose values are more than half distinct gains nothing from the lookup.
+void CompactRowsReader::stopLookingUpDistinctColumns(const CompactRows& rows)
+{
+    for (size_t c = 0; c < m_lookups.size(); ++c)
+        if (m_lookups[c].active && rows.m_data[c].types.size() > size_t(rows.m_size) / 2) {
+            m_lookups[c].active = false;
+            m_lookups[c].byHash = {};
+        }
 }
 
 namespace {
@@ -223,14 +350,34 @@ template <typename Derived, typename Derive> TypedRows<Derived> loadRows(Stateme
 
 } // namespace
 
+bool CompactRowsReader::read(CompactRows& rows, int limit,
+                             const std::function<void(const ColumnValues& row)>& onRow)
+{
+    for (int n = 0; !m_atEnd && (limit < 0 || n < limit); ++n) {
+        if (!m_statement.step()) {
+            m_atEnd = true;
+            m_lookups.clear();
+            break;
+        }
+        const auto row = size_t(rows.m_size);
+        for (int c = 0; c < int(rows.m_data.size()); ++c) {
+            const quint32 index = cellIndex(rows, c);
+            rows.m_data[size_t(c)].setIndex(row, index);
+        }
+        ++rows.m_size;
+        if (rows.m_size % 1024 == 0)
+            stopLookingUpDistinctColumns(rows);
+        onRow(CompactRowView(rows, rows.m_size - 1));
+    }
+    return !m_atEnd;
+}
+
 CompactRows ReadCompactRows(Statement& statement, const std::function<void(const ColumnValues& row)>& onRow)
 {
     CompactRowsReader reader(statement);
-    while (statement.step()) {
-        reader.appendCurrentRow();
-        onRow(CompactRowView(reader.rows(), reader.rows().size() - 1));
-    }
-    return reader.take();
+    CompactRows rows = reader.emptyRows();
+    reader.read(rows, -1, onRow);
+    return rows;
 }
 
 ProductFieldSettings ProductFieldSettings::FromApp(const AppContext& app)

@@ -89,26 +89,53 @@ private:
     QHash<QString, int> m_index;
 };
 
-// Query values held compactly: each column keeps its distinct values once and each cell is an
-// index into them (a catalogue repeats flags, units, groups and tax columns on every row).
+// Query values held compactly, column by column: each column keeps its distinct values once
+// (numbers as their bits, texts as UTF-8 in blocks that never move) and each cell is an index
+// into them, one, two or four bytes wide as the column's count of distinct values needs (a
+// catalogue repeats flags, units, groups and tax columns on every row). Cells are kept in blocks
+// of a fixed number of rows, so a growing result never copies what it already holds.
 class CompactRows
 {
 public:
     CompactRows() = default;
     explicit CompactRows(QStringList names);
     const ResultColumns& columns() const { return m_columns; }
-    int size() const { return m_width == 0 ? 0 : int(m_cells.size() / size_t(m_width)); }
-    QVariant value(int row, int column) const
-    {
-        return m_distinct[size_t(column)][m_cells[size_t(row) * size_t(m_width) + size_t(column)]];
-    }
+    int size() const { return m_size; }
+    QVariant value(int row, int column) const;
+    // A column's distinct values (0 is NULL) and the one a cell holds: what is compared once per
+    // value rather than once per row.
+    int distinctCount(int column) const { return int(m_data[size_t(column)].types.size()); }
+    QVariant distinctValue(int column, quint32 index) const;
+    quint32 distinctIndex(int row, int column) const { return m_data[size_t(column)].index(size_t(row)); }
+    // Bytes held by the cells, the distinct values and their texts.
+    size_t heldBytes() const;
 
 private:
     friend class CompactRowsReader;
+    static constexpr size_t kBlockRows = 4096;
+
+    struct Column
+    {
+        // While every cell so far holds the same value there are no blocks, only that value.
+        bool constant = true;
+        quint32 only = 0;
+        int indexBytes = 1;
+        std::vector<std::vector<quint8>> blocks; // kBlockRows cells each, indexBytes per cell
+        std::vector<quint64> payload;            // per distinct value: number bits or text place
+        std::vector<quint8> types;               // per distinct value: the engine's type; 0 is NULL
+
+        quint32 index(size_t row) const;
+        void setIndex(size_t row, quint32 index);
+        void widenTo(int bytes);
+    };
+    // A text's bytes: a 4-byte length, then the bytes.
+    const char* textAt(quint64 place) const;
+    quint64 storeText(const char* bytes, quint32 length);
+
     ResultColumns m_columns;
-    int m_width = 0;
-    std::vector<quint32> m_cells;
-    std::vector<std::vector<QVariant>> m_distinct; // per column; index 0 is NULL
+    int m_size = 0;
+    std::vector<Column> m_data;
+    std::vector<std::vector<char>> m_texts; // blocks of texts, never moved once written
 };
 
 // Query rows with their derived fields computed once as they were read; a grid model shows
@@ -145,6 +172,37 @@ private:
 using ProductRows = TypedRows<ProductDerived>;
 using PromotionItemRows = TypedRows<PromotionItemDerived>;
 using OpenTitleRows = TypedRows<OpenTitleDerived>;
+
+// Reads the rows of a statement into compact rows, all at once or a batch at a time. Each column
+// looks its values up among the values seen so far; a column whose values are mostly distinct
+// (codes, descriptions) stops looking up.
+class CompactRowsReader
+{
+public:
+    // The statement is bound and ready to step; it must outlive the reader.
+    explicit CompactRowsReader(Statement& statement);
+    ~CompactRowsReader();
+    CompactRowsReader(const CompactRowsReader&) = delete;
+    CompactRowsReader& operator=(const CompactRowsReader&) = delete;
+
+    // Empty rows with the statement's columns, for read() to fill.
+    CompactRows emptyRows() const;
+    // Reads up to `limit` more rows into `rows` (a negative limit: every row left); onRow sees
+    // each as it is read. False once the statement has no more rows. `rows` is the same object
+    // on every call.
+    bool read(CompactRows& rows, int limit, const std::function<void(const ColumnValues& row)>& onRow);
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    struct Lookup;
+    quint32 cellIndex(CompactRows& rows, int c);
+    void stopLookingUpDistinctColumns(const CompactRows& rows);
+
+    Statement& m_statement;
+    QStringList m_names;
+    std::vector<Lookup> m_lookups;
+    bool m_atEnd = false;
+};
 
 // Reads every row of a statement into compact rows; onRow sees each row as it is read (to derive
 // the fields of a TypedRows).

@@ -152,6 +152,20 @@ QString numberField(const QVariant& value)
     return value.isNull() ? QString() : shortest(value.toDouble());
 }
 
+// The current row of a statement being stepped; a column the query lacks reads as NULL.
+class StatementRow : public ColumnValues
+{
+public:
+    explicit StatementRow(const store::Statement& statement) : m_statement(statement) {}
+    QVariant value(const QString& column) const override
+    {
+        return m_statement.hasColumn(column) ? m_statement.value(column) : QVariant();
+    }
+
+private:
+    const store::Statement& m_statement;
+};
+
 int runProducts(const QStringList& args)
 {
     const repcli::Options options(args);
@@ -188,18 +202,19 @@ int runProducts(const QStringList& args)
     try {
         store::Database db = store::Database::open(file, store::Database::OpenMode::ReadOnly);
         const store::ProductFieldSettings settings = store::ReadProductFieldSettings(db);
-        const store::ProductRows rows = store::LoadProducts(db, query, params, settings);
+        // Each row is written as it is read: the whole catalogue is never held.
+        store::Statement statement = db.prepare(query.text());
+        store::BindProductParams(statement, params);
+        const StatementRow row(statement);
         QTextStream& out = repcli::out();
         out << "CODIGO\tDESCRICAO\tPRECO\tPRECO_NEGOCIADO\tLiquido\tLiquidoPromocao\tPercPreco\tInfEstoque\n";
-        for (int i = 0; i < rows.size(); ++i) {
-            out << oneLine(rows.value(i, "CODIGO").toString()) << '\t'
-                << oneLine(rows.value(i, "DESCRICAO").toString()) << '\t'
-                << numberField(rows.value(i, "PRECO")) << '\t'
-                << numberField(rows.value(i, "PRECO_NEGOCIADO")) << '\t'
-                << numberField(rows.value(i, "Liquido")) << '\t'
-                << numberField(rows.value(i, "LiquidoPromocao")) << '\t'
-                << numberField(rows.value(i, "PercPreco")) << '\t' << rows.value(i, "InfEstoque").toString()
-                << '\n';
+        while (statement.step()) {
+            const store::ProductDerived derived = store::DeriveProductFields(row, settings);
+            out << oneLine(row.text("CODIGO")) << '\t' << oneLine(row.text("DESCRICAO")) << '\t'
+                << numberField(row.value("PRECO")) << '\t' << numberField(row.value("PRECO_NEGOCIADO"))
+                << '\t' << shortest(derived.Liquido) << '\t' << shortest(derived.LiquidoPromocao) << '\t'
+                << (derived.PercPreco ? shortest(*derived.PercPreco) : QString()) << '\t'
+                << derived.InfEstoque << '\n';
         }
         out.flush();
     } catch (const store::DbError& e) {

@@ -519,7 +519,10 @@ bool TfrmConsultaProdutos::btPesquisarClick()
             request.customer = m_customer->code.toLongLong();
             request.numeroTabela = m_numeroTabela;
         }
-        SearchOutcome outcome = RunProductSearch(m_db, request, m_pricing);
+        // The result held so far goes before the new one is read.
+        m_result.clear();
+        m_similar.clear();
+        SearchStart outcome = StartProductSearch(m_db, request, m_pricing);
         if (!outcome.ok()) {
             busy.pause();
             QLineEdit* date = outcome.invalidDate == InvalidDate::Inicio ? meDataInicio : meDataFim;
@@ -535,12 +538,13 @@ bool TfrmConsultaProdutos::btPesquisarClick()
             if (!outcome.dataFim.isEmpty())
                 meDataFim->setText(outcome.dataFim);
         }
-        if (outcome.rows.size() == 0) {
+        if (outcome.total == 0) {
+            outcome.cursor.reset();
             busy.pause();
             ShowMessage(MessageKind::Information, "Nenhum produto encontrado.", DialogButton::Ok, this);
         } else {
             m_result.setSemSt(ckSemST->isChecked());
-            m_result.setRows(std::move(outcome.rows));
+            m_result.startSearch(std::move(outcome.cursor), outcome.total);
             showCount();
             dbgProdutos->setFocus();
             if (m_result.count() > 0)
@@ -565,7 +569,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
 
 void TfrmConsultaProdutos::showCount()
 {
-    lbQuantidade->setText(QString::number(m_result.count()) + " produtos encontrados.");
+    lbQuantidade->setText(QString::number(m_result.total()) + " produtos encontrados.");
     lbQuantidade->setVisible(!m_result.isEmpty());
 }
 
@@ -850,8 +854,9 @@ void TfrmConsultaProdutos::btAdicionarPedidoClick()
     onAdicionarPedido(handed->text("CODIGO").trimmed(), edCodCliente->text().trimmed());
 }
 
-QList<PriceListRow> TfrmConsultaProdutos::listRows() const
+QList<PriceListRow> TfrmConsultaProdutos::listRows()
 {
+    m_result.fetchAll();
     // The rows as the grid shows them: its order and the "Sem ST" view.
     return PriceListRows(
         m_result.count(), [this](int row, const QString& column) { return m_result.text(row, column); },

@@ -150,8 +150,8 @@ private:
     void btListaDescricaoClick();
     void btListaFotosClick();
     void btEnviarEmailClick();
-    // The result rows as the grid shows them, for the lists.
-    QList<PriceListRow> listRows() const;
+    // The result rows as the grid shows them, for the lists (every row read first).
+    QList<PriceListRow> listRows();
     void showList(ProductListKind kind, const QString& title, bool showPrice);
     // "Listagem de Produtos": the photo list's layout and title; nothing when cancelled.
     std::optional<TTipoLista> chooseListType();
