@@ -70,16 +70,6 @@ SevenDiscounts WithinMaxima(const SevenDiscounts& d, const ColumnValues& product
     return WithinMaximum(d, product) ? d : MaximumDiscounts(product);
 }
 
-void SetParam(store::Params& params, const QString& name, const QVariant& value)
-{
-    for (auto& p : params)
-        if (p.first == name) {
-            p.second = value;
-            return;
-        }
-    params.append({name, value});
-}
-
 // Every product of the order's lines for the order's customer, by code (the first row of a code).
 struct OrderProducts
 {
@@ -108,29 +98,101 @@ OrderProducts LoadOrderProducts(store::Database& db, qint64 orderId, const Custo
     return products;
 }
 
+// Writes the repriced lines of a run with one prepared UPDATE bound by position. The values of
+// every line come from LineColumnValues, always the same names in the same order; the first line
+// fixes the statement and the slots of the values the repricing replaces.
 class LineUpdate
 {
 public:
     explicit LineUpdate(store::Database& db) : m_db(db) {}
 
-    void run(qint64 lineId, const store::Params& values)
+    // The line's values with the promotional price and the discounts as the repricing stores them.
+    void run(qint64 lineId, store::Params values, double promotion, const LineDiscounts& discounts)
     {
-        if (!m_statement.handle()) {
-            QStringList sets;
-            for (const auto& v : values)
-                sets << v.first.mid(1) + QStringLiteral(" = ") + v.first;
-            m_statement =
-                m_db.prepare(QStringLiteral("UPDATE TB_ITENS_PEDIDO SET %1 WHERE IDITENSPEDIDO = :LINHA")
-                                 .arg(sets.join(QStringLiteral(", "))));
+        if (!m_statement)
+            prepare(values);
+        else if (values.size() != m_names.size())
+            throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
+        values[m_promotionSlot].second = promotion;
+        for (size_t d = 0; d < 7; ++d) {
+            values[m_nfSlots[d]].second = discounts.nf[d];
+            values[m_osSlots[d]].second = discounts.os[d];
         }
-        m_statement.bindAll(values);
-        m_statement.bind(QStringLiteral(":LINHA"), lineId);
-        m_statement.execute();
+        for (int i = 0; i < values.size(); ++i) {
+            if (values[i].first != m_names[i])
+                throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
+            BindAt(**m_statement, i + 1, values[i]);
+        }
+        (*m_statement)->bindInteger(int(values.size()) + 1, lineId);
+        (*m_statement)->execute();
     }
 
 private:
+    // Each name once, so the n-th value is the n-th parameter and the line id the last one.
+    static int SlotOf(store::Params& values, const QString& name)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            if (values[i].first == name)
+                return i;
+        values.append({name, QVariant()});
+        return int(values.size()) - 1;
+    }
+
+    void prepare(store::Params& values)
+    {
+        m_promotionSlot = SlotOf(values, QStringLiteral(":PROMOCAOPEDIDO"));
+        for (int d = 0; d < 7; ++d) {
+            m_nfSlots[size_t(d)] = SlotOf(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 1));
+            m_osSlots[size_t(d)] = SlotOf(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 11));
+        }
+        QStringList sets;
+        for (const auto& v : values) {
+            m_names << v.first;
+            sets << v.first.mid(1) + QStringLiteral(" = ") + v.first;
+        }
+        // Kept prepared by the database: every order of a run writes its lines with it.
+        m_statement.emplace(
+            m_db.cached(QStringLiteral("UPDATE TB_ITENS_PEDIDO SET %1 WHERE IDITENSPEDIDO = :LINHA")
+                            .arg(sets.join(QStringLiteral(", ")))));
+        if ((*m_statement)->parameterCount() != m_names.size() + 1)
+            throw store::DbError(QStringLiteral("parâmetros inesperados no recálculo dos itens"), 0);
+    }
+
+    // The n-th name of the statement is its n-th parameter. Numbers and texts are bound as
+    // Statement::bind binds them by name (an empty text is NULL); any other type goes by name.
+    static void BindAt(store::Statement& statement, int index, const std::pair<QString, QVariant>& param)
+    {
+        const QVariant& value = param.second;
+        if (!value.isValid() || value.isNull()) {
+            statement.bindNull(index);
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Double:
+            statement.bindReal(index, value.toDouble());
+            return;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            statement.bindInteger(index, value.toLongLong());
+            return;
+        case QMetaType::QString:
+            if (value.toString().isEmpty())
+                statement.bindNull(index);
+            else
+                statement.bind(param.first, value);
+            return;
+        default:
+            statement.bind(param.first, value);
+        }
+    }
+
     store::Database& m_db;
-    store::Statement m_statement;
+    std::optional<store::Database::Cached> m_statement;
+    QStringList m_names;
+    int m_promotionSlot = -1;
+    std::array<int, 7> m_nfSlots{};
+    std::array<int, 7> m_osSlots{};
 };
 
 void DeleteLine(store::Database& db, qint64 orderId, qint64 lineId, const QString& code)
@@ -201,16 +263,11 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
             discounts.nf = WithinMaxima(discounts.nf, product);
             discounts.os = WithinMaxima(discounts.os, product);
             const PricedLine priced = PriceLine(product, ctx, quantity, discounts);
-            store::Params values = LineColumnValues(priced, product, quantity);
-            // The promotional price is recorded even where the order does not apply it, and the
-            // default discounts are stored as given, also on promotional lines.
-            SetParam(values, QStringLiteral(":PROMOCAOPEDIDO"), priced.productPromotion);
-            for (int d = 0; d < 7; ++d) {
-                SetParam(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 1), discounts.nf[size_t(d)]);
-                SetParam(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 11), discounts.os[size_t(d)]);
-            }
             if (priced.unitNF > 0) {
-                update.run(lineId, values);
+                // The promotional price is recorded even where the order does not apply it, and
+                // the default discounts are stored as given, also on promotional lines.
+                update.run(lineId, LineColumnValues(priced, product, quantity), priced.productPromotion,
+                           discounts);
                 ++result.repriced;
             } else {
                 DeleteLine(db, orderId, lineId, code);

@@ -1,6 +1,7 @@
 #include "orders/OrderRepricing.h"
 
 #include "OrderFixture.h"
+#include "orders/OpenOrderRepricer.h"
 #include "orders/OrderLines.h"
 #include "orders/OrderStore.h"
 #include "orders/RepricingFailures.h"
@@ -109,6 +110,60 @@ TEST_F(OrderRepricing, NewPricesAndNegotiatedPricesReachTheLinesAndTheTotals)
     EXPECT_NEAR(r.totals.ipi, 93.31, 1e-9);
     EXPECT_EQ(header(order.id, "ATUALIZACAO").toString(), "13/12/2026 06:00:00.000");
     EXPECT_FALSE(RepricingFailure(f.db, order.id));
+}
+
+// With the catalogue unchanged, a run over several orders writes back every column of every line
+// exactly as the order entry stored it: the repricing's own UPDATE, prepared once and bound by
+// position, must put each value in its column (numbers, NULL product fields, discounts, the
+// promotional price) for every order of the run, not only the first. (A promotional product is
+// left out: the repricing records its promotional price where the entry stores 0.)
+TEST_F(OrderRepricing, AnUnchangedCatalogueLeavesEveryLineColumnAsTheEntryStoredIt)
+{
+    struct Line
+    {
+        const char* code;
+        double quantity;
+        SevenDiscounts discounts;
+    };
+    const struct
+    {
+        const char* customer;
+        QList<Line> lines;
+    } orders[] = {
+        {"12", {{"D100", 2, {10, 5}}, {"A100", 12, {10, 4}}, {"B100", 3, {}}}},
+        {"12", {{"B100", 5, {}}, {"D100", 1, {0, 5}}, {"A100", 4, {0, -2}}}},
+    };
+    QList<qint64> ids;
+    for (const auto& o : orders) {
+        Order order = OrderFixture::newOrder(o.customer);
+        for (const Line& l : o.lines)
+            addLine(order, l.code, l.quantity, l.discounts);
+        ids << order.id;
+    }
+    const auto lineColumns = [&](qint64 id) {
+        QStringList text;
+        const store::Rows rows = f.db.select(
+            "SELECT * FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO", {{":ID", id}});
+        for (const QVariantList& row : rows.rows)
+            for (int c = 0; c < row.size(); ++c)
+                text << rows.columns[c] + '=' + (row[c].isNull() ? QString("NULL") : row[c].toString());
+        return text;
+    };
+    QList<QStringList> before;
+    for (qint64 id : ids) {
+        before << lineColumns(id);
+        ASSERT_FALSE(before.last().isEmpty());
+    }
+
+    OpenOrderRepricer repricer;
+    EXPECT_TRUE(repricer.repriceOrders(f.db, ids, "13/12/2026 06:00:00.000", {}).isEmpty());
+
+    for (int i = 0; i < ids.size(); ++i) {
+        const QStringList after = lineColumns(ids[i]);
+        ASSERT_EQ(after.size(), before[i].size()) << "order " << i;
+        for (int c = 0; c < after.size(); ++c)
+            EXPECT_EQ(after[c].toStdString(), before[i][c].toStdString()) << "order " << i;
+    }
 }
 
 TEST_F(OrderRepricing, PromotionalLinesAndTheApplyPromotionMode)
