@@ -66,9 +66,9 @@ protected:
     // The same for every row a complete search reads, in its order.
     QStringList wholeResult(const ProductFilter& filter)
     {
-        ProductResultModel model;
-        model.setRows(search(filter, true).rows);
-        return shownRows(model);
+        ProductResultModel whole;
+        whole.setRows(search(filter, true).rows);
+        return shownRows(whole);
     }
 
     ProductResultModel model;
