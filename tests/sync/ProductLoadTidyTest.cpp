@@ -181,6 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"C1", "DISCO", 1, 30, "GOL"},
                                 {"C2", "TAMBOR", 0, 31, ""},
                                 {"C1", "DISCO VENTILADO", 2, 32, "GOL"}}}),
-    [](const ::testing::TestParamInfo<TidyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TidyCase>& tidyCase) { return std::string(tidyCase.param.name); });
 
 } // namespace

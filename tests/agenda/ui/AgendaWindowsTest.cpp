@@ -214,9 +214,9 @@ TEST_F(AgendaWindows, AnAppointmentIsAddedThenClosedThenRefusedForEditing)
         QTest::keyClicks(memo, "Visitar 12");
         counter = child<QLabel>(window, "lbRestMensagem")->text();
         ASSERT_TRUE(child<QPushButton>(window, "btGravar")->isEnabled());
-        QSignalSpy saved(window, &TfrmNovoAgendamento::saveFinished);
+        QSignalSpy finished(window, &TfrmNovoAgendamento::saveFinished);
         child<QPushButton>(window, "btGravar")->click();
-        stored = saved.wait(20000) && window->IsSuccess();
+        stored = finished.wait(20000) && window->IsSuccess();
     });
     QSignalSpy searched(&list, &TfrmConsultaAgendamento::searchFinished);
     child<QPushButton>(&list, "btAdicionar")->click();
@@ -250,9 +250,9 @@ TEST_F(AgendaWindows, AnAppointmentIsAddedThenClosedThenRefusedForEditing)
         auto* memo = child<QPlainTextEdit>(window, "mmRetorno");
         memo->setFocus();
         QTest::keyClicks(memo, "Pedido fechado");
-        QSignalSpy saved(window, &TfrmNovoAgendamento::saveFinished);
+        QSignalSpy finished(window, &TfrmNovoAgendamento::saveFinished);
         child<QPushButton>(window, "btGravar")->click();
-        stored = saved.wait(20000) && window->IsSuccess();
+        stored = finished.wait(20000) && window->IsSuccess();
     });
     searched.clear();
     child<QPushButton>(&list, "btEditar")->click();
@@ -296,9 +296,9 @@ TEST_F(AgendaWindows, AFailedSaveKeepsTheWindowAndTheNextSaveSaysOnlyItsOwnOutco
     testsupport::type(&window, "meData", "20032027");
     child<QPlainTextEdit>(&window, "mmMensagem")->setPlainText("Visita");
 
-    QSignalSpy saved(&window, &TfrmNovoAgendamento::saveFinished);
+    QSignalSpy finished(&window, &TfrmNovoAgendamento::saveFinished);
     window.btGravarClick();
-    ASSERT_TRUE(saved.wait(20000));
+    ASSERT_TRUE(finished.wait(20000));
     EXPECT_FALSE(window.IsSuccess());
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(messages.texts().size(), 2);
@@ -311,7 +311,7 @@ TEST_F(AgendaWindows, AFailedSaveKeepsTheWindowAndTheNextSaveSaysOnlyItsOwnOutco
     testsupport::type(&window, "edCodCliente", QString::number(customer));
     child<QPlainTextEdit>(&window, "mmMensagem")->setFocus(); // leaving the code looks it up
     window.btGravarClick();
-    ASSERT_TRUE(saved.wait(20000));
+    ASSERT_TRUE(finished.wait(20000));
     EXPECT_TRUE(window.IsSuccess()) << window.MensagemErro().toStdString();
     EXPECT_TRUE(window.MensagemErro().isEmpty());
     EXPECT_EQ(messages.texts(), (QStringList{QString::fromUtf8("Confirma a inclusão do Agendamento?"),

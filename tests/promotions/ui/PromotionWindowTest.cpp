@@ -409,10 +409,10 @@ TEST_F(PromotionWindow, SideBarAndOpeningOnAPromotion)
     EXPECT_TRUE(window->isVisible());
     auto* grid = child<QTableView>(window, "dbgPromocao");
     const auto listed = [grid] {
-        QStringList names;
+        QStringList shown;
         for (int r = 0; r < grid->model()->rowCount(); ++r)
-            names << grid->model()->index(r, 0).data().toString();
-        return names;
+            shown << grid->model()->index(r, 0).data().toString();
+        return shown;
     };
     EXPECT_EQ(listed(), (QStringList{"A TERCEIRA", "C SEGUNDA", "B PRIMEIRA"}));
     EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(),
