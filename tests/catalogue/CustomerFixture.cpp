@@ -83,7 +83,8 @@ CustomerFixture::CustomerFixture(const QDate& day) : today(day)
     const QString insertSale =
         "INSERT INTO TB_VENDAS (CLIENTE, VALOR, MES, MESNOME, VENDEDOR, PEDIDO, DATA_VENDA, "
         "DATA_BUSCA) VALUES (:C, :V, :M, :MN, '00012-JOAO', '1', :D, :DB)";
-    const auto sale = [&](const char* customerName, double value, const QDate& saleDay, const char* monthName) {
+    const auto sale = [&](const char* customerName, double value, const QDate& saleDay,
+                          const char* monthName) {
         db.run(insertSale, {{":C", customerName},
                             {":V", value},
                             {":M", saleDay.toString("MM")},

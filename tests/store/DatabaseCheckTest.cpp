@@ -96,48 +96,47 @@ TEST_P(BrokenFileTest, IsReportedAsDamagedAndLeftUntouched)
     EXPECT_EQ(FileDigest(path), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
-                         ::testing::Values(BrokenFile{"ZeroLength",
-                                                      [](const QString& path) {
-                                                          QFile f(path);
-                                                          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                                                      },
-                                                      "está vazio (0 bytes)"},
-                                           BrokenFile{"ShorterThanTheHeader",
-                                                      [](const QString& path) {
-                                                          CreateFilledDatabase(path, 10);
-                                                          Truncate(path, 60);
-                                                      },
-                                                      "não é uma base de dados válida"},
-                                           BrokenFile{"NotADatabase",
-                                                      [](const QString& path) {
-                                                          QFile f(path);
-                                                          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                                                          f.write(QByteArray(8192, 'x'));
-                                                      },
-                                                      "não é uma base de dados válida"},
-                                           BrokenFile{"TruncatedToHalf",
-                                                      [](const QString& path) {
-                                                          CreateFilledDatabase(path);
-                                                          Truncate(path,
-                                                                   QFileInfo(path).size() / 2 / 4096 * 4096);
-                                                      },
-                                                      "DADOS.FRM"},
-                                           BrokenFile{"CutInsideAPage",
-                                                      [](const QString& path) {
-                                                          CreateFilledDatabase(path);
-                                                          Truncate(path, QFileInfo(path).size() - 1000);
-                                                      },
-                                                      "está truncado"},
-                                           BrokenFile{"PagesOverwrittenInTheMiddle",
-                                                      [](const QString& path) {
-                                                          CreateFilledDatabase(path);
-                                                          Overwrite(path,
-                                                                    QFileInfo(path).size() / 2 / 4096 * 4096,
-                                                                    QByteArray(3 * 4096, '\xff'));
-                                                      },
-                                                      "a verificação de integridade encontrou: "}),
-                         [](const ::testing::TestParamInfo<BrokenFile>& tested) { return tested.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenFileTest,
+    ::testing::Values(BrokenFile{"ZeroLength",
+                                 [](const QString& path) {
+                                     QFile f(path);
+                                     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                 },
+                                 "está vazio (0 bytes)"},
+                      BrokenFile{"ShorterThanTheHeader",
+                                 [](const QString& path) {
+                                     CreateFilledDatabase(path, 10);
+                                     Truncate(path, 60);
+                                 },
+                                 "não é uma base de dados válida"},
+                      BrokenFile{"NotADatabase",
+                                 [](const QString& path) {
+                                     QFile f(path);
+                                     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                     f.write(QByteArray(8192, 'x'));
+                                 },
+                                 "não é uma base de dados válida"},
+                      BrokenFile{"TruncatedToHalf",
+                                 [](const QString& path) {
+                                     CreateFilledDatabase(path);
+                                     Truncate(path, QFileInfo(path).size() / 2 / 4096 * 4096);
+                                 },
+                                 "DADOS.FRM"},
+                      BrokenFile{"CutInsideAPage",
+                                 [](const QString& path) {
+                                     CreateFilledDatabase(path);
+                                     Truncate(path, QFileInfo(path).size() - 1000);
+                                 },
+                                 "está truncado"},
+                      BrokenFile{"PagesOverwrittenInTheMiddle",
+                                 [](const QString& path) {
+                                     CreateFilledDatabase(path);
+                                     Overwrite(path, QFileInfo(path).size() / 2 / 4096 * 4096,
+                                               QByteArray(3 * 4096, '\xff'));
+                                 },
+                                 "a verificação de integridade encontrou: "}),
+    [](const ::testing::TestParamInfo<BrokenFile>& tested) { return tested.param.name; });
 
 TEST(DatabaseCheck, SoundFileHasNoDamageAndItsHeaderIsRead)
 {
