@@ -1,4 +1,4 @@
-#include "queries/ui/ServerQueryWindow.h"
+#include "common/ui/ServerQueryWindow.h"
 
 #include "common/Platform.h"
 #include "common/ui/EditFields.h"
@@ -64,6 +64,11 @@ void ServerQueryWindow::layOut(QWidget* parameters, QWidget* body)
     layout->addWidget(parameters);
     layout->addWidget(body ? body : m_grid, 1);
     layout->addLayout(foot);
+    installKeys();
+}
+
+void ServerQueryWindow::installKeys()
+{
     InstallEnterMovesFocus(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
