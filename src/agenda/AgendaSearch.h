@@ -1,7 +1,7 @@
 #pragma once
 
 #include "queries/OrderHistory.h"
-#include "queries/ServerQuery.h"
+#include "server/ServerQuery.h"
 
 #include <QDateTime>
 #include <QString>

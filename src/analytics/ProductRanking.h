@@ -9,9 +9,9 @@
 //   const auto rows = analytics::ReadProductRanking(client.VendasProdutosJSON(parameters));
 //   analytics::ProductTotalsText(rows, criteria.type);   // "120 Produtos - 3.415 peças"
 
-#include "queries/ServerQuery.h"
 #include "reports/ReportDocument.h"
 #include "reports/StandardFrame.h"
+#include "server/ServerQuery.h"
 #include "store/Database.h"
 
 #include <QJsonObject>

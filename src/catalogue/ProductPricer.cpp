@@ -12,23 +12,6 @@ namespace catalogue {
 
 namespace {
 
-// The row as read, with the net price the tax calculation starts from.
-class RowWithNet : public ColumnValues
-{
-public:
-    RowWithNet(const ColumnValues& row, double liquido) : m_row(row), m_liquido(liquido) {}
-    QVariant value(const QString& column) const override
-    {
-        if (column == QLatin1String("Liquido"))
-            return m_liquido;
-        return m_row.value(column);
-    }
-
-private:
-    const ColumnValues& m_row;
-    double m_liquido;
-};
-
 const std::array<QString, 7>& discountColumns(bool maximum)
 {
     static const std::array<QString, 7> normal = {"DESCONTO01", "DESCONTO02", "DESCONTO03", "DESCONTO04",
@@ -132,7 +115,7 @@ SearchRowFields PriceSearchRow(const ColumnValues& row, const SearchPricing& p)
     st.companyRegime = p.CompanyRegime;
     st.companyState = p.CompanyState;
     st.customerState = p.UF;
-    f.ValorST = CalculateST(RowWithNet(row, f.Liquido), st);
+    f.ValorST = CalculateST(RowWithLiquido(row, f.Liquido), st);
     f.LiquidoST = f.Liquido + f.ValorST;
     if (p.CalculaIPICliente)
         f.LiquidoST += f.Liquido * row.number(QStringLiteral("IPI")) / 100;

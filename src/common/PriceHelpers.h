@@ -34,6 +34,22 @@ private:
     QVariantHash m_values;
 };
 
+// Another row read through with its net price Liquido replaced: the price CalculateST starts from.
+// It holds the row by reference, so it lives no longer than the row.
+class RowWithLiquido : public ColumnValues
+{
+public:
+    RowWithLiquido(const ColumnValues& row, double liquido) : m_row(row), m_liquido(liquido) {}
+    QVariant value(const QString& column) const override
+    {
+        return column == QLatin1String("Liquido") ? QVariant(m_liquido) : m_row.value(column);
+    }
+
+private:
+    const ColumnValues& m_row;
+    double m_liquido;
+};
+
 // Everything CalculateST needs besides the row.
 struct StArguments
 {

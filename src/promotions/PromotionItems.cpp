@@ -19,21 +19,6 @@ namespace promotions {
 
 namespace {
 
-// A query row with the net price the window computed, for CalculateST.
-class RowWithLiquido : public ColumnValues
-{
-public:
-    RowWithLiquido(const ColumnValues& row, double liquido) : m_row(row), m_liquido(liquido) {}
-    QVariant value(const QString& column) const override
-    {
-        return column == QLatin1String("Liquido") ? QVariant(m_liquido) : m_row.value(column);
-    }
-
-private:
-    const ColumnValues& m_row;
-    double m_liquido;
-};
-
 bool IsNumber(const QVariant& value)
 {
     const auto type = value.typeId();

@@ -154,6 +154,19 @@ TEST(CalculateST, InStateDistribution)
     }
 }
 
+TEST(CalculateST, StartsFromTheNetPriceSetOverTheRow)
+{
+    // The row as read carries another net price; the wrapper's is the one the tax starts from,
+    // every other column reads through.
+    HashColumnValues row(protocolRow());
+    row.set("Liquido", 1000.0);
+    const RowWithLiquido net(row, 100);
+    EXPECT_EQ(net.value("Liquido").toDouble(), 100.0);
+    EXPECT_EQ(net.value("IVA_ATACADO"), row.value("IVA_ATACADO"));
+    EXPECT_FALSE(net.value("NO_SUCH_COLUMN").isValid());
+    EXPECT_NEAR(CalculateST(net, standardArgs()), 13.14, 1e-9);
+}
+
 TEST(RoundToPackage, Table)
 {
     struct Case

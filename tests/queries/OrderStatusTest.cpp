@@ -2,9 +2,9 @@
 
 #include "common/AppContext.h"
 #include "common/TCriptografa.h"
-#include "queries/ServerQuery.h"
 #include "server/DataSetContainer.h"
 #include "server/ServerError.h"
+#include "server/ServerQuery.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
 #include "support/FreshDatabase.h"

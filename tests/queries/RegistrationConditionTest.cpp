@@ -1,5 +1,5 @@
 #include "queries/RegistrationLookup.h"
-#include "queries/ServerQuery.h"
+#include "server/ServerQuery.h"
 
 #include <gtest/gtest.h>
 

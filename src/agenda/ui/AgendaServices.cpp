@@ -1,7 +1,7 @@
 #include "agenda/ui/AgendaServices.h"
 
 #include "common/ui/MessageBox.h"
-#include "queries/ServerQuery.h"
+#include "server/ServerQuery.h"
 
 void ShowServerEnd(QWidget* parent, const ServerQueryResult& result, const QString& failed,
                    const QString& received, const std::function<void(QWidget* parent)>& openUpdate)

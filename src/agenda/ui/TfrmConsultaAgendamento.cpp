@@ -5,6 +5,7 @@
 #include "common/BackgroundTask.h"
 #include "common/LocalWait.h"
 #include "common/Platform.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/Forms.h"
@@ -215,12 +216,7 @@ TfrmConsultaAgendamento::TfrmConsultaAgendamento(store::Database& db, TClientMod
         updateButtons();
     });
 
-    m_busy = new QProgressBar(this);
-    m_busy->setObjectName("aniBusca");
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setMaximumHeight(14);
-    m_busy->setVisible(false);
+    m_busy = NewBusyBar(this, QStringLiteral("aniBusca"));
 
     auto* foot = new QHBoxLayout;
     foot->addWidget(m_busy, 1);

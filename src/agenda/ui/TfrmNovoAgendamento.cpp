@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/BackgroundTask.h"
 #include "common/Platform.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/Forms.h"
@@ -109,12 +110,7 @@ TfrmNovoAgendamento::TfrmNovoAgendamento(store::Database& db, TClientModule& ser
     connect(m_data, &QLineEdit::textChanged, this, &TfrmNovoAgendamento::updateSaveButton);
     connect(m_cliente->nameBox(), &QLineEdit::textChanged, this, &TfrmNovoAgendamento::updateSaveButton);
 
-    m_busy = new QProgressBar(this);
-    m_busy->setObjectName("aniGravacao");
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setMaximumHeight(14);
-    m_busy->setVisible(false);
+    m_busy = NewBusyBar(this, QStringLiteral("aniGravacao"));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);

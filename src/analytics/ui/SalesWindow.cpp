@@ -134,6 +134,14 @@ std::optional<analytics::CheckedPeriod> SalesWindow::checkPeriod()
     return std::nullopt;
 }
 
+void SalesWindow::tellNoneFound(QWidget* focus)
+{
+    clearResult();
+    focus->setFocus();
+    ShowMessage(MessageKind::Information, QStringLiteral("Nenhum pedido encontrado."), DialogButton::Ok,
+                this);
+}
+
 void SalesWindow::showError(const QString& action, const store::DbError& error)
 {
     ShowMessage(MessageKind::Error, action + error.message(), DialogButton::Ok, this);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "analytics/SalesRanking.h"
+#include "common/ui/RowTableModel.h"
 
+#include <QLabel>
+#include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLineEdit;
@@ -49,6 +53,11 @@ protected:
     std::optional<analytics::CheckedPeriod> checkPeriod();
     // Shows an engine error of a query.
     void showError(const QString& action, const store::DbError& error);
+    // Shows the rows a ranking found, their totals below the grid, the first row current and the
+    // grid focused. None empties the window, focuses `emptyFocus` and tells so.
+    template <typename Row>
+    void showRanking(RowTableModel<Row>& model, QTableView* grid, QLabel* total, std::vector<Row> rows,
+                     QString (*totals)(const std::vector<Row>&), QWidget* emptyFocus);
     // Installs Enter-moves-on and Esc-closes; the window's tab order must be set.
     void finishSetUp();
     reports::FrameOptions reportFrame() const;
@@ -64,8 +73,25 @@ protected:
     QPushButton* btDataF = nullptr;
 
 private:
+    void tellNoneFound(QWidget* focus);
+
     analytics::SalesPeriod m_period;
     QGroupBox* m_box = nullptr;
     QWidget* m_periodRow = nullptr;
     DatePicker m_datePicker;
 };
+
+template <typename Row>
+void SalesWindow::showRanking(RowTableModel<Row>& model, QTableView* grid, QLabel* total,
+                              std::vector<Row> rows, QString (*totals)(const std::vector<Row>&),
+                              QWidget* emptyFocus)
+{
+    if (rows.empty()) {
+        tellNoneFound(emptyFocus);
+        return;
+    }
+    total->setText(totals(rows));
+    model.setRows(std::move(rows));
+    grid->setCurrentIndex(model.index(0, 0));
+    grid->setFocus();
+}

@@ -175,25 +175,14 @@ void TfrmRankingClientes::btPesquisarClick()
         showError(QStringLiteral("Erro na pesquisa dos clientes: "), error);
         return;
     }
-    if (rows.empty()) {
-        clearResult();
-        cbVendedor->setFocus();
-        ShowMessage(MessageKind::Information, QStringLiteral("Nenhum pedido encontrado."), DialogButton::Ok,
-                    this);
-        return;
-    }
-    lbTotal->setText(analytics::CustomerTotalsText(rows));
-    m_model->setRows(std::move(rows));
-    dbgRankingClientes->setCurrentIndex(m_model->index(0, 0));
-    dbgRankingClientes->setFocus();
+    showRanking(*m_model, dbgRankingClientes, lbTotal, std::move(rows), analytics::CustomerTotalsText,
+                cbVendedor);
 }
 
 void TfrmRankingClientes::btListagemClick()
 {
     const QModelIndex kept = dbgRankingClientes->currentIndex();
-    std::vector<CustomerRankingRow> rows;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        rows.push_back(m_model->row(i));
+    const std::vector<CustomerRankingRow>& rows = m_model->rows();
     const QString title =
         analytics::CustomerRankingTitle(cbVendedor->currentText(), meDataI->text(), meDataF->text());
     m_viewReport(analytics::CustomerRankingReport(rows, title, reportFrame()), this);

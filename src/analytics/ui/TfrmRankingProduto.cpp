@@ -2,8 +2,6 @@
 
 #include "analytics/ui/RankingGrid.h"
 #include "common/AppContext.h"
-#include "common/BackgroundTask.h"
-#include "common/Platform.h"
 #include "common/ui/CustomerField.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
@@ -12,12 +10,10 @@
 #include "reports/ui/ReportPreview.h"
 #include "store/RecordLookups.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -60,7 +56,7 @@ QVariant ProductRankingModel::headerData(int section, Qt::Orientation orientatio
 }
 
 TfrmRankingProduto::TfrmRankingProduto(store::Database& db, TClientModule& server, QWidget* parent)
-    : QWidget(parent), m_db(db), m_server(server)
+    : ServerQueryWindow(db, server, parent)
 {
     setObjectName("TfrmRankingProduto");
     setWindowTitle(QStringLiteral("Ranking Produtos"));
@@ -75,9 +71,10 @@ TfrmRankingProduto::TfrmRankingProduto(store::Database& db, TClientModule& serve
 
     m_customer = new CustomerField(pnPrincipal);
     m_customer->setDigits(8);
-    m_customer->setNameLookup(store::CustomerNames(m_db));
-    m_customer->setPicker(
-        [this](QWidget* anchor) { return TfrmBuscaCadastro(store::CustomerRecords(m_db), anchor).Choose(); });
+    m_customer->setNameLookup(store::CustomerNames(db));
+    m_customer->setPicker([this](QWidget* anchor) {
+        return TfrmBuscaCadastro(store::CustomerRecords(this->db()), anchor).Choose();
+    });
     m_customer->setPickedAsNumber(true);
     m_customer->setLookUpOn(CustomerField::LookUpOn::FocusChange);
     m_customer->setLookUpAllowed([this] { return !Querying(); });
@@ -136,12 +133,6 @@ TfrmRankingProduto::TfrmRankingProduto(store::Database& db, TClientModule& serve
     bold.setBold(true);
     lbTotal->setFont(bold);
 
-    aniBusca = new QProgressBar(this);
-    aniBusca->setObjectName("aniBusca");
-    aniBusca->setRange(0, 0);
-    aniBusca->setTextVisible(false);
-    aniBusca->setMaximumHeight(14);
-    aniBusca->setVisible(false);
     pbPromocao = new QProgressBar(this);
     pbPromocao->setObjectName("pbPromocao");
     pbPromocao->setVisible(false);
@@ -167,7 +158,7 @@ TfrmRankingProduto::TfrmRankingProduto(store::Database& db, TClientModule& serve
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btListagem);
     buttons->addWidget(btMontarPromocao);
-    buttons->addWidget(aniBusca, 1);
+    buttons->addWidget(busyIndicator(), 1);
     buttons->addWidget(pbPromocao, 1);
     buttons->addStretch(1);
     buttons->addWidget(btFechar);
@@ -184,9 +175,13 @@ TfrmRankingProduto::TfrmRankingProduto(store::Database& db, TClientModule& serve
     setTabOrder(btListagem, btMontarPromocao);
     setTabOrder(btMontarPromocao, btFechar);
     m_customer->attachPicker();
-    InstallEnterMovesFocus(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    setControls(btPesquisar, btFechar, dbgSaidas);
+    installKeys();
+    connect(this, &ServerQueryWindow::busyChanged, this, [this](bool busy) {
+        if (m_services.busy)
+            m_services.busy(busy);
+    });
+    connect(this, &ServerQueryWindow::queryFinished, this, &TfrmRankingProduto::updateState);
     updateState();
 }
 
@@ -197,6 +192,7 @@ void TfrmRankingProduto::SetServices(Services services)
     if (!services.viewReport)
         services.viewReport = m_services.viewReport;
     m_services = std::move(services);
+    SetUpdateOpener(m_services.openUpdate);
 }
 
 void TfrmRankingProduto::showEvent(QShowEvent* event)
@@ -208,8 +204,8 @@ void TfrmRankingProduto::showEvent(QShowEvent* event)
     QStringList sellers;
     QStringList states{QString()};
     try {
-        sellers = analytics::ProductRankingSellers(m_db);
-        states = analytics::ProductRankingStates(m_db);
+        sellers = analytics::ProductRankingSellers(db());
+        states = analytics::ProductRankingStates(db());
     } catch (const store::DbError& error) {
         ShowMessage(MessageKind::Error, QStringLiteral("Erro na leitura das listas: ") + error.message(),
                     DialogButton::Ok, this);
@@ -271,80 +267,33 @@ void TfrmRankingProduto::updateState()
 
 void TfrmRankingProduto::btPesquisarClick()
 {
-    if (Querying())
+    if (!canStartQuery())
         return;
-    if (!IsInternetConnected()) {
-        ShowMessage(MessageKind::Error,
-                    QStringLiteral("Necessário conexão com a internet para consultar cadastro de clientes."),
-                    DialogButton::Ok, this);
-        return;
-    }
-    // Every query starts without the last one's error.
-    m_result = ServerQueryResult();
     lbTotal->clear();
     m_model->setRows({});
-    aniBusca->setVisible(true);
-    btPesquisar->setEnabled(false);
-    btFechar->setEnabled(false);
-    dbgSaidas->setUpdatesEnabled(false);
-    if (m_services.busy)
-        m_services.busy(true);
     const analytics::ProductCriteria asked = criteria();
-    m_task = StartBackgroundTask(
-        this,
-        [&server = m_server, path = m_db.path(), app = App(), asked](TaskControl&) {
-            return analytics::QueryProductRanking(server, path, app, asked);
+    auto answer = std::make_shared<analytics::ProductRankingAnswer>();
+    runQuery(
+        [&server = server(), path = databasePath(), app = App(), asked, answer] {
+            *answer = analytics::QueryProductRanking(server, path, app, asked);
+            return answer->query;
         },
-        [this, asked](TaskOutcome<analytics::ProductRankingAnswer> outcome) {
-            analytics::ProductRankingAnswer answer =
-                outcome.value.value_or(analytics::ProductRankingAnswer());
-            if (!outcome.value)
-                answer.query.MensagemErro = outcome.error;
-            queryEnded(answer, asked);
-        });
+        [this, answer, type = asked.type] { showRanking(std::move(answer->rows), type); });
     updateState();
 }
 
-void TfrmRankingProduto::queryEnded(const analytics::ProductRankingAnswer& answer,
-                                    const analytics::ProductCriteria& asked)
+void TfrmRankingProduto::showRanking(std::vector<ProductRankingRow> rows, const QString& type)
 {
-    m_task = nullptr;
-    m_result = answer.query;
-    aniBusca->setVisible(false);
-    dbgSaidas->setUpdatesEnabled(true);
-    if (m_services.busy)
-        m_services.busy(false);
-    switch (ClassifyServerQuery(answer.query)) {
-    case ServerQueryEnd::Received:
-        m_model->setRows(answer.rows);
-        lbTotal->setText(analytics::ProductTotalsText(answer.rows, asked.type));
-        if (m_model->rowCount() > 0)
-            dbgSaidas->setCurrentIndex(m_model->index(0, 0));
-        break;
-    case ServerQueryEnd::OfferUpdate:
-        ShowMessage(MessageKind::Information, QString::fromUtf8(kUpdateAvailableText), DialogButton::Ok,
-                    this);
-        if (m_services.openUpdate)
-            m_services.openUpdate(this);
-        break;
-    case ServerQueryEnd::Failed:
-        ShowMessage(MessageKind::Error, ServerQueryFailureText(answer.query), DialogButton::Ok, this);
-        break;
-    }
-    btPesquisar->setEnabled(true);
-    btFechar->setEnabled(true);
-    updateState();
-    if (dbgSaidas->isVisible() && dbgSaidas->isEnabled())
-        dbgSaidas->setFocus();
-    emit queryFinished();
+    lbTotal->setText(analytics::ProductTotalsText(rows, type));
+    m_model->setRows(std::move(rows));
+    if (m_model->rowCount() > 0)
+        dbgSaidas->setCurrentIndex(m_model->index(0, 0));
 }
 
 void TfrmRankingProduto::btListagemClick()
 {
     const QModelIndex kept = dbgSaidas->currentIndex();
-    std::vector<ProductRankingRow> rows;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        rows.push_back(m_model->row(i));
+    const std::vector<ProductRankingRow>& rows = m_model->rows();
     const analytics::ProductCriteria shown = criteria();
     const QString title = analytics::ProductRankingTitle(shown, m_customer->nameBox()->text());
     m_services.viewReport(analytics::ProductRankingReport(rows, shown.type, title, ReportFrame()), this);
@@ -357,14 +306,12 @@ void TfrmRankingProduto::btMontarPromocaoClick()
     const std::optional<QString> name = m_services.askPromotionName(this);
     if (!name)
         return;
-    std::vector<ProductRankingRow> rows;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        rows.push_back(m_model->row(i));
+    const std::vector<ProductRankingRow>& rows = m_model->rows();
     pnPrincipal->setEnabled(false);
     pbPromocao->setRange(0, int(rows.size()));
     pbPromocao->setValue(0);
     pbPromocao->setVisible(true);
-    const analytics::NewPromotion made = analytics::CreatePromotionFromRanking(m_db, *name, rows);
+    const analytics::NewPromotion made = analytics::CreatePromotionFromRanking(db(), *name, rows);
     pbPromocao->setValue(int(rows.size()));
     pnPrincipal->setEnabled(true);
     pbPromocao->setVisible(false);
@@ -377,23 +324,4 @@ void TfrmRankingProduto::btMontarPromocaoClick()
     }
     if (m_services.openPromotion)
         m_services.openPromotion(this, made.id);
-}
-
-void TfrmRankingProduto::closeEvent(QCloseEvent* event)
-{
-    // A running query keeps the window.
-    if (Querying())
-        event->ignore();
-    else
-        QWidget::closeEvent(event);
-}
-
-bool TfrmRankingProduto::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        btFechar->isEnabled()) {
-        btFechar->click();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "analytics/ProductRanking.h"
-#include "common/BackgroundTask.h"
 #include "common/ui/RowTableModel.h"
+#include "common/ui/ServerQueryWindow.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CustomerField;
 class QComboBox;
@@ -15,7 +15,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class TClientModule;
 
 // The ranking's grid model: the description column is titled after the type.
 class ProductRankingModel : public RowTableModel<analytics::ProductRankingRow>
@@ -34,7 +33,7 @@ private:
 // "Ranking Produtos": the products, groups or brands that sold most, in pieces, asked of the
 // server for a customer, a seller and a state; the listing; and a new promotion made of the
 // ranked products.
-class TfrmRankingProduto : public QWidget
+class TfrmRankingProduto : public ServerQueryWindow
 {
     Q_OBJECT
 
@@ -62,35 +61,20 @@ public:
     void btListagemClick();
     void btMontarPromocaoClick();
 
-    bool Querying() const { return m_task != nullptr; }
-    bool ConectouServidor() const { return m_result.ConectouServidor; }
-    bool RecebeuCadastro() const { return m_result.RecebeuCadastro; }
-    const QString& MensagemErro() const { return m_result.MensagemErro; }
     int RowCount() const;
     const analytics::ProductRankingRow& Row(int row) const;
 
-signals:
-    // The query's end was handled (tests wait for it).
-    void queryFinished();
-
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void clearResult();
     void typeChanged();
     void updateState();
-    void queryEnded(const analytics::ProductRankingAnswer& answer,
-                    const analytics::ProductCriteria& criteria);
+    void showRanking(std::vector<analytics::ProductRankingRow> rows, const QString& type);
     analytics::ProductCriteria criteria() const;
 
-    store::Database& m_db;
-    TClientModule& m_server;
     Services m_services;
-    ServerQueryResult m_result;
-    QPointer<BackgroundTask> m_task;
     bool m_shown = false;
 
     CustomerField* m_customer;
@@ -101,7 +85,6 @@ private:
     QTableView* dbgSaidas;
     ProductRankingModel* m_model;
     QLabel* lbTotal;
-    QProgressBar* aniBusca;
     QProgressBar* pbPromocao;
     QPushButton* btListagem;
     QPushButton* btMontarPromocao;

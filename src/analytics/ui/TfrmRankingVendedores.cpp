@@ -141,25 +141,14 @@ void TfrmRankingVendedores::btPesquisarClick()
         showError(QStringLiteral("Erro na pesquisa dos vendedores: "), error);
         return;
     }
-    if (rows.empty()) {
-        clearResult();
-        meDataI->setFocus();
-        ShowMessage(MessageKind::Information, QStringLiteral("Nenhum pedido encontrado."), DialogButton::Ok,
-                    this);
-        return;
-    }
-    lbTotal->setText(analytics::SellerTotalsText(rows));
-    m_model->setRows(std::move(rows));
-    dbgRankingVendedores->setCurrentIndex(m_model->index(0, 0));
-    dbgRankingVendedores->setFocus();
+    showRanking(*m_model, dbgRankingVendedores, lbTotal, std::move(rows), analytics::SellerTotalsText,
+                meDataI);
 }
 
 void TfrmRankingVendedores::btListagemClick()
 {
     const QModelIndex kept = dbgRankingVendedores->currentIndex();
-    std::vector<SellerRankingRow> rows;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        rows.push_back(m_model->row(i));
+    const std::vector<SellerRankingRow>& rows = m_model->rows();
     m_viewReport(analytics::SellerRankingReport(
                      rows, analytics::SellerRankingTitle(meDataI->text(), meDataF->text()), reportFrame()),
                  this);

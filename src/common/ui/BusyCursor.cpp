@@ -1,6 +1,7 @@
 #include "common/ui/BusyCursor.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QWidget>
 
 // Holds one override cursor while it is active; destroying it (with its window or through
@@ -52,4 +53,15 @@ bool BusyCursor::active() const
 {
     const auto* guard = static_cast<const Guard*>(m_guard.data());
     return guard && guard->active;
+}
+
+QProgressBar* NewBusyBar(QWidget* parent, const QString& objectName)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(14);
+    bar->setVisible(false);
+    return bar;
 }

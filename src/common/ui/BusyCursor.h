@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <Qt>
 
+class QProgressBar;
 class QWidget;
+
+// The bar that keeps moving while a window waits on a worker: no text, 14 pixels high at the most,
+// hidden until the work starts.
+QProgressBar* NewBusyBar(QWidget* parent, const QString& objectName);
 
 // The wait cursor over the program while a window does a short piece of work on the UI thread.
 // It comes back when the object goes, and also when the window it belongs to is destroyed

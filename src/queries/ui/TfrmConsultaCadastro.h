@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/ui/ServerQueryWindow.h"
 #include "queries/RegistrationLookup.h"
-#include "queries/ui/ServerQueryWindow.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/ui/Picker.h"
+#include "common/ui/ServerQueryWindow.h"
 #include "queries/InvoicedProducts.h"
-#include "queries/ui/ServerQueryWindow.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/ui/ServerQueryWindow.h"
 #include "queries/OrderStatus.h"
-#include "queries/ui/ServerQueryWindow.h"
 
 class QLabel;
 template <typename Row> class RowTableModel;

@@ -2,7 +2,7 @@
 
 #include "common/BackgroundTask.h"
 #include "common/ui/RowTableModel.h"
-#include "queries/ServerQuery.h"
+#include "server/ServerQuery.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +18,7 @@ namespace store {
 class Database;
 }
 
-// What the two server query windows share: the query on a worker with the busy animation, the
+// What the windows that ask the server share: the query on a worker with the busy animation, the
 // buttons and the side bar held while it runs, and the messages of its end.
 class ServerQueryWindow : public QWidget
 {
@@ -58,16 +58,19 @@ protected:
     // The parameters above the grid, the busy indicator and the close button below it; Enter moves
     // to the next control and Esc closes. `body` takes the grid's place when the window has more.
     void layOut(QWidget* parameters, QWidget* body = nullptr);
+    // Enter moves to the next control and Esc closes, for a window that lays itself out.
+    void installKeys();
     // The texts of a refusal without internet and of a failed query ("Erro ao consultar ...: ").
     void setQueryTexts(QString offline, QString queryFailed);
     QProgressBar* busyIndicator() const { return m_busy; }
     store::Database& db() { return m_db; }
+    TClientModule& server() { return m_server; }
+    QString databasePath() const;
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString databasePath() const;
     void queryEnded(const ServerQueryResult& result, const std::function<void()>& received);
 
     store::Database& m_db;

@@ -1,4 +1,4 @@
-#include "queries/ServerQuery.h"
+#include "server/ServerQuery.h"
 
 #include "server/TClientModule.h"
 #include "store/Database.h"

@@ -1,6 +1,7 @@
-#include "queries/ui/ServerQueryWindow.h"
+#include "common/ui/ServerQueryWindow.h"
 
 #include "common/Platform.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
 #include "store/Database.h"
@@ -16,12 +17,7 @@
 ServerQueryWindow::ServerQueryWindow(store::Database& db, TClientModule& server, QWidget* parent)
     : QWidget(parent), m_db(db), m_server(server)
 {
-    m_busy = new QProgressBar(this);
-    m_busy->setObjectName("aniBusca");
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setMaximumHeight(14);
-    m_busy->setVisible(false);
+    m_busy = NewBusyBar(this, QStringLiteral("aniBusca"));
 }
 
 QString ServerQueryWindow::databasePath() const
@@ -64,6 +60,11 @@ void ServerQueryWindow::layOut(QWidget* parameters, QWidget* body)
     layout->addWidget(parameters);
     layout->addWidget(body ? body : m_grid, 1);
     layout->addLayout(foot);
+    installKeys();
+}
+
+void ServerQueryWindow::installKeys()
+{
     InstallEnterMovesFocus(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
