@@ -19,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,32 @@
 namespace {
 
 using testsupport::child;
+
+// Runs `action` on the first window of type T as its show event arrives, before anything the show
+// queues (a zero timer started in showEvent) has run; WhenShown, polling, may come after that.
+template <typename T> void AtShow(std::function<void(T*)> action)
+{
+    class Filter : public QObject
+    {
+    public:
+        explicit Filter(std::function<void(T*)> run) : m_run(std::move(run)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (m_run && event->type() == QEvent::Show)
+                if (auto* window = qobject_cast<T*>(watched)) {
+                    const auto run = std::move(m_run);
+                    m_run = nullptr;
+                    deleteLater();
+                    run(window);
+                }
+            return false;
+        }
+
+    private:
+        std::function<void(T*)> m_run;
+    };
+    qApp->installEventFilter(new Filter(std::move(action)));
+}
 
 class InOrderSearch : public ::testing::Test
 {
@@ -479,8 +506,8 @@ TEST_F(InOrderSearch, ConsultationWindowIncludesAListAndClosesWhenTheOrderIsCanc
     messages.clear();
     bool stayed = false;
     int linesIncluded = 0;
-    testsupport::WhenShown<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* w) {
-        // Once the list is in (the inclusion lets events run while it works).
+    AtShow<TfrmCadastroPedidosConsulta>([&](TfrmCadastroPedidosConsulta* w) {
+        // Once the list is in; connected at the show, as the inclusion starts right after it.
         QObject::connect(w, &TfrmCadastroPedidosConsulta::inclusaoConcluida, w, [&, w] {
             linesIncluded = w->LineCount();
             screenshot(w, "TfrmCadastroPedidosConsulta");
