@@ -121,7 +121,7 @@ public:
         for (int i = 0; i < values.size(); ++i) {
             if (values[i].first != m_names[i])
                 throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
-            BindAt(**m_statement, i + 1, values[i]);
+            (*m_statement)->bindValue(i + 1, values[i].second);
         }
         (*m_statement)->bindInteger(int(values.size()) + 1, lineId);
         (*m_statement)->execute();
@@ -156,35 +156,6 @@ private:
                             .arg(sets.join(QStringLiteral(", ")))));
         if ((*m_statement)->parameterCount() != m_names.size() + 1)
             throw store::DbError(QStringLiteral("parâmetros inesperados no recálculo dos itens"), 0);
-    }
-
-    // The n-th name of the statement is its n-th parameter. Numbers and texts are bound as
-    // Statement::bind binds them by name (an empty text is NULL); any other type goes by name.
-    static void BindAt(store::Statement& statement, int index, const std::pair<QString, QVariant>& param)
-    {
-        const QVariant& value = param.second;
-        if (!value.isValid() || value.isNull()) {
-            statement.bindNull(index);
-            return;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Double:
-            statement.bindReal(index, value.toDouble());
-            return;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            statement.bindInteger(index, value.toLongLong());
-            return;
-        case QMetaType::QString:
-            if (value.toString().isEmpty())
-                statement.bindNull(index);
-            else
-                statement.bind(param.first, value);
-            return;
-        default:
-            statement.bind(param.first, value);
-        }
     }
 
     store::Database& m_db;

@@ -144,13 +144,7 @@ bool Statement::hasParameter(const QString& name) const
 
 Statement& Statement::bind(const QString& name, const QString& value)
 {
-    if (value.isEmpty())
-        return bindNull(name);
-    const QByteArray utf8 = value.toUtf8();
-    const int rc =
-        sqlite3_bind_text(m_stmt, parameterIndex(name), utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK)
-        fail(rc);
+    bindCopy(parameterIndex(name), value.toUtf8(), /*asText=*/true);
     return *this;
 }
 
@@ -180,8 +174,14 @@ Statement& Statement::bindNull(const QString& name)
 
 Statement& Statement::bind(const QString& name, const QVariant& value)
 {
+    bindValue(parameterIndex(name), value);
+    return *this;
+}
+
+void Statement::bindValue(int index, const QVariant& value)
+{
     if (!value.isValid() || value.isNull())
-        return bindNull(name);
+        return bindNull(index);
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -193,26 +193,29 @@ Statement& Statement::bind(const QString& name, const QVariant& value)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-        return bind(name, value.toLongLong());
+        return bindInteger(index, value.toLongLong());
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-        return bind(name, qint64(value.toULongLong()));
+        return bindInteger(index, qint64(value.toULongLong()));
     case QMetaType::Double:
     case QMetaType::Float:
-        return bind(name, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        if (bytes.isEmpty())
-            return bindNull(name);
-        const int rc = sqlite3_bind_blob(m_stmt, parameterIndex(name), bytes.constData(), int(bytes.size()),
-                                         SQLITE_TRANSIENT);
-        if (rc != SQLITE_OK)
-            fail(rc);
-        return *this;
-    }
+        return bindReal(index, value.toDouble());
+    case QMetaType::QByteArray:
+        return bindCopy(index, value.toByteArray(), /*asText=*/false);
     default:
-        return bind(name, value.toString());
+        return bindCopy(index, value.toString().toUtf8(), /*asText=*/true);
     }
+}
+
+void Statement::bindCopy(int index, const QByteArray& bytes, bool asText)
+{
+    if (bytes.isEmpty())
+        return bindNull(index);
+    const int rc =
+        asText ? sqlite3_bind_text(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT)
+               : sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        fail(rc);
 }
 
 int Statement::parameterCount() const

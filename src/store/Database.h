@@ -84,6 +84,9 @@ public:
     void bindInteger(int index, qint64 value);
     void bindReal(int index, double value);
     void bindNull(int index);
+    // Binds a value by position under the rules of bind(name, QVariant): a null value or an
+    // empty text or byte array is NULL; the text and bytes are copied.
+    void bindValue(int index, const QVariant& value);
 
     // Advances one row: true when a row is available, false when done.
     bool step();
@@ -115,6 +118,7 @@ public:
 
 private:
     int parameterIndex(const QString& name) const;
+    void bindCopy(int index, const QByteArray& bytes, bool asText); // empty -> NULL
     [[noreturn]] void fail(int rc) const;
 
     sqlite3_stmt* m_stmt = nullptr;

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -90,6 +91,40 @@ TEST_F(DatabaseTest, BindsNamedValuesAndEmptyTextAsNull)
 
     EXPECT_THROW(select.text("NAO_EXISTE"), DbError);
     EXPECT_THROW(insert.bind(":NAO_EXISTE", 1), DbError);
+}
+
+TEST_F(DatabaseTest, BindsByPositionUnderTheRulesOfTheNamedBind)
+{
+    struct Case
+    {
+        QVariant value;
+        const char* stored; // SQLite's quote() of what was bound
+    };
+    const Case cases[] = {
+        {QVariant(), "NULL"},
+        {QVariant(QString()), "NULL"},
+        {QVariant(QString("")), "NULL"},
+        {QVariant(QByteArray()), "NULL"},
+        {QVariant(QString("Ação")), "'Ação'"},
+        {QVariant(true), "1"},
+        {QVariant(-7), "-7"},
+        {QVariant(qint64(1) << 40), "1099511627776"},
+        {QVariant(2.5), "2.5"},
+        {QVariant(QByteArray("\x01\x02", 2)), "X'0102'"},
+        {QVariant(QDate(2026, 12, 14)), "'2026-12-14'"},
+    };
+    auto byName = db.prepare("SELECT quote(:V)");
+    auto byPosition = db.prepare("SELECT quote(:V)");
+    for (const Case& c : cases) {
+        byName.reset();
+        byName.bind(":V", c.value);
+        byPosition.reset();
+        byPosition.bindValue(1, c.value);
+        ASSERT_TRUE(byName.step());
+        ASSERT_TRUE(byPosition.step());
+        EXPECT_EQ(byName.value(0).toString(), QString::fromUtf8(c.stored)) << c.value.typeName();
+        EXPECT_EQ(byPosition.value(0).toString(), QString::fromUtf8(c.stored)) << c.value.typeName();
+    }
 }
 
 TEST_F(DatabaseTest, FetchAllReturnsNamesAndTypedValues)
