@@ -9,9 +9,9 @@
 #             $CHECK_SUBSET_TARGETS), built into build-check-subset/ (or $CHECK_SUBSET_BUILD_DIR):
 #             what CI runs when the whole sanitizer build does not fit in its time
 #     thread  the synchronisation and repricing tests (reader and checkpoint threads) with
-#             ThreadSanitizer, built into build-tsan/ (or $CHECK_TSAN_BUILD_DIR); not in CI yet:
-#             it still reports races between the streamed answer's reading thread and its caller
-#             and inside Qt's shared data, to be sorted into real ones and false ones
+#             ThreadSanitizer, built into build-tsan/ (or $CHECK_TSAN_BUILD_DIR); the test
+#             programs start other programs outside the sanitizer's clone hook
+#             (tests/support/ThreadSanitizerClone.cpp), and tsan.supp lists what is not ours
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=("$@")
@@ -80,8 +80,9 @@ for run in "${runs[@]}"; do
   thread)
     build="${CHECK_TSAN_BUILD_DIR:-$root/build-tsan}"
     configure "$build" -DREP_SANITIZE_THREAD=ON
-    # Reports of uninstrumented system libraries (Qt, libcurl) are listed in tsan.supp.
-    export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
+    # Reports of uninstrumented system libraries (Qt, libcurl) are listed in tsan.supp; a history
+    # of 7 keeps the earlier access's stack of a report ("failed to restore the stack" otherwise).
+    export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=7:suppressions=$root/scripts/tsan.supp"
     # shellcheck disable=SC2086
     build_and_test thread "$build" $thread_targets
     ;;
