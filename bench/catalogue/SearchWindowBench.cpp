@@ -106,6 +106,35 @@ void engineAnchor(store::Database& db)
     }
 }
 
+// What the window does before its first rows show, step by step through the same core calls: the
+// count and the statement of the search, the first rows read and priced, and the detail of the
+// first row (its reference numbers and its similar products).
+void firstScreenSteps(store::Database& db)
+{
+    const catalogue::SearchRequest request;
+    const catalogue::SearchPricing pricing = catalogue::ReadSearchPricing(db);
+    QElapsedTimer timer;
+    auto lap = [&](const char* name) {
+        std::printf("  %-50s %6.1f ms\n", name, double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+    };
+    std::printf("primeira tela, passo a passo:\n");
+    timer.start();
+    catalogue::SearchStart start = catalogue::StartProductSearch(db, request, pricing);
+    lap("contagem e preparo da pesquisa");
+    catalogue::SearchRows rows = start.cursor->emptyRows();
+    start.cursor->read(rows, 200);
+    lap("200 primeiras linhas lidas e com preço");
+    if (rows.size() == 0)
+        return;
+    const QString codigo = rows.value(0, "CODIGO").toString();
+    catalogue::OriginalCodes(db, codigo);
+    lap("referências da primeira linha");
+    const catalogue::SearchRows similar =
+        catalogue::LoadSimilarProducts(db, rows.value(0, "SIMILAR").toString(), codigo, request, pricing);
+    lap("similares da primeira linha");
+}
+
 // Runs the event loop until `done` or five minutes.
 template <typename Done> void waitUntil(Done done)
 {
@@ -132,6 +161,7 @@ int main(int argc, char** argv)
     App().ImagesDir = dir.path() + "/Imagens/";
     store::Database db = store::Database::open(args[1]);
     engineAnchor(db);
+    firstScreenSteps(db);
 
     TfrmConsultaProdutos window(db, nullptr);
     window.resize(1366, 700);

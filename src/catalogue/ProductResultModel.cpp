@@ -6,6 +6,7 @@
 #include "orders/LinePricing.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
@@ -107,9 +108,13 @@ void ProductResultModel::setFirstCaption(const QString& caption)
 
 namespace {
 
-// Rows read when a search starts (more than a screen shows), and at each later read.
+// Rows read when a search starts (more than a screen shows), and at each read the grid asks for.
 constexpr int kFirstRows = 200;
 constexpr int kBatchRows = 1000;
+// Reading while idle goes in steps of a few rows and yields once a slice took this long, so that
+// the first rows are drawn, and keys and scrolling answered, between slices.
+constexpr int kIdleStepRows = 100;
+constexpr qint64 kIdleSliceMs = 15;
 
 } // namespace
 
@@ -164,14 +169,22 @@ int ProductResultModel::total() const
     return m_cursor ? m_total : count();
 }
 
-void ProductResultModel::readMore(int limit)
+void ProductResultModel::readMore(int limit, qint64 sliceMs)
 {
     if (!m_cursor)
         return;
     const int first = m_rows.size();
     bool more = false;
     try {
-        more = m_cursor->read(m_rows, limit);
+        if (sliceMs < 0) {
+            more = m_cursor->read(m_rows, limit);
+        } else {
+            QElapsedTimer slice;
+            slice.start();
+            do
+                more = m_cursor->read(m_rows, kIdleStepRows);
+            while (more && slice.elapsed() < sliceMs);
+        }
     } catch (const std::exception& error) {
         // Reached from the grid's scrolling and idle time, with no one to tell: what was read
         // stays shown and the rest is given up with the statement.
@@ -197,7 +210,7 @@ void ProductResultModel::readWhileIdle()
     m_idleReadQueued = false;
     if (!m_cursor)
         return;
-    readMore(kBatchRows);
+    readMore(-1, kIdleSliceMs);
     if (m_cursor) {
         m_idleReadQueued = true;
         QTimer::singleShot(0, this, &ProductResultModel::readWhileIdle);

@@ -99,8 +99,9 @@ public:
 
 private:
     void rebuildView();
-    // Reads up to `limit` more rows (negative: all) and shows those the view takes.
-    void readMore(int limit);
+    // Reads up to `limit` more rows (negative: all), or with a slice (ms, not negative) as many as
+    // that time allows, and shows those the view takes.
+    void readMore(int limit, qint64 sliceMs = -1);
     void readWhileIdle();
 
     SearchRows m_rows;

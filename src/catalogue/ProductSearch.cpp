@@ -244,25 +244,41 @@ PreparedSearch prepareSearch(store::Database& db, const SearchRequest& request, 
 
 } // namespace
 
+namespace {
+
+// The head both searches share: the prepared condition and the query, or the refusal of a date,
+// with the dates as they should now read copied into `into` (a SearchStart or a SearchOutcome).
+template <typename Into>
+std::optional<PreparedSearch> beginSearch(store::Database& db, const SearchRequest& request,
+                                          const SearchPricing& pricing, bool useIndex, Into& into)
+{
+    PreparedSearch p = prepareSearch(db, request, pricing, useIndex);
+    into.invalidDate = p.condition.invalidDate;
+    into.usedIndex = p.usedIndex;
+    if (!p.condition.ok())
+        return std::nullopt;
+    into.dataInicio = p.condition.dataInicio;
+    into.dataFim = p.condition.dataFim;
+    return p;
+}
+
+} // namespace
+
 SearchStart StartProductSearch(store::Database& db, const SearchRequest& request,
                                const SearchPricing& pricing, bool useIndex)
 {
     SearchStart start;
-    const PreparedSearch p = prepareSearch(db, request, pricing, useIndex);
-    start.invalidDate = p.condition.invalidDate;
-    start.usedIndex = p.usedIndex;
-    if (!p.condition.ok())
+    const std::optional<PreparedSearch> p = beginSearch(db, request, pricing, useIndex, start);
+    if (!p)
         return start;
-    start.dataInicio = p.condition.dataInicio;
-    start.dataFim = p.condition.dataFim;
     // The rows are counted without computing a column, then read as they are shown.
-    QString counting = "SELECT COUNT(*) FROM " + countingFrom(p.query);
-    if (!p.query.condition.isEmpty())
-        counting += "\nWHERE " + p.query.condition;
-    store::Statement count = preparePriced(db, p.query, request, pricing, p.condition.params, counting);
+    QString counting = "SELECT COUNT(*) FROM " + countingFrom(p->query);
+    if (!p->query.condition.isEmpty())
+        counting += "\nWHERE " + p->query.condition;
+    store::Statement count = preparePriced(db, p->query, request, pricing, p->condition.params, counting);
     start.total = count.step() ? int(count.value(0).toLongLong()) : 0;
     start.cursor = std::make_unique<SearchCursor>(
-        preparePriced(db, p.query, request, pricing, p.condition.params), pricing);
+        preparePriced(db, p->query, request, pricing, p->condition.params), pricing);
     return start;
 }
 
@@ -270,14 +286,9 @@ SearchOutcome RunProductSearch(store::Database& db, const SearchRequest& request
                                const SearchPricing& pricing, bool useIndex)
 {
     SearchOutcome outcome;
-    const PreparedSearch p = prepareSearch(db, request, pricing, useIndex);
-    outcome.invalidDate = p.condition.invalidDate;
-    outcome.usedIndex = p.usedIndex;
-    if (!p.condition.ok())
-        return outcome;
-    outcome.dataInicio = p.condition.dataInicio;
-    outcome.dataFim = p.condition.dataFim;
-    outcome.rows = loadPriced(db, p.query, request, pricing, p.condition.params);
+    const std::optional<PreparedSearch> p = beginSearch(db, request, pricing, useIndex, outcome);
+    if (p)
+        outcome.rows = loadPriced(db, p->query, request, pricing, p->condition.params);
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #include "CatalogueFixture.h"
 #include "catalogue/ProductResultModel.h"
+#include "store/CustomerQueries.h"
 
 #include <QCoreApplication>
 
@@ -223,4 +224,93 @@ TEST_F(ProductResultStream, TheCountIsTheRowsTheSearchReads)
         ++i;
     }
     EXPECT_EQ(StartProductSearch(db, request(many(), true), pricing(true), false).total, kMore);
+}
+
+// What the grid shows, read a batch at a time, is row for row and column for column what the
+// product query gives when the engine runs it whole, in the same order: codes that repeat (the
+// sort key ties) included, with their prices computed from those same values.
+TEST_F(ProductResultStream, StreamedRowsAreThoseOfTheWholeQuery)
+{
+    // Repeated codes, inserted apart and out of order, each copy with its own values.
+    const QString repeated[] = {"M00007", "XAB12", "M02499", "M00007", "A0", "XAB12", "M00007"};
+    int copy = 0;
+    for (const QString& code : repeated) {
+        ++copy;
+        cataloguetest::Insert(db, "TB_PRODUTO",
+                              {{"CODIGO", code},
+                               {"DESCRICAO", "MUITOS"},
+                               {"DESCRICAO_BUSCA", "MUITOS"},
+                               {"DESCRICAO_RESUMIDA", QString("COPIA %1").arg(copy)},
+                               {"PRECO", 100.0 - copy},
+                               {"PRECO3", 90.0 - copy},
+                               {"ESTOQUE", double(copy % 3)},
+                               {"EMBALAGEM", 1.0},
+                               {"LIBERADO", copy % 2 ? "S" : "N"},
+                               {"CALCULA_ST", "S"},
+                               {"BASEICMS", 100.0},
+                               {"ORIGEM", "0"},
+                               {"STATUS_PRODUTO", "A"}});
+    }
+    auto filter = [](auto set) {
+        ProductFilter f;
+        set(f);
+        return f;
+    };
+    const ProductFilter filters[] = {{}, many(), filter([](ProductFilter& f) { f.codigo = "M0000"; })};
+    int i = 0;
+    for (const ProductFilter& f : filters) {
+        for (const bool withCustomer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "filter " << i << " customer " << withCustomer);
+            const SearchRequest req = request(f, withCustomer);
+            const SearchPricing prices = pricing(withCustomer);
+
+            // The engine's whole result of the query the search runs.
+            const ProductCondition condition = BuildProductCondition(f, WordsSource::Columns);
+            store::Statement whole =
+                db.prepare(SearchQuery(condition, req.numeroTabela, prices.ClasseCliente).text());
+            store::ProductQueryParams params;
+            params.estado = prices.UF;
+            if (withCustomer) {
+                params.cliente = store::CustomerCodeText(12);
+                params.idCliente = 12;
+            }
+            store::BindProductParams(whole, params);
+            whole.bindAll(condition.params);
+            const store::Rows expected = whole.fetchAll();
+
+            SearchStart started = StartProductSearch(db, req, prices, false);
+            ASSERT_TRUE(started.ok());
+            EXPECT_EQ(started.total, expected.size());
+            ProductResultModel streamed;
+            streamed.startSearch(std::move(started.cursor), started.total);
+            while (streamed.canFetchMore({}))
+                streamed.fetchMore({});
+            ASSERT_EQ(streamed.count(), expected.size());
+            ASSERT_GT(expected.size(), 2);
+
+            const SearchRows& got = streamed.rows();
+            ASSERT_EQ(got.columns().names(), expected.columns);
+            for (int r = 0; r < expected.size(); ++r) {
+                const int source = streamed.sourceRow(r);
+                QVariantHash named;
+                for (int c = 0; c < expected.columns.size(); ++c) {
+                    const QVariant want = expected.rows[r].value(c);
+                    named.insert(expected.columns[c], want);
+                    const QVariant have = got.values.value(source, c);
+                    ASSERT_EQ(have.isNull(), want.isNull())
+                        << "row " << r << " " << expected.columns[c].toStdString();
+                    ASSERT_EQ(have.toString(), want.toString())
+                        << "row " << r << " " << expected.columns[c].toStdString();
+                }
+                const SearchRowFields priced = PriceSearchRow(HashColumnValues(named), prices);
+                const SearchRowFields& shown = got.derived[size_t(source)];
+                ASSERT_EQ(shown.Liquido, priced.Liquido) << r;
+                ASSERT_EQ(shown.LiquidoPromocao, priced.LiquidoPromocao) << r;
+                ASSERT_EQ(shown.LiquidoST, priced.LiquidoST) << r;
+                ASSERT_EQ(shown.ValorST, priced.ValorST) << r;
+                ASSERT_EQ(shown.InfEstoque, priced.InfEstoque) << r;
+            }
+        }
+        ++i;
+    }
 }
