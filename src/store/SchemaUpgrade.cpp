@@ -87,11 +87,15 @@ bool rebuildRefused(const QString& table, const QString& reason)
     return false;
 }
 
-// Indexes the program's own queries need on the current schema (the original-code list of the
-// product query looks codes up one product at a time). Created only when missing, so a file that
-// already has them is not written.
+// Indexes the program's own queries need on the current schema: the original-code list of the
+// product query looks codes up one product at a time, and the product search reads the similar
+// products of the current row at every row change (without an index, a pass over the whole
+// catalogue each time; only products that have a similar code are indexed). Created only when
+// missing, so a file that already has them is not written.
 const QList<QPair<QString, QString>> kQueryIndexes = {
     {"IDX_CODIGO_ORIGINAL_CODIGO", "CREATE INDEX IDX_CODIGO_ORIGINAL_CODIGO ON TB_CODIGO_ORIGINAL (CODIGO)"},
+    {"IDX_TB_PRODUTO_SIMILAR", "CREATE INDEX IDX_TB_PRODUTO_SIMILAR ON TB_PRODUTO (SIMILAR) WHERE SIMILAR IS "
+                               "NOT NULL AND SIMILAR <> ''"},
 };
 
 void ensureQueryIndexes(Database& db)

@@ -240,6 +240,7 @@ SchemaShape buildExpected()
         {"IDX_TB_VERSOES_VERSAO", "TB_VERSOES(VERSAO)"},
         {"IDX_TB_VERSOES_LIDA", "TB_VERSOES(LIDA)"},
         {"IDX_CODIGO_ORIGINAL_CODIGO", "TB_CODIGO_ORIGINAL(CODIGO)"},
+        {"IDX_TB_PRODUTO_SIMILAR", "TB_PRODUTO(SIMILAR)"},
         // Made by the engine for the text key of the customers and the UNIQUE of the conversions.
         {"sqlite_autoindex_TB_CLIENTE_1", "TB_CLIENTE(CODIGO)"},
         {"sqlite_autoindex_TB_CONVCLIENTEPROD_1", "TB_CONVCLIENTEPROD(ID)"},

@@ -359,6 +359,18 @@ TEST_F(ProductQueryFixture, SimilarProductsAndWindowConditions)
     EXPECT_EQ(filtered.value(0, "CODIGO").toString(), "A060");
 }
 
+// The search reads the similar products at every row change: through their index, not by a pass
+// over the whole catalogue.
+TEST_F(ProductQueryFixture, SimilarProductsAreFoundThroughTheirIndex)
+{
+    auto plan = db.prepare("EXPLAIN QUERY PLAN " + SimilarQuery().text());
+    QStringList steps;
+    while (plan.step())
+        steps << plan.text("detail");
+    EXPECT_TRUE(steps.filter("TB_PRODUTO USING INDEX IDX_TB_PRODUTO_SIMILAR").size() == 1)
+        << steps.join('\n').toStdString();
+}
+
 TEST_F(ProductQueryFixture, PromotionItems)
 {
     insert(db, "TB_PROMOCAO", {{"IDPROMOCAO", 5}, {"DESCRICAO", "Filtros"}});
