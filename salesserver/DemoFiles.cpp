@@ -13,11 +13,46 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <initializer_list>
 #include <zip.h>
 
 Q_LOGGING_CATEGORY(lcFiles, "salesserver.files")
 
 namespace salesserver {
+
+namespace {
+
+// A line of text on a demo picture, in the pen the painter holds.
+struct TextLine
+{
+    QRect rect;
+    int flags;
+    int pixelSize;
+    bool bold;
+    QString text;
+};
+
+void DrawLines(QPainter& painter, std::initializer_list<TextLine> lines)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    for (const TextLine& line : lines) {
+        font.setPixelSize(line.pixelSize);
+        font.setBold(line.bold);
+        painter.setFont(font);
+        painter.drawText(line.rect, line.flags, line.text);
+    }
+}
+
+QByteArray JpegBytes(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", quality);
+    return bytes;
+}
+
+} // namespace
 
 QByteArray DemoPicture(const QString& title, const QString& subtitle, int width, int height, int hue)
 {
@@ -30,22 +65,12 @@ QByteArray DemoPicture(const QString& title, const QString& subtitle, int width,
     painter.setPen(QPen(QColor(255, 255, 255, 200), 3));
     painter.drawEllipse(QPointF(width * 0.25, height * 0.5), height * 0.28, height * 0.28);
     painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(qMax(10, height / 7));
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(width / 2 - 10, 0, width / 2 + 5, height / 2), Qt::AlignCenter, title);
-    font.setPixelSize(qMax(8, height / 12));
-    font.setBold(false);
-    painter.setFont(font);
-    painter.drawText(QRect(4, height * 2 / 3, width - 8, height / 3), Qt::AlignCenter | Qt::TextWordWrap,
-                     subtitle);
+    DrawLines(painter, {{QRect(width / 2 - 10, 0, width / 2 + 5, height / 2), Qt::AlignCenter,
+                         qMax(10, height / 7), true, title},
+                        {QRect(4, height * 2 / 3, width - 8, height / 3), Qt::AlignCenter | Qt::TextWordWrap,
+                         qMax(8, height / 12), false, subtitle}});
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 80);
-    return bytes;
+    return JpegBytes(image, 80);
 }
 
 QByteArray DemoSlidePicture(const DemoSlide& slide)
@@ -59,41 +84,26 @@ QByteArray DemoSlidePicture(const DemoSlide& slide)
     gradient.setColorAt(0, QColor::fromHsv(slide.hue % 360, 110, 245));
     gradient.setColorAt(1, QColor::fromHsv(slide.hue % 360, 210, 150));
     painter.fillRect(image.rect(), gradient);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(54);
-    font.setBold(true);
-    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(30, 40, width - 60, 90), Qt::AlignLeft | Qt::AlignVCenter, slide.title);
-    font.setPixelSize(24);
-    font.setBold(false);
-    painter.setFont(font);
-    painter.drawText(QRect(32, 135, width - 64, 60), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                     slide.subtitle);
+    DrawLines(painter,
+              {{QRect(30, 40, width - 60, 90), Qt::AlignLeft | Qt::AlignVCenter, 54, true, slide.title},
+               {QRect(32, 135, width - 64, 60), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, 24,
+                false, slide.subtitle}});
     for (const DemoArea& area : slide.areas) {
         if (area.tipo.isEmpty())
             continue;
         painter.setPen(QPen(QColor(255, 255, 255, 230), 3));
         painter.setBrush(QColor(0, 0, 0, 70));
         painter.drawRoundedRect(QRectF(area.rect).adjusted(2, 2, -2, -2), 12, 12);
-        font.setPixelSize(22);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(area.rect.adjusted(12, 10, -12, -50), Qt::AlignCenter | Qt::TextWordWrap,
-                         area.label);
-        font.setPixelSize(15);
-        font.setBold(false);
-        painter.setFont(font);
-        painter.drawText(area.rect.adjusted(12, area.rect.height() - 48, -12, -10), Qt::AlignCenter,
-                         area.tipo == QLatin1String("LINK") ? QStringLiteral("Abrir o site")
-                                                            : QStringLiteral("Ver os produtos"));
+        DrawLines(
+            painter,
+            {{area.rect.adjusted(12, 10, -12, -50), Qt::AlignCenter | Qt::TextWordWrap, 22, true, area.label},
+             {area.rect.adjusted(12, area.rect.height() - 48, -12, -10), Qt::AlignCenter, 15, false,
+              area.tipo == QLatin1String("LINK") ? QStringLiteral("Abrir o site")
+                                                 : QStringLiteral("Ver os produtos")}});
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
+    return JpegBytes(image, 85);
 }
 
 QByteArray DemoAreaFile(const DemoSlide& slide)
@@ -127,23 +137,12 @@ QByteArray DemoBannerPicture()
     gradient.setColorAt(1, QColor(0xd9, 0x4a, 0x1e));
     painter.fillRect(image.rect(), gradient);
     painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(22);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(20, 0, 600, height), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("NORVEX AUTOPEÇAS"));
-    font.setPixelSize(15);
-    font.setBold(false);
-    painter.setFont(font);
-    painter.drawText(QRect(320, 0, 700, height), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Ofertas da semana para a sua oficina"));
+    DrawLines(painter, {{QRect(20, 0, 600, height), Qt::AlignLeft | Qt::AlignVCenter, 22, true,
+                         QStringLiteral("NORVEX AUTOPEÇAS")},
+                        {QRect(320, 0, 700, height), Qt::AlignLeft | Qt::AlignVCenter, 15, false,
+                         QStringLiteral("Ofertas da semana para a sua oficina")}});
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
+    return JpegBytes(image, 85);
 }
 
 FileStore::FileStore(const QString& folder, const QString& databasePath)

@@ -99,13 +99,9 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     m_password = makeField(this, "edSenha", 5);
     m_password->setEchoMode(QLineEdit::Password);
 
-    m_animation = new QProgressBar(this);
-    m_animation->setObjectName("aniProgresso");
-    m_animation->setRange(0, 0);
-    m_animation->setTextVisible(false);
+    m_animation = NewBusyBar(this, "aniProgresso");
     m_animation->setFixedHeight(10);
     keepPlaceWhenHidden(m_animation);
-    m_animation->setVisible(false);
 
     m_access = new QPushButton(QStringLiteral("&Acessar"), this);
     m_access->setObjectName("btAcessar");
@@ -113,6 +109,8 @@ TfrmAcesso::TfrmAcesso(store::Database& db, TClientModule& server, UpdateOpener 
     m_quit->setObjectName("btSair");
     connect(m_access, &QPushButton::clicked, this, &TfrmAcesso::btAcessarClick);
     connect(m_quit, &QPushButton::clicked, this, &TfrmAcesso::btSairClick);
+    m_busyState = BusyState(
+        {.bar = m_animation, .disabled = {m_login, m_password, m_access, m_quit}, .shown = {m_status}});
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(12);
@@ -163,15 +161,6 @@ void TfrmAcesso::btSairClick()
     QDialog::reject();
 }
 
-void TfrmAcesso::setVerifying(bool verifying)
-{
-    m_status->setVisible(verifying);
-    m_animation->setVisible(verifying);
-    for (QWidget* control : {static_cast<QWidget*>(m_login), static_cast<QWidget*>(m_password),
-                             static_cast<QWidget*>(m_access), static_cast<QWidget*>(m_quit)})
-        control->setEnabled(!verifying);
-}
-
 void TfrmAcesso::btAcessarClick()
 {
     if (m_verification)
@@ -186,7 +175,7 @@ void TfrmAcesso::btAcessarClick()
     }
     App().Login = m_login->text();
     App().Password = m_password->text();
-    setVerifying(true);
+    m_busyState.set(true);
     // The verification works on a copy of the context; its result is taken on this thread.
     m_verification = StartBackgroundTask(
         this,
@@ -208,7 +197,7 @@ void TfrmAcesso::btAcessarClick()
 void TfrmAcesso::verificationDone(const AppContext& result)
 {
     TakeLoginResult(result, App());
-    setVerifying(false);
+    m_busyState.set(false);
 
     const AppContext& app = App();
     if (app.LoginError.trimmed().isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/BusyCursor.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -52,7 +54,6 @@ protected:
     void reject() override;
 
 private:
-    void setVerifying(bool verifying);
     void verificationDone(const AppContext& result);
 
     store::Database& m_db;
@@ -64,6 +65,7 @@ private:
     QProgressBar* m_animation = nullptr;
     QPushButton* m_access = nullptr;
     QPushButton* m_quit = nullptr;
+    BusyState m_busyState; // the check: the status and the bar shown, the fields and buttons disabled
     QPointer<BackgroundTask> m_verification; // LogaSistema on a worker (TVerificaUsuario)
     bool m_firstShow = true;
 };

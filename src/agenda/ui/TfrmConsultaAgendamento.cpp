@@ -217,6 +217,8 @@ TfrmConsultaAgendamento::TfrmConsultaAgendamento(store::Database& db, TClientMod
     });
 
     m_busy = NewBusyBar(this, QStringLiteral("aniBusca"));
+    m_busyState =
+        BusyState({.bar = m_busy, .disabled = {m_pesquisar, m_adicionar, m_fechar}, .frozen = m_grid});
 
     auto* foot = new QHBoxLayout;
     foot->addWidget(m_busy, 1);
@@ -306,13 +308,9 @@ void TfrmConsultaAgendamento::updateButtons()
 
 void TfrmConsultaAgendamento::setSearching(bool searching, bool emulating)
 {
-    if (!emulating) {
-        m_busy->setVisible(searching);
-        m_pesquisar->setEnabled(!searching);
-        m_adicionar->setEnabled(!searching);
-        m_fechar->setEnabled(!searching);
-        m_grid->setUpdatesEnabled(!searching);
-    }
+    // A hidden search (the emulated one) shows nothing; the side bar is held all the same.
+    if (!emulating)
+        m_busyState.set(searching);
     updateButtons();
     if (m_services.holdSideBar)
         m_services.holdSideBar(searching);

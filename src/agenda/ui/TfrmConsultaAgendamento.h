@@ -3,6 +3,7 @@
 #include "agenda/AgendaSearch.h"
 #include "agenda/ui/AgendaServices.h"
 #include "common/BackgroundTask.h"
+#include "common/ui/BusyCursor.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -89,6 +90,7 @@ private:
     QPushButton* m_editar = nullptr;
     QPushButton* m_fechar = nullptr;
     QProgressBar* m_busy = nullptr;
+    BusyState m_busyState;
     QTableView* m_grid = nullptr;
     RowTableModel<agenda::AgendaRow>* m_model = nullptr;
     QLabel* m_detCliente = nullptr;

@@ -111,6 +111,10 @@ TfrmNovoAgendamento::TfrmNovoAgendamento(store::Database& db, TClientModule& ser
     connect(m_cliente->nameBox(), &QLineEdit::textChanged, this, &TfrmNovoAgendamento::updateSaveButton);
 
     m_busy = NewBusyBar(this, QStringLiteral("aniGravacao"));
+    m_busyState = BusyState({.bar = m_busy,
+                             .disabled = {m_voltar},
+                             .readOnly = {m_data, m_cliente->codeBox(), m_mensagem},
+                             .holdSideBar = m_services.holdSideBar});
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
@@ -207,8 +211,7 @@ void TfrmNovoAgendamento::showEvent(QShowEvent* event)
     m_lbRetorno->setVisible(IsEditing);
     m_retorno->setVisible(IsEditing);
     m_restRetorno->setVisible(IsEditing);
-    m_cliente->codeBox()->setEnabled(!IsEditing);
-    m_cliente->searchButton()->setEnabled(!IsEditing);
+    m_cliente->setEditable(!IsEditing);
     // The hidden outcome gives its room back before the window is placed.
     layout()->activate();
     resize(width(), minimumSizeHint().height());
@@ -230,16 +233,11 @@ void TfrmNovoAgendamento::updateSaveButton()
 
 void TfrmNovoAgendamento::setSaving(bool saving)
 {
-    m_busy->setVisible(saving);
-    m_data->setReadOnly(saving);
-    m_cliente->codeBox()->setReadOnly(saving);
-    m_mensagem->setReadOnly(saving);
     m_btData->setEnabled(!saving && bool(m_services.datePicker));
     m_cliente->searchButton()->setEnabled(!saving && !IsEditing);
-    m_voltar->setEnabled(!saving);
     updateSaveButton();
-    if (m_services.holdSideBar)
-        m_services.holdSideBar(saving);
+    // Last: the side bar is held once the window shows that it saves.
+    m_busyState.set(saving);
 }
 
 void TfrmNovoAgendamento::btGravarClick()

@@ -3,6 +3,7 @@
 #include "agenda/Appointment.h"
 #include "agenda/ui/AgendaServices.h"
 #include "common/BackgroundTask.h"
+#include "common/ui/BusyCursor.h"
 #include "server/DataSetContainer.h"
 
 #include <QDialog>
@@ -86,4 +87,5 @@ private:
     QPushButton* m_gravar = nullptr;
     QPushButton* m_voltar = nullptr;
     QProgressBar* m_busy = nullptr;
+    BusyState m_busyState;
 };

@@ -3,7 +3,9 @@
 #include "common/AppContext.h"
 #include "common/ui/EditFields.h"
 #include "common/ui/MessageBox.h"
+#include "reports/ReportDocument.h"
 #include "reports/StandardFrame.h"
+#include "reports/ui/ChartView.h"
 #include "reports/ui/ReportPreview.h"
 
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 SalesWindow::SalesWindow(store::Database& db, QWidget* parent)
     : QWidget(parent), m_db(db), m_viewReport([](const reports::ReportDocument& document, QWidget* owner) {
@@ -147,9 +150,71 @@ void SalesWindow::showError(const QString& action, const store::DbError& error)
     ShowMessage(MessageKind::Error, action + error.message(), DialogButton::Ok, this);
 }
 
-void SalesWindow::finishSetUp()
+QPushButton* SalesWindow::makeSearchButton(const QString& caption, int minimumHeight)
 {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName("btPesquisar");
+    button->setMinimumHeight(minimumHeight);
+    return button;
+}
+
+QLabel* SalesWindow::makeTotalLabel()
+{
+    auto* total = new QLabel(this);
+    total->setObjectName("lbTotal");
+    QFont bold = total->font();
+    bold.setBold(true);
+    total->setFont(bold);
+    return total;
+}
+
+reports::ChartView* SalesWindow::makeChart()
+{
+    auto* chart = new reports::ChartView(this);
+    chart->setObjectName("dbcGrafico");
+    chart->setFocusPolicy(Qt::StrongFocus);
+    chart->setMinimumHeight(240);
+    return chart;
+}
+
+void SalesWindow::layOut(QWidget* body, QLabel* total, std::initializer_list<QPushButton*> buttons)
+{
+    auto* foot = new QHBoxLayout;
+    for (QPushButton* button : buttons)
+        foot->addWidget(button);
+    foot->addStretch(1);
+    foot->addWidget(btFechar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(parameterBox());
+    layout->addWidget(body, 1);
+    if (total)
+        layout->addWidget(total);
+    layout->addLayout(foot);
+}
+
+void SalesWindow::finishSetUp(std::initializer_list<QWidget*> chain)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* next : chain) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    if (previous)
+        setTabOrder(previous, btFechar);
     InstallEnterMovesFocus(this);
+}
+
+void SalesWindow::viewMonthsChart(bool noSales, const std::function<reports::ReportDocument()>& report,
+                                  QTableView* grid)
+{
+    if (noSales)
+        ShowMessage(MessageKind::Information, QStringLiteral("Nenhuma venda encontrada nos últimos 6 meses."),
+                    DialogButton::Ok, this);
+    else
+        m_viewReport(report(), this);
+    grid->setFocus();
 }
 
 reports::FrameOptions SalesWindow::reportFrame() const

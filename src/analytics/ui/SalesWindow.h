@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 namespace reports {
+class ChartView;
 class ReportDocument;
 struct FrameOptions;
 } // namespace reports
@@ -58,8 +60,21 @@ protected:
     template <typename Row>
     void showRanking(RowTableModel<Row>& model, QTableView* grid, QLabel* total, std::vector<Row> rows,
                      QString (*totals)(const std::vector<Row>&), QWidget* emptyFocus);
-    // Installs Enter-moves-on and Esc-closes; the window's tab order must be set.
-    void finishSetUp();
+    // The search button of the parameter box ("btPesquisar"), at least `minimumHeight` pixels high.
+    QPushButton* makeSearchButton(const QString& caption, int minimumHeight);
+    // The bold line of the totals under a ranking grid ("lbTotal").
+    QLabel* makeTotalLabel();
+    // The chart of a chart window ("dbcGrafico"), reached with Tab.
+    reports::ChartView* makeChart();
+    // The window from top to bottom: the parameter box, `body` taking the room left, `total` (when
+    // given) and the foot row with `buttons` at the left and "&Fechar" at the right.
+    void layOut(QWidget* body, QLabel* total, std::initializer_list<QPushButton*> buttons);
+    // The tab order through `chain` then "&Fechar", Enter moving on and Esc closing.
+    void finishSetUp(std::initializer_list<QWidget*> chain);
+    // Previews the chart report of the row chosen, or says the row had no sales in the last six
+    // months; the grid gets the focus back.
+    void viewMonthsChart(bool noSales, const std::function<reports::ReportDocument()>& report,
+                         QTableView* grid);
     reports::FrameOptions reportFrame() const;
 
     void keyPressEvent(QKeyEvent* event) override;

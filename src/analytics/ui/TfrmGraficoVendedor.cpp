@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TfrmGraficoVendedor::TfrmGraficoVendedor(store::Database& db, QWidget* parent) : SalesWindow(db, parent)
 {
@@ -20,9 +19,7 @@ TfrmGraficoVendedor::TfrmGraficoVendedor(store::Database& db, QWidget* parent) :
     cbVendedor->setObjectName("cbVendedor");
     cbVendedor->setMinimumWidth(320);
     connect(cbVendedor, &QComboBox::currentIndexChanged, this, [this] { clearResult(); });
-    btPesquisar = new QPushButton(QStringLiteral("&Pesquisar Vendedor"), this);
-    btPesquisar->setObjectName("btPesquisar");
-    btPesquisar->setMinimumHeight(36);
+    btPesquisar = makeSearchButton(QStringLiteral("&Pesquisar Vendedor"), 36);
     connect(btPesquisar, &QPushButton::clicked, this, &TfrmGraficoVendedor::btPesquisarClick);
 
     QGroupBox* box = parameterBox();
@@ -32,29 +29,13 @@ TfrmGraficoVendedor::TfrmGraficoVendedor(store::Database& db, QWidget* parent) :
     row->addStretch(1);
     row->addWidget(btPesquisar);
 
-    dbcGrafico = new reports::ChartView(this);
-    dbcGrafico->setObjectName("dbcGrafico");
-    dbcGrafico->setFocusPolicy(Qt::StrongFocus);
-    dbcGrafico->setMinimumHeight(240);
+    dbcGrafico = makeChart();
 
     btListagem = new QPushButton(QStringLiteral("&Listagem"), this);
     btListagem->setObjectName("btListagem");
     connect(btListagem, &QPushButton::clicked, this, &TfrmGraficoVendedor::btListagemClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btListagem);
-    buttons->addStretch(1);
-    buttons->addWidget(btFechar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addWidget(dbcGrafico, 1);
-    layout->addLayout(buttons);
-
-    setTabOrder(cbVendedor, btPesquisar);
-    setTabOrder(btPesquisar, dbcGrafico);
-    setTabOrder(dbcGrafico, btListagem);
-    setTabOrder(btListagem, btFechar);
-    finishSetUp();
+    layOut(dbcGrafico, nullptr, {btListagem});
+    finishSetUp({cbVendedor, btPesquisar, dbcGrafico, btListagem});
     clearResult();
 }
 

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TfrmGraficoVendedorGeral::TfrmGraficoVendedorGeral(store::Database& db, QWidget* parent)
     : SalesWindow(db, parent)
@@ -16,9 +15,7 @@ TfrmGraficoVendedorGeral::TfrmGraficoVendedorGeral(store::Database& db, QWidget*
     setObjectName("TfrmGraficoVendedorGeral");
     setWindowTitle(QStringLiteral("Gráfico por Período"));
 
-    btPesquisar = new QPushButton(QStringLiteral("&Pesquisar Valores"), this);
-    btPesquisar->setObjectName("btPesquisar");
-    btPesquisar->setMinimumHeight(36);
+    btPesquisar = makeSearchButton(QStringLiteral("&Pesquisar Valores"), 36);
     connect(btPesquisar, &QPushButton::clicked, this, &TfrmGraficoVendedorGeral::btPesquisarClick);
 
     QGroupBox* box = parameterBox();
@@ -26,32 +23,13 @@ TfrmGraficoVendedorGeral::TfrmGraficoVendedorGeral(store::Database& db, QWidget*
     row->addWidget(periodRow(), 1);
     row->addWidget(btPesquisar);
 
-    dbcGrafico = new reports::ChartView(this);
-    dbcGrafico->setObjectName("dbcGrafico");
-    dbcGrafico->setFocusPolicy(Qt::StrongFocus);
-    dbcGrafico->setMinimumHeight(240);
+    dbcGrafico = makeChart();
 
     btListagem = new QPushButton(QStringLiteral("&Listagem"), this);
     btListagem->setObjectName("btListagem");
     connect(btListagem, &QPushButton::clicked, this, &TfrmGraficoVendedorGeral::btListagemClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btListagem);
-    buttons->addStretch(1);
-    buttons->addWidget(btFechar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addWidget(dbcGrafico, 1);
-    layout->addLayout(buttons);
-
-    setTabOrder(meDataI, btDataI);
-    setTabOrder(btDataI, meDataF);
-    setTabOrder(meDataF, btDataF);
-    setTabOrder(btDataF, btPesquisar);
-    setTabOrder(btPesquisar, dbcGrafico);
-    setTabOrder(dbcGrafico, btListagem);
-    setTabOrder(btListagem, btFechar);
-    finishSetUp();
+    layOut(dbcGrafico, nullptr, {btListagem});
+    finishSetUp({meDataI, btDataI, meDataF, btDataF, btPesquisar, dbcGrafico, btListagem});
     clearResult();
 }
 

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 using analytics::CustomerRankingRow;
 
@@ -27,9 +26,7 @@ TfrmRankingClientes::TfrmRankingClientes(store::Database& db, QWidget* parent) :
     cbVendedor->setObjectName("cbVendedor");
     cbVendedor->setMinimumWidth(300);
     connect(cbVendedor, &QComboBox::currentIndexChanged, this, [this] { clearResult(); });
-    btPesquisar = new QPushButton(QStringLiteral("&Pesquisar Clientes"), this);
-    btPesquisar->setObjectName("btPesquisar");
-    btPesquisar->setMinimumHeight(48);
+    btPesquisar = makeSearchButton(QStringLiteral("&Pesquisar Clientes"), 48);
     connect(btPesquisar, &QPushButton::clicked, this, &TfrmRankingClientes::btPesquisarClick);
 
     QGroupBox* box = parameterBox();
@@ -64,12 +61,7 @@ TfrmRankingClientes::TfrmRankingClientes(store::Database& db, QWidget* parent) :
     SetUpRankingGrid(dbgRankingClientes, m_model, {80, 460, 130, 80});
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmRankingClientes::updateState);
 
-    lbTotal = new QLabel(this);
-    lbTotal->setObjectName("lbTotal");
-    QFont bold = lbTotal->font();
-    bold.setBold(true);
-    lbTotal->setFont(bold);
-
+    lbTotal = makeTotalLabel();
     btListagem = new QPushButton(QStringLiteral("&Listagem"), this);
     btListagem->setObjectName("btListagem");
     connect(btListagem, &QPushButton::clicked, this, &TfrmRankingClientes::btListagemClick);
@@ -80,29 +72,9 @@ TfrmRankingClientes::TfrmRankingClientes(store::Database& db, QWidget* parent) :
     btStatus->setObjectName("btStatus");
     connect(btStatus, &QPushButton::clicked, this, &TfrmRankingClientes::btStatusClick);
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {btListagem, btGrafico, btStatus})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(btFechar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addWidget(dbgRankingClientes, 1);
-    layout->addWidget(lbTotal);
-    layout->addLayout(buttons);
-
-    setTabOrder(cbVendedor, meDataI);
-    setTabOrder(meDataI, btDataI);
-    setTabOrder(btDataI, meDataF);
-    setTabOrder(meDataF, btDataF);
-    setTabOrder(btDataF, btPesquisar);
-    setTabOrder(btPesquisar, dbgRankingClientes);
-    setTabOrder(dbgRankingClientes, btListagem);
-    setTabOrder(btListagem, btGrafico);
-    setTabOrder(btGrafico, btStatus);
-    setTabOrder(btStatus, btFechar);
-    finishSetUp();
+    layOut(dbgRankingClientes, lbTotal, {btListagem, btGrafico, btStatus});
+    finishSetUp({cbVendedor, meDataI, btDataI, meDataF, btDataF, btPesquisar, dbgRankingClientes, btListagem,
+                 btGrafico, btStatus});
     updateState();
 }
 
@@ -202,12 +174,8 @@ void TfrmRankingClientes::btGraficoClick()
         showError(QStringLiteral("Erro na leitura das vendas: "), error);
         return;
     }
-    if (sales.empty())
-        ShowMessage(MessageKind::Information, QStringLiteral("Nenhuma venda encontrada nos últimos 6 meses."),
-                    DialogButton::Ok, this);
-    else
-        m_viewReport(CustomerChartReport(sales, reportFrame()), this);
-    dbgRankingClientes->setFocus();
+    viewMonthsChart(
+        sales.empty(), [&] { return CustomerChartReport(sales, reportFrame()); }, dbgRankingClientes);
 }
 
 void TfrmRankingClientes::btStatusClick()

@@ -2,7 +2,6 @@
 
 #include "analytics/RankingReports.h"
 #include "analytics/ui/RankingGrid.h"
-#include "common/ui/MessageBox.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 using analytics::SellerRankingRow;
 
@@ -20,9 +18,7 @@ TfrmRankingVendedores::TfrmRankingVendedores(store::Database& db, QWidget* paren
     setObjectName("TfrmRankingVendedores");
     setWindowTitle(QStringLiteral("Ranking Vendedores"));
 
-    btPesquisar = new QPushButton(QStringLiteral("&Pesquisar Vendedores"), this);
-    btPesquisar->setObjectName("btPesquisar");
-    btPesquisar->setMinimumHeight(48);
+    btPesquisar = makeSearchButton(QStringLiteral("&Pesquisar Vendedores"), 48);
     connect(btPesquisar, &QPushButton::clicked, this, &TfrmRankingVendedores::btPesquisarClick);
 
     QGroupBox* box = parameterBox();
@@ -57,12 +53,7 @@ TfrmRankingVendedores::TfrmRankingVendedores(store::Database& db, QWidget* paren
     SetUpRankingGrid(dbgRankingVendedores, m_model, {80, 380, 130, 80, 80});
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmRankingVendedores::updateState);
 
-    lbTotal = new QLabel(this);
-    lbTotal->setObjectName("lbTotal");
-    QFont bold = lbTotal->font();
-    bold.setBold(true);
-    lbTotal->setFont(bold);
-
+    lbTotal = makeTotalLabel();
     btListagem = new QPushButton(QStringLiteral("&Listagem"), this);
     btListagem->setObjectName("btListagem");
     connect(btListagem, &QPushButton::clicked, this, &TfrmRankingVendedores::btListagemClick);
@@ -70,27 +61,9 @@ TfrmRankingVendedores::TfrmRankingVendedores(store::Database& db, QWidget* paren
     btGrafico->setObjectName("btGrafico");
     connect(btGrafico, &QPushButton::clicked, this, &TfrmRankingVendedores::btGraficoClick);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btListagem);
-    buttons->addWidget(btGrafico);
-    buttons->addStretch(1);
-    buttons->addWidget(btFechar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addWidget(dbgRankingVendedores, 1);
-    layout->addWidget(lbTotal);
-    layout->addLayout(buttons);
-
-    setTabOrder(meDataI, btDataI);
-    setTabOrder(btDataI, meDataF);
-    setTabOrder(meDataF, btDataF);
-    setTabOrder(btDataF, btPesquisar);
-    setTabOrder(btPesquisar, dbgRankingVendedores);
-    setTabOrder(dbgRankingVendedores, btListagem);
-    setTabOrder(btListagem, btGrafico);
-    setTabOrder(btGrafico, btFechar);
-    finishSetUp();
+    layOut(dbgRankingVendedores, lbTotal, {btListagem, btGrafico});
+    finishSetUp(
+        {meDataI, btDataI, meDataF, btDataF, btPesquisar, dbgRankingVendedores, btListagem, btGrafico});
     updateState();
 }
 
@@ -168,10 +141,7 @@ void TfrmRankingVendedores::btGraficoClick()
         showError(QStringLiteral("Erro na leitura das vendas: "), error);
         return;
     }
-    if (months.empty())
-        ShowMessage(MessageKind::Information, QStringLiteral("Nenhuma venda encontrada nos últimos 6 meses."),
-                    DialogButton::Ok, this);
-    else
-        m_viewReport(analytics::SellerChartReport(months, reportFrame()), this);
-    dbgRankingVendedores->setFocus();
+    viewMonthsChart(
+        months.empty(), [&] { return analytics::SellerChartReport(months, reportFrame()); },
+        dbgRankingVendedores);
 }

@@ -182,10 +182,7 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     m_cliente->setPickedAsNumber(true);
     m_cliente->setPicker(
         [this](QWidget* anchor) { return TfrmBuscaCadastro(store::CustomerRecords(m_db), anchor).Choose(); });
-    edCodCliente = m_cliente->codeBox();
-    edNomeCliente = m_cliente->nameBox();
-    edNomeCliente->setMaxLength(100);
-    btBuscaCliente = m_cliente->searchButton();
+    m_cliente->nameBox()->setMaxLength(100);
     meDataInicio = makeEdit("meDataInicio", 10, panel);
     meDataFim = makeEdit("meDataFim", 10, panel);
     for (QLineEdit* date : {meDataInicio, meDataFim}) {
@@ -256,9 +253,9 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     customer->addWidget(cbUF);
     customer->addWidget(label("Cliente:"));
     m_cliente->row()->setSpacing(0);
-    edCodCliente->setFixedWidth(80);
-    btBuscaCliente->setToolTip("Pesquisar Cliente");
-    btBuscaCliente->setFixedWidth(28);
+    m_cliente->codeBox()->setFixedWidth(80);
+    m_cliente->searchButton()->setToolTip("Pesquisar Cliente");
+    m_cliente->searchButton()->setFixedWidth(28);
     m_cliente->attachPicker();
     customer->addWidget(m_cliente, 1);
     btConversoes = MakeButton(panel, "Conv.", "btConversoes");
@@ -288,7 +285,7 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
     grid->setColumnStretch(7, 1);
 
     for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
-                         edConversao, edCodConversao, edCodCliente, meDataInicio, meDataFim})
+                         edConversao, edCodConversao, m_cliente->codeBox(), meDataInicio, meDataFim})
         e->installEventFilter(this);
     for (QWidget* w :
          std::initializer_list<QWidget*>{cbGrupo, cbOferta, cbUF, ckIgnorarForaLinha, ckDisponivel,
@@ -297,9 +294,9 @@ QWidget* TfrmConsultaProdutos::buildSearchPanel()
 
     connect(btPesquisar, &QPushButton::clicked, this, [this] { btPesquisarClick(); });
     connect(btLimpar, &QPushButton::clicked, this, &TfrmConsultaProdutos::btLimparClick);
-    connect(edCodCliente, &QLineEdit::editingFinished, this, [this] {
-        if (edCodCliente->isModified()) {
-            edCodCliente->setModified(false);
+    connect(m_cliente->codeBox(), &QLineEdit::editingFinished, this, [this] {
+        if (m_cliente->codeBox()->isModified()) {
+            m_cliente->codeBox()->setModified(false);
             edCodClienteExit();
         }
     });
@@ -435,7 +432,7 @@ void TfrmConsultaProdutos::fillLists()
 void TfrmConsultaProdutos::connectDiscards()
 {
     for (QLineEdit* e : {edCodigo, edOriginal, edDescricao, edMontadora, edFornecedor, edIdFornecedor,
-                         edConversao, edCodConversao, edCodCliente, meDataInicio, meDataFim})
+                         edConversao, edCodConversao, m_cliente->codeBox(), meDataInicio, meDataFim})
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (!m_limpandoDados)
                 discardResult();
@@ -514,8 +511,7 @@ bool TfrmConsultaProdutos::btPesquisarClick()
         }
         SearchRequest request;
         request.filter = currentFilter();
-        if (m_customer && !edCodCliente->text().trimmed().isEmpty() &&
-            !edNomeCliente->text().trimmed().isEmpty()) {
+        if (m_customer && !m_cliente->code().isEmpty() && !m_cliente->name().isEmpty()) {
             request.customer = m_customer->code.toLongLong();
             request.numeroTabela = m_numeroTabela;
         }
@@ -646,7 +642,7 @@ void TfrmConsultaProdutos::currentRowChanged()
     }
     try {
         SearchRequest request;
-        if (m_customer && !edNomeCliente->text().trimmed().isEmpty()) {
+        if (m_customer && !m_cliente->name().isEmpty()) {
             request.customer = m_customer->code.toLongLong();
             request.numeroTabela = m_numeroTabela;
         }
@@ -669,22 +665,22 @@ void TfrmConsultaProdutos::stateChanged()
 
 void TfrmConsultaProdutos::edCodClienteExit()
 {
-    const QString code = edCodCliente->text().trimmed();
+    const QString code = m_cliente->code();
     if (code.isEmpty() || code == QLatin1String("0")) {
-        edNomeCliente->clear();
+        m_cliente->showName(QString());
         m_customer.reset();
         m_numeroTabela = 1;
         return;
     }
     m_customer = LookupCustomer(m_db, code);
     if (!m_customer) {
-        edNomeCliente->clear();
+        m_cliente->showName(QString());
         m_numeroTabela = 1;
-        if (edCodCliente->isEnabled() && edCodCliente->isVisible())
+        if (m_cliente->codeBox()->isEnabled() && m_cliente->codeBox()->isVisible())
             m_cliente->tellNotFound();
         return;
     }
-    edNomeCliente->setText(m_customer->name);
+    m_cliente->showName(m_customer->name);
     SearchRequest request;
     UseCustomer(m_db, *m_customer, request, m_pricing);
     m_numeroTabela = request.numeroTabela;
@@ -707,8 +703,7 @@ void TfrmConsultaProdutos::clearFilters()
 void TfrmConsultaProdutos::btLimparClick()
 {
     clearFilters();
-    edCodCliente->clear();
-    edNomeCliente->clear();
+    m_cliente->clear();
     cbUF->setCurrentIndex(0);
     m_customer.reset();
     m_numeroTabela = 1;
@@ -760,11 +755,13 @@ void TfrmConsultaProdutos::LockCustomer(const orders::CustomerProfile& customer,
     m_numeroTabela = numeroTabela;
     m_customer = customer;
     {
-        const QSignalBlocker code(edCodCliente), name(edNomeCliente);
-        edCodCliente->setText(customer.found ? QString::number(customer.code.toLongLong()) : QString());
-        edNomeCliente->setText(customer.found ? customer.name : QString());
+        const QSignalBlocker code(m_cliente->codeBox()), name(m_cliente->nameBox());
+        m_cliente->codeBox()->setText(customer.found ? QString::number(customer.code.toLongLong())
+                                                     : QString());
+        m_cliente->showName(customer.found ? customer.name : QString());
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{edCodCliente, btBuscaCliente, btConversoes, cbUF})
+    m_cliente->setEditable(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{btConversoes, cbUF})
         w->setEnabled(false);
     m_clienteFixo = true;
 }
@@ -851,7 +848,7 @@ void TfrmConsultaProdutos::btAdicionarPedidoClick()
         ShowMessage(MessageKind::Information, QString::fromUtf8(kNotAvailable), DialogButton::Ok, this);
         return;
     }
-    onAdicionarPedido(handed->text("CODIGO").trimmed(), edCodCliente->text().trimmed());
+    onAdicionarPedido(handed->text("CODIGO").trimmed(), m_cliente->code());
 }
 
 QList<PriceListRow> TfrmConsultaProdutos::listRows()
@@ -922,7 +919,7 @@ void TfrmConsultaProdutos::btEnviarEmailClick()
                     DialogButton::Ok, this);
         return;
     }
-    const bool customer = m_customer && !edNomeCliente->text().trimmed().isEmpty();
+    const bool customer = m_customer && !m_cliente->name().isEmpty();
     AbreEnvioEmail(m_db, customer ? m_customer->email : QString(), "Lista.PDF",
                    customer ? m_customer->name : QString(), reports::EmailKind::Order, App().SellerName, 0,
                    QRect(mapToGlobal(QPoint(0, 0)), size()), this);
@@ -1054,8 +1051,9 @@ bool TfrmConsultaProdutos::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     if (enter && !grid) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
-        const bool searchBox = edit && edit != edCodCliente && edit != meDataInicio && edit != meDataFim;
-        if (edit == edCodCliente)
+        const bool customerBox = edit == m_cliente->codeBox();
+        const bool searchBox = edit && !customerBox && edit != meDataInicio && edit != meDataFim;
+        if (customerBox)
             edCodClienteExit();
         if (searchBox && !edit->text().trimmed().isEmpty())
             btPesquisarClick();

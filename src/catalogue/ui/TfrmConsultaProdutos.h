@@ -178,11 +178,11 @@ private:
     QString m_buscaPropaganda; // the one-shot condition of PesquisaPropaganda
 
     QLineEdit *edCodigo, *edOriginal, *edDescricao, *edMontadora, *edFornecedor, *edIdFornecedor,
-        *edConversao, *edCodConversao, *edCodCliente, *edNomeCliente, *meDataInicio, *meDataFim;
+        *edConversao, *edCodConversao, *meDataInicio, *meDataFim;
     QComboBox *cbGrupo, *cbOferta, *cbUF;
     QCheckBox *ckIgnorarForaLinha, *ckDisponivel, *ckCatalogo, *ckPromocao, *ckLancamento, *ckSemST,
         *ckNegociado;
-    QPushButton *btPesquisar, *btLimpar, *btBuscaCliente, *btConversoes, *btDataInicio, *btDataFim;
+    QPushButton *btPesquisar, *btLimpar, *btConversoes, *btDataInicio, *btDataFim;
     QPushButton *btAdicionarPedido, *btPrecos, *btFornecedores, *btEstruturaKit, *btListaPrecos,
         *btListaDescricao, *btListaFotos, *btEnviarEmail, *btFechar;
     QTableView *dbgProdutos, *dbgSimilares;

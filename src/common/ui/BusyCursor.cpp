@@ -55,13 +55,31 @@ bool BusyCursor::active() const
     return guard && guard->active;
 }
 
-QProgressBar* NewBusyBar(QWidget* parent, const QString& objectName)
+QProgressBar* NewBusyBar(QWidget* parent, const QString& objectName, int maximumHeight)
 {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(objectName);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
-    bar->setMaximumHeight(14);
+    bar->setMaximumHeight(maximumHeight);
     bar->setVisible(false);
     return bar;
+}
+
+void BusyState::set(bool busy)
+{
+    m_busy = busy;
+    if (m_parts.bar)
+        m_parts.bar->setVisible(busy);
+    for (QWidget* widget : m_parts.shown)
+        widget->setVisible(busy);
+    for (QWidget* widget : m_parts.disabled)
+        widget->setEnabled(!busy);
+    // QLineEdit and QPlainTextEdit both have the property.
+    for (QWidget* widget : m_parts.readOnly)
+        widget->setProperty("readOnly", busy);
+    if (m_parts.frozen)
+        m_parts.frozen->setUpdatesEnabled(!busy);
+    if (m_parts.holdSideBar)
+        m_parts.holdSideBar(busy);
 }

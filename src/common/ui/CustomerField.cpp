@@ -78,6 +78,12 @@ void CustomerField::attachPicker(QAbstractButton* extra)
     AttachPickerButton(m_code, m_search, extra);
 }
 
+void CustomerField::setEditable(bool editable)
+{
+    m_code->setEnabled(editable);
+    m_search->setEnabled(editable && bool(m_picker));
+}
+
 QString CustomerField::code() const
 {
     return m_code->text().trimmed();

@@ -75,6 +75,8 @@ public:
     void setPickedAsNumber(bool asNumber) { m_pickedAsNumber = asNumber; }
     // F5 and the tab order of the picker button (KeyConventions): once, after the window's tab order.
     void attachPicker(QAbstractButton* extra = nullptr);
+    // The code box and the picker button enabled or not; the name stays as it is shown.
+    void setEditable(bool editable);
 
     QString code() const;
     QString name() const;

@@ -30,16 +30,17 @@ TfrmTransmissaoPedido::TfrmTransmissaoPedido(store::Database& db, TClientModule&
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setAlignment(Qt::AlignCenter);
     lbStatus->setWordWrap(true);
-    aniTransmissao = new QProgressBar(this); // a busy bar stands for the animation
-    aniTransmissao->setObjectName(QStringLiteral("aniTransmissao"));
-    aniTransmissao->setRange(0, 0);
-    aniTransmissao->setTextVisible(false);
+    // A busy bar stands for the animation; it shows from the start, as the transmission starts
+    // when the window shows.
+    aniTransmissao = NewBusyBar(this, QStringLiteral("aniTransmissao"), QWIDGETSIZE_MAX);
+    aniTransmissao->setVisible(true);
     btTransmitir = new QPushButton(QStringLiteral("&Transmitir Pedido"), this);
     btTransmitir->setObjectName(QStringLiteral("btTransmitir"));
     btTransmitir->setVisible(false); // the transmission starts by itself
     btFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     btFechar->setObjectName(QStringLiteral("btFechar"));
     connect(btFechar, &QPushButton::clicked, this, &QDialog::accept);
+    m_busyState = BusyState({.bar = aniTransmissao, .disabled = {btFechar}});
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -62,8 +63,7 @@ void TfrmTransmissaoPedido::showEvent(QShowEvent* event)
 
 void TfrmTransmissaoPedido::startTransmission()
 {
-    btFechar->setEnabled(false);
-    aniTransmissao->setVisible(true);
+    m_busyState.set(true);
     m_task = StartBackgroundTask(
         this,
         [path = m_db.path(), server = &m_server, app = App(), id = Pedido](TaskControl&) mutable {
@@ -82,8 +82,7 @@ void TfrmTransmissaoPedido::startTransmission()
 
 void TfrmTransmissaoPedido::FinalizaTransmissao(const orders::TransmissionOutcome& outcome)
 {
-    aniTransmissao->setVisible(false);
-    btFechar->setEnabled(true);
+    m_busyState.set(false);
     ConectouServidor = outcome.connected();
     TransmitiuPedido = outcome.transmitted();
     MensagemErro = outcome.error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/BusyCursor.h"
 #include "orders/OrderTransmission.h"
 
 #include <QDialog>
@@ -53,6 +54,7 @@ private:
     QProgressBar* aniTransmissao;
     QPushButton* btTransmitir;
     QPushButton* btFechar;
+    BusyState m_busyState; // the transmission: the bar shown, "&Fechar" disabled
     QPointer<BackgroundTask> m_task;
     bool m_started = false;
 };

@@ -53,12 +53,7 @@ TfrmEnvioEmail::TfrmEnvioEmail(store::Database& db, QWidget* parent) : QDialog(p
     lbStatus = new QLabel(QString::fromUtf8(kSending));
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setVisible(false);
-    aniEnvio = new QProgressBar;
-    aniEnvio->setObjectName(QStringLiteral("aniEnvio"));
-    aniEnvio->setRange(0, 0);
-    aniEnvio->setTextVisible(false);
-    aniEnvio->setMaximumHeight(10);
-    aniEnvio->setVisible(false);
+    aniEnvio = NewBusyBar(nullptr, QStringLiteral("aniEnvio"), 10);
 
     btEnviar = new QPushButton(QStringLiteral("En&viar E-mail"));
     btEnviar->setObjectName(QStringLiteral("btEnviar"));
@@ -68,6 +63,7 @@ TfrmEnvioEmail::TfrmEnvioEmail(store::Database& db, QWidget* parent) : QDialog(p
     btFechar->setAutoDefault(false);
     connect(btEnviar, &QPushButton::clicked, this, &TfrmEnvioEmail::btEnviarClick);
     connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
+    m_busyState = BusyState({.bar = aniEnvio, .disabled = {btEnviar, btFechar, edDestinatario}});
     // While the worker waits (a server may take minutes to confirm a mail), the status shows for how long.
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
@@ -106,11 +102,7 @@ QString TfrmEnvioEmail::AttachmentFolder() const
 
 void TfrmEnvioEmail::setBusy(bool busy)
 {
-    m_sending = busy;
-    btEnviar->setEnabled(!busy);
-    btFechar->setEnabled(!busy);
-    edDestinatario->setEnabled(!busy);
-    aniEnvio->setVisible(busy);
+    m_busyState.set(busy);
     if (busy) {
         m_elapsed.start();
         m_clock->start();
@@ -217,7 +209,7 @@ void TfrmEnvioEmail::reject()
 
 void TfrmEnvioEmail::closeEvent(QCloseEvent* event)
 {
-    if (m_sending) {
+    if (m_busyState.busy()) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/BusyCursor.h"
 #include "reports/EmailText.h"
 
 #include <QDialog>
@@ -40,7 +41,7 @@ public:
 
     void SetDestinatario(const QString& addresses);
     void SetAnexo(const QString& fileName);
-    bool Sending() const { return m_sending; }
+    bool Sending() const { return m_busyState.busy(); }
 
     // The attachment's folder: Boletos for a boleto, PDF otherwise.
     QString AttachmentFolder() const;
@@ -68,7 +69,7 @@ private:
     QPushButton* btFechar;
     QTimer* m_clock;
     QElapsedTimer m_elapsed;
-    bool m_sending = false;
+    BusyState m_busyState; // sending: the bar shown, the address and the buttons disabled
 };
 
 // Composes subject and body for the kind and number, and opens the e-mail window modally centred on

@@ -55,12 +55,7 @@ void TfrmAtualizaTabelasSistema::buildWidgets()
     m_progress->setValue(0);
 
     // The busy indicator: a bar that keeps moving while a run is active.
-    m_busy = new QProgressBar(this);
-    m_busy->setObjectName(QStringLiteral("aniTransmitindo"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setMaximumHeight(8);
-    m_busy->setVisible(false);
+    m_busy = NewBusyBar(this, QStringLiteral("aniTransmitindo"), 8);
 
     m_full = new QCheckBox(QStringLiteral("Atualização Geral"), this);
     m_full->setObjectName(QStringLiteral("cbAtualizacaoGeral"));
@@ -79,6 +74,7 @@ void TfrmAtualizaTabelasSistema::buildWidgets()
     connect(m_btAtualizar, &QPushButton::clicked, this, &TfrmAtualizaTabelasSistema::btAtualizarClick);
     connect(m_btHistorico, &QPushButton::clicked, this, &TfrmAtualizaTabelasSistema::btHistoricoClick);
     connect(m_btFechar, &QPushButton::clicked, this, &TfrmAtualizaTabelasSistema::btFecharClick);
+    m_busyState = BusyState({.bar = m_busy, .disabled = {m_btAtualizar, m_btHistorico, m_btFechar, m_full}});
 
     auto* options = new QHBoxLayout;
     options->addWidget(m_full);
@@ -114,13 +110,6 @@ void TfrmAtualizaTabelasSistema::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &TfrmAtualizaTabelasSistema::btAtualizarClick);
 }
 
-void TfrmAtualizaTabelasSistema::setControlsEnabled(bool enabled)
-{
-    for (QWidget* control : {static_cast<QWidget*>(m_btAtualizar), static_cast<QWidget*>(m_btHistorico),
-                             static_cast<QWidget*>(m_btFechar), static_cast<QWidget*>(m_full)})
-        control->setEnabled(enabled);
-}
-
 void TfrmAtualizaTabelasSistema::appendLog(const QString& line)
 {
     m_log->addItem(line);
@@ -154,8 +143,7 @@ void TfrmAtualizaTabelasSistema::btAtualizarClick()
         return;
     }
     m_log->clear();
-    setControlsEnabled(false);
-    m_busy->setVisible(true);
+    m_busyState.set(true);
     m_outcome = {};
 
     TVerificaProcessoThread::Settings settings;
@@ -179,8 +167,7 @@ void TfrmAtualizaTabelasSistema::FinalizaAtualizacao(const datasync::SyncOutcome
     // The only place where a run's results reach the program's context.
     datasync::ApplySyncOutcome(m_outcome, App());
 
-    m_busy->setVisible(false);
-    setControlsEnabled(true);
+    m_busyState.set(false);
     // A finished run shows a full bar; one that failed shows where it stopped.
     const bool succeeded = !m_outcome.failed && !m_outcome.versionDiffers;
     if (succeeded || m_progress->maximum() == 0)

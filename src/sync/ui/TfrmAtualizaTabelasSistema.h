@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/BusyCursor.h"
 #include "sync/SyncRun.h"
 
 #include <QDialog>
@@ -60,7 +61,6 @@ protected:
 
 private:
     void buildWidgets();
-    void setControlsEnabled(bool enabled);
     void appendLog(const QString& line);
     void showProgress(const QString& step, qint64 done, qint64 total);
     void FinalizaAtualizacao(const datasync::SyncOutcome& outcome);
@@ -79,6 +79,7 @@ private:
     QListWidget* m_log = nullptr;
     QProgressBar* m_progress = nullptr;
     QProgressBar* m_busy = nullptr;
+    BusyState m_busyState; // a run: the bar shown, the buttons and the option disabled
     QCheckBox* m_full = nullptr;
     QCheckBox* m_allImages = nullptr;
     QPushButton* m_btAtualizar = nullptr;

@@ -2,6 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -58,6 +65,53 @@ TEST(BusyCursor, ComesBackAtTheEndOfTheWorkAndWhenItsWindowGoesFirst)
         EXPECT_EQ(OverrideDepth(), 1);
     }
     EXPECT_EQ(OverrideDepth(), 0);
+}
+
+TEST(BusyState, HoldsTheWindowWhileBusyAndGivesEverythingBackAfter)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QProgressBar* bar = NewBusyBar(&window, QStringLiteral("aniBusca"), 8);
+    auto* button = new QPushButton(QStringLiteral("&Pesquisar"), &window);
+    auto* code = new QLineEdit(&window);
+    auto* memo = new QPlainTextEdit(&window);
+    auto* status = new QLabel(QStringLiteral("Aguarde..."), &window);
+    auto* grid = new QTableView(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{bar, button, code, memo, status, grid})
+        layout->addWidget(w);
+    status->setVisible(false);
+    window.show();
+    EXPECT_EQ(bar->objectName(), "aniBusca");
+    EXPECT_EQ(bar->maximumHeight(), 8);
+    EXPECT_FALSE(bar->isVisible()) << "hidden until the work starts";
+    EXPECT_FALSE(bar->isTextVisible());
+
+    QList<bool> holds;
+    BusyState state({.bar = bar,
+                     .disabled = {button},
+                     .readOnly = {code, memo},
+                     .shown = {status},
+                     .frozen = grid,
+                     .holdSideBar = [&holds](bool busy) { holds.append(busy); }});
+    for (const bool busy : {true, false}) {
+        state.set(busy);
+        EXPECT_EQ(state.busy(), busy);
+        EXPECT_EQ(bar->isVisible(), busy);
+        EXPECT_EQ(status->isVisible(), busy);
+        EXPECT_EQ(button->isEnabled(), !busy);
+        // Read-only boxes stay enabled: their text stays readable.
+        EXPECT_TRUE(code->isEnabled());
+        EXPECT_EQ(code->isReadOnly(), busy);
+        EXPECT_EQ(memo->isReadOnly(), busy);
+        EXPECT_EQ(grid->updatesEnabled(), !busy);
+    }
+    EXPECT_EQ(holds, (QList<bool>{true, false}));
+
+    // Parts left out are simply not touched.
+    BusyState barOnly({.bar = bar});
+    barOnly.set(true);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(button->isEnabled());
 }
 
 } // namespace

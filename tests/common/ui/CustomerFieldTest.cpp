@@ -173,6 +173,26 @@ TEST(CustomerField, APickedCustomerIsWrittenAsTheCallerWants)
     }
 }
 
+TEST(CustomerField, ALockedFieldKeepsItsNameAndEnablesTheButtonOnlyWithAPicker)
+{
+    Form f;
+    f.field->codeBox()->setText("123");
+    ASSERT_EQ(f.field->lookUp(), CustomerField::Outcome::Found);
+    f.field->setEditable(false);
+    EXPECT_FALSE(f.field->codeBox()->isEnabled());
+    EXPECT_FALSE(f.field->searchButton()->isEnabled());
+    EXPECT_TRUE(f.field->nameBox()->isEnabled());
+    EXPECT_EQ(f.field->name(), "AUTO PECAS SILVA LTDA");
+    // Without a picker the button stays disabled when the field is editable again.
+    f.field->setEditable(true);
+    EXPECT_TRUE(f.field->codeBox()->isEnabled());
+    EXPECT_FALSE(f.field->searchButton()->isEnabled());
+    f.field->setPicker([](QWidget*) -> std::optional<LookupChoice> { return std::nullopt; });
+    f.field->setEditable(false);
+    f.field->setEditable(true);
+    EXPECT_TRUE(f.field->searchButton()->isEnabled());
+}
+
 TEST(CustomerField, F5InTheCodeBoxOpensThePickerOnce)
 {
     Form f;
