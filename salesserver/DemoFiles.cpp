@@ -279,7 +279,9 @@ bool FileStore::generate(const QString& name, const QString& path)
 QByteArray FileStore::bankSlipPdf(const BankSlipData& slip)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    QByteArray bytes;
+    QByteArray& bytes = m_slips[slip.document + u'\n' + QString::number(slip.control)];
+    if (!bytes.isEmpty())
+        return bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -37,7 +38,8 @@ public:
     // Full path of a served file, or empty when the name is unknown or unsafe.
     QString filePath(const QString& name);
 
-    // A small PDF second copy of a bank slip.
+    // A small PDF second copy of a bank slip. It is drawn on the first request for a title and kept:
+    // the same title gives the same bytes afterwards (the PDF carries the moment it was written).
     QByteArray bankSlipPdf(const BankSlipData& slip);
 
     const QString& folder() const { return m_folder; }
@@ -49,6 +51,7 @@ private:
     QString m_folder;
     QString m_databasePath;
     std::mutex m_mutex;
+    QHash<QString, QByteArray> m_slips; // by document and control
 };
 
 // A clickable area of a demo slide: what its area file says, where it is drawn, its caption.

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,11 +108,7 @@ protected:
         app.SellerCode = 1;
     }
 
-    TClientModule module(const testsupport::SalesServerProcess& s)
-    {
-        return TClientModule(
-            ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(s.port()), "rest", "rest"));
-    }
+    TClientModule module(const testsupport::SalesServerProcess& s) { return TClientModule(s.endpoints()); }
 
     static testsupport::SalesServerProcess* server;
     testsupport::FreshDatabase dir;
@@ -135,7 +132,9 @@ TEST_F(SlipServer, SavesTheServersBytesUnderItsNameAndTellsNotFound)
     EXPECT_EQ(outcome.fileName,
               QStringLiteral("boleto_%1_%2.pdf").arg(title.text(0, "CR_NUMDOC"), title.text(0, "CR_DESDOB")));
 
-    // What the server sends, decoded here on its own.
+    // What the server sends, decoded here on its own: asked again more than a second later, the same
+    // document (its PDF carries the moment it was written, so the server keeps the first one).
+    QThread::msleep(1100);
     const QJsonArray answer =
         client.GetSMClient().SegundaViaBoletoJSON(queries::SlipParameters(request, app));
     ASSERT_EQ(answer.size(), 3);
