@@ -16,11 +16,6 @@ namespace {
 
 using agenda::AgendaFilters;
 
-ServerEndpoints EndpointsAt(quint16 port)
-{
-    return ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(port), "rest", "rest");
-}
-
 class AgendaServer : public ::testing::Test
 {
 protected:
@@ -80,7 +75,7 @@ protected:
     static testsupport::SalesServerProcess* server;
     testsupport::FreshDatabase dir;
     AppContext app;
-    TClientModule module{EndpointsAt(server->port()), ConnectionLimits{3000, 5}};
+    TClientModule module{server->endpoints(), ConnectionLimits{3000, 5}};
 };
 testsupport::SalesServerProcess* AgendaServer::server = nullptr;
 
@@ -208,7 +203,7 @@ TEST_F(AgendaServer, EachFilterFindsWhatTheServerHolds)
 
 TEST_F(AgendaServer, AServerThatIsDownEndsWithTheConnectionFailure)
 {
-    TClientModule down(EndpointsAt(testsupport::FreeTcpPort()), ConnectionLimits{2000, 2});
+    TClientModule down(testsupport::LoopbackEndpoints(testsupport::FreeTcpPort()), ConnectionLimits{2000, 2});
     const agenda::AgendaQuery query = agenda::BuildAgendaQuery({}, 1);
     const agenda::AgendaSearchResult found = agenda::RunAgendaSearch(down, dir.databasePath(), app, query);
     EXPECT_FALSE(found.query.ConectouServidor);

@@ -19,9 +19,7 @@ TEST(DemoSales, SixMonthsOfSalesRankedAfterTheSynchronisation)
                               "VALUES (1, 'DEMO', :SENHA, '', 3)"),
                {{QStringLiteral(":SENHA"), EncryptText(QStringLiteral("1234"))}});
     dir.db.close();
-    SaveServerEndpoints(dir.path(), ServerEndpoints::FromPlain(server.host(), server.host(),
-                                                               QString::number(server.port()), server.user(),
-                                                               server.password()));
+    SaveServerEndpoints(dir.path(), server.endpoints());
     const testsupport::ProcessResult sync = testsupport::RunRepcli({"sync", "--app-dir", dir.path()});
     ASSERT_EQ(sync.exitCode, 0) << sync.out.toStdString() << sync.err.toStdString();
 

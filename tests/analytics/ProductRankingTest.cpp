@@ -172,9 +172,7 @@ TEST(ProductRanking, QueriesTheReferenceServer)
     app.Password = "1234";
     app.SellerCode = 1;
     app.PreferredServer = 1;
-    TClientModule module(
-        ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(server.port()), "rest", "rest"),
-        ConnectionLimits{3000, 5});
+    TClientModule module(server.endpoints(), ConnectionLimits{3000, 5});
 
     const ProductRankingAnswer products = QueryProductRanking(module, path, app, {});
     ASSERT_EQ(ClassifyServerQuery(products.query), ServerQueryEnd::Received)
@@ -196,9 +194,7 @@ TEST(ProductRanking, QueriesTheReferenceServer)
     EXPECT_FALSE(down.query.MensagemErro.isEmpty());
     EXPECT_TRUE(down.rows.empty());
     ASSERT_TRUE(server.start({})) << server.output().toStdString();
-    TClientModule again(
-        ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(server.port()), "rest", "rest"),
-        ConnectionLimits{3000, 5});
+    TClientModule again(server.endpoints(), ConnectionLimits{3000, 5});
     const ProductRankingAnswer back = QueryProductRanking(again, path, app, {});
     ASSERT_EQ(ClassifyServerQuery(back.query), ServerQueryEnd::Received);
     EXPECT_TRUE(back.query.MensagemErro.isEmpty());

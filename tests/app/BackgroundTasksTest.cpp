@@ -57,9 +57,7 @@ protected:
 
     static void pointAt(const QString& folder, const testsupport::SalesServerProcess& server)
     {
-        ASSERT_TRUE(SaveServerEndpoints(folder, ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1",
-                                                                           QString::number(server.port()),
-                                                                           "rest", "rest")));
+        ASSERT_TRUE(SaveServerEndpoints(folder, server.endpoints()));
     }
 
     void SetUp() override

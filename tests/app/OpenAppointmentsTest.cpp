@@ -18,11 +18,6 @@
 
 namespace {
 
-ServerEndpoints EndpointsAt(quint16 port)
-{
-    return ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(port), "rest", "rest");
-}
-
 // The first activation counts the representative's open appointments on the server.
 class OpenAppointmentsAtStart : public ::testing::Test
 {
@@ -66,7 +61,7 @@ TEST_F(OpenAppointmentsAtStart, TellsHowManyAreOpenUpToToday)
 {
     testsupport::SalesServerProcess server;
     ASSERT_TRUE(server.start({"--seed", "demo", "--scale", "1"})) << server.output().toStdString();
-    TClientModule module(EndpointsAt(server.port()), ConnectionLimits{3000, 5});
+    TClientModule module(server.endpoints(), ConnectionLimits{3000, 5});
     qint64 elapsed = 0;
     ASSERT_TRUE(firstActivation(module, &elapsed));
     store::Database serverDb =
@@ -85,7 +80,7 @@ TEST_F(OpenAppointmentsAtStart, TellsHowManyAreOpenUpToToday)
 
 TEST_F(OpenAppointmentsAtStart, AServerThatIsDownEndsTheWaitPromptlyAndSilently)
 {
-    TClientModule down(EndpointsAt(testsupport::FreeTcpPort()), ConnectionLimits{3000, 5});
+    TClientModule down(testsupport::LoopbackEndpoints(testsupport::FreeTcpPort()), ConnectionLimits{3000, 5});
     qint64 elapsed = 0;
     ASSERT_TRUE(firstActivation(down, &elapsed));
     EXPECT_LT(elapsed, 10000);

@@ -66,9 +66,7 @@ protected:
 
     void pointAtServer(quint16 port)
     {
-        ASSERT_TRUE(SaveServerEndpoints(
-            appDir.path(),
-            ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(port), "rest", "rest")));
+        ASSERT_TRUE(SaveServerEndpoints(appDir.path(), testsupport::LoopbackEndpoints(port)));
     }
 
     // A local user DEMO / 1234, synchronised today.

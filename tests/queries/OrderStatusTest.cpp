@@ -277,8 +277,7 @@ TEST_F(OrderStatusServer, ListsTheCustomersOrdersWithTheirStagesAndBalances)
     app.Login = "DEMO";
     app.Password = "1234";
     app.SellerCode = 1;
-    TClientModule module(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(server->port()),
-                                                    "rest", "rest"));
+    TClientModule module(server->endpoints());
     queries::OrderStatusAnswer answer;
     const ServerQueryResult result =
         RunServerQuery(module, dir.databasePath(), app, [&](const TSMClient& client) {

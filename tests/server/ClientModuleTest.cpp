@@ -4,6 +4,7 @@
 #include "server/ConnectionLog.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
+#include "support/SalesServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,9 +284,7 @@ TEST_F(VerificaServidorTest, OutcomesOfTheCheck)
     for (const Case& c : cases) {
         FakeSalesServer fake{c.company, c.user, c.companyStatus};
         LoopbackServer server(fake.handler(), "127.0.0.1");
-        TClientModule module(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1",
-                                                        QString::number(server.port()), "rest", "rest"),
-                             shortLimits());
+        TClientModule module(testsupport::LoopbackEndpoints(server.port()), shortLimits());
         app.LoginConfirmed = false;
         app.ShowInactiveCustomers = true;
         QStringList log;

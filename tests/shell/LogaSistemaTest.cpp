@@ -32,9 +32,7 @@ protected:
 
     TClientModule module(quint16 port) const
     {
-        return TClientModule(
-            ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(port), "rest", "rest"),
-            ConnectionLimits{5000, 30});
+        return TClientModule(testsupport::LoopbackEndpoints(port), ConnectionLimits{5000, 30});
     }
 
     void addLocalUser(const char* login, const char* password)

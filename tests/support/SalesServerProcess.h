@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/ServerEndpoints.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -7,6 +9,14 @@
 #include <memory>
 
 namespace testsupport {
+
+// The program's endpoints for a server on a loopback port: both hosts 127.0.0.1, user and password
+// "rest". A port nobody answers on gives the endpoints of a server that is down.
+inline ServerEndpoints LoopbackEndpoints(quint16 port)
+{
+    return ServerEndpoints::FromPlain(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
+                                      QString::number(port), QStringLiteral("rest"), QStringLiteral("rest"));
+}
 
 // Runs the reference salesserver executable on a free loopback port for one test (or one suite).
 // The database lives in a temporary folder removed with the object; the process is stopped by stop()
@@ -38,6 +48,8 @@ public:
     QString filesPath() const;    // the folder of the served files
     QString user() const { return QStringLiteral("rest"); }
     QString password() const { return QStringLiteral("rest"); }
+    // The program's endpoints for this server (a test that uses them links the server library).
+    ServerEndpoints endpoints() const { return LoopbackEndpoints(m_port); }
 
     // Everything the process wrote so far (its request log and errors), across restarts.
     QString output();

@@ -34,9 +34,7 @@ store::Database AppFolder::open() const
 
 void AppFolder::pointAt(const testsupport::SalesServerProcess& server) const
 {
-    const QString port = QString::number(server.port());
-    SaveServerEndpoints(m_fresh.path(), ServerEndpoints::FromPlain(server.host(), server.host(), port,
-                                                                   server.user(), server.password()));
+    SaveServerEndpoints(m_fresh.path(), server.endpoints());
 }
 
 QString RunResult::lineStartingWith(const QString& prefix) const

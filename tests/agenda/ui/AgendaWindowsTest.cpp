@@ -4,8 +4,7 @@
 #include "common/ui/MessageBox.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
-#include "support/FreshDatabase.h"
-#include "support/SalesServerProcess.h"
+#include "support/DemoServerSuite.h"
 #include "support/TestSupport.h"
 #include "support/WindowHelpers.h"
 
@@ -27,34 +26,14 @@ namespace {
 
 using testsupport::child;
 
-ServerEndpoints EndpointsAt(quint16 port)
-{
-    return ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(port), "rest", "rest");
-}
+using testsupport::LoopbackEndpoints;
 
-class AgendaWindows : public ::testing::Test
+class AgendaWindows : public testsupport::DemoServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new testsupport::SalesServerProcess;
-        ASSERT_TRUE(server->start({"--seed", "demo", "--scale", "1"})) << server->output().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        saved = App();
-        App().Login = "DEMO";
-        App().Password = "1234";
-        App().SellerCode = 1;
-        App().PreferredServer = 1;
-        App().ServerVersion.clear();
-        db.run("INSERT INTO TB_USUARIO (CODIGO, NOME, LOGIN, SUPERVISOR) VALUES (1, 'DEMO', 'DEMO', 'S')");
+        DemoServerSuite::SetUp();
         // The local customers are the server's customers of seller 1, and one the server does not know.
         const store::Rows customers =
             serverSelect("SELECT CL_SEQCLI, CL_RAZAO FROM CLIENTE WHERE CL_REPRES = 1");
@@ -65,14 +44,6 @@ protected:
                     {":R", customers.text(i, "CL_RAZAO")}});
         db.run("INSERT INTO TB_CLIENTE (CODIGO, RAZAO) VALUES ('999999', 'CLIENTE SO LOCAL')");
         services.holdSideBar = [this](bool busy) { holds.append(busy); };
-    }
-    void TearDown() override { App() = saved; }
-
-    store::Rows serverSelect(const QString& sql, const store::Params& params = {})
-    {
-        store::Database serverDb =
-            store::Database::open(server->databasePath(), store::Database::OpenMode::ReadOnly);
-        return serverDb.select(sql, params);
     }
 
     // A customer of seller 1 without any appointment yet.
@@ -97,16 +68,10 @@ protected:
         }
     }
 
-    static testsupport::SalesServerProcess* server;
-    AppContext saved;
-    testsupport::FreshDatabase dir;
-    store::Database& db = dir.db;
-    TClientModule module{EndpointsAt(server->port()), ConnectionLimits{3000, 5}};
     AgendaServices services;
     QList<bool> holds;
     MessageRecorder messages;
 };
-testsupport::SalesServerProcess* AgendaWindows::server = nullptr;
 
 TEST_F(AgendaWindows, TheListSearchesShowsTheCurrentRowAndNeverRepeatsAnEarlierFailure)
 {
@@ -360,7 +325,7 @@ TEST_F(AgendaWindows, StartUpCountsTheOpenAppointmentsUpToToday)
 
 TEST_F(AgendaWindows, StartUpCountEndsPromptlyWithTheServerDown)
 {
-    TClientModule down(EndpointsAt(testsupport::FreeTcpPort()), ConnectionLimits{3000, 5});
+    TClientModule down(LoopbackEndpoints(testsupport::FreeTcpPort()), ConnectionLimits{3000, 5});
     QElapsedTimer clock;
     clock.start();
     const std::optional<int> count = ContaAgendamentosAbertos(db, down, services, 20000);
@@ -376,7 +341,7 @@ TEST_F(AgendaWindows, StartUpGoesOnWithoutTheCountWhenTheServerNeverAnswers)
     // Takes connections and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    TClientModule mute(EndpointsAt(silent.serverPort()), ConnectionLimits{3000, 2});
+    TClientModule mute(LoopbackEndpoints(silent.serverPort()), ConnectionLimits{3000, 2});
     QElapsedTimer clock;
     clock.start();
     const std::optional<int> count = ContaAgendamentosAbertos(db, mute, services, 300);

@@ -2,10 +2,8 @@
 #include "common/AppContext.h"
 #include "common/ui/MessageBox.h"
 #include "reports/ReportDocument.h"
-#include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
-#include "support/FreshDatabase.h"
-#include "support/SalesServerProcess.h"
+#include "support/DemoServerSuite.h"
 #include "support/WindowHelpers.h"
 
 #include <QApplication>
@@ -30,38 +28,17 @@ void KeepScreenshot(QWidget* widget, const QString& name)
         widget->grab().save(dir + '/' + name);
 }
 
-class ProductRankingWindow : public ::testing::Test
+class ProductRankingWindow : public testsupport::DemoServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new testsupport::SalesServerProcess;
-        ASSERT_TRUE(server->start({"--seed", "demo", "--scale", "1"})) << server->output().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        saved = App();
-        App().Login = "DEMO";
-        App().Password = "1234";
-        App().SellerCode = 1;
-        App().PreferredServer = 1;
-        App().ServerVersion.clear();
-        db.run("INSERT INTO TB_USUARIO (CODIGO, NOME, LOGIN, SUPERVISOR) VALUES (1, 'DEMO', 'DEMO', 'S')");
+        DemoServerSuite::SetUp();
         db.run(
             "INSERT INTO TB_CLIENTE (CODIGO, RAZAO, VENDEDOR, ESTADO) VALUES ('000012', 'AUTO PECAS JOAO', "
             "'00001-ANA', 'SP'), ('000034', 'FREIOS SUL', '00002-BRUNO', 'RS')");
         db.run("INSERT INTO TB_ESTADO (SIGLA, DESCONTO) VALUES ('SP', 0), ('RS', 0)");
-        module = std::make_unique<TClientModule>(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1",
-                                                                            QString::number(server->port()),
-                                                                            "rest", "rest"),
-                                                 ConnectionLimits{3000, 5});
-        window = new TfrmRankingProduto(db, *module);
+        window = new TfrmRankingProduto(db, module);
         TfrmRankingProduto::Services services;
         services.busy = [this](bool busy) { busyCalls << busy; };
         services.openPromotion = [this](QWidget*, qint64 id) { opened << id; };
@@ -81,7 +58,7 @@ protected:
     void TearDown() override
     {
         delete window;
-        App() = saved;
+        DemoServerSuite::TearDown();
     }
 
     void query()
@@ -95,11 +72,6 @@ protected:
         }
     }
 
-    static testsupport::SalesServerProcess* server;
-    AppContext saved;
-    testsupport::FreshDatabase dir;
-    store::Database& db = dir.db;
-    std::unique_ptr<TClientModule> module;
     TfrmRankingProduto* window = nullptr;
     MessageRecorder messages;
     QList<bool> busyCalls;
@@ -107,8 +79,6 @@ protected:
     std::optional<QString> promotionName;
     std::vector<reports::ReportDocument> viewed;
 };
-
-testsupport::SalesServerProcess* ProductRankingWindow::server = nullptr;
 
 } // namespace
 
@@ -207,9 +177,7 @@ TEST_F(ProductRankingWindow, FailuresTellTheirOwnReason)
     // A server that fails the method: the error names it; the next query that works shows no old error.
     testsupport::SalesServerProcess failing;
     ASSERT_TRUE(failing.start({"--seed", "demo", "--scale", "1", "--fail", "VendasProdutosJSON=500"}));
-    TClientModule failingModule(
-        ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(failing.port()), "rest", "rest"),
-        ConnectionLimits{3000, 5});
+    TClientModule failingModule(failing.endpoints(), ConnectionLimits{3000, 5});
     TfrmRankingProduto other(db, failingModule);
     other.show();
     QSignalSpy finished(&other, &TfrmRankingProduto::queryFinished);

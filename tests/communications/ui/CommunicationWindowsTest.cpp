@@ -10,6 +10,7 @@
 #include "communications/ui/TfrmNovaMensagem.h"
 #include "server/ServerEndpoints.h"
 #include "store/Settings.h"
+#include "support/SalesServerProcess.h"
 #include "support/TestSupport.h"
 #include "support/WindowHelpers.h"
 
@@ -325,9 +326,7 @@ TEST_F(CommunicationWindows, DeletingOnlyAMessageStillWaitingToBeSent)
 TEST_F(CommunicationWindows, FailedServerCheckIsShownAndTheNextExchangeStartsClean)
 {
     ASSERT_TRUE(communications::NovaMensagem(db, "VISITA", "Posso visitar na sexta?").error.isEmpty());
-    SaveServerEndpoints(folder.path(), ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1",
-                                                                  QString::number(testsupport::FreeTcpPort()),
-                                                                  "rest", "rest"));
+    SaveServerEndpoints(folder.path(), testsupport::LoopbackEndpoints(testsupport::FreeTcpPort()));
     auto window = showWindow();
     exchange(*window);
     ASSERT_EQ(messages.messages().size(), 2);

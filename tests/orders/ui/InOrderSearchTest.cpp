@@ -136,6 +136,10 @@ TEST_F(InOrderSearch, AddsSeveralProductsAtOnceAndEachOneThroughThePriceWindow)
     EXPECT_FALSE(child<QPushButton>(picker, "btAdicionarPedido")->isVisible());
     EXPECT_FALSE(child<QPushButton>(picker, "btListaPrecos")->isVisible());
     EXPECT_FALSE(child<QWidget>(picker, "cbUF")->isEnabled());
+    // The order's customer is fixed: shown, not changed here.
+    for (const char* name : {"edCodCliente", "btBuscaCliente", "btConversoes"})
+        EXPECT_FALSE(child<QWidget>(picker, name)->isEnabled()) << name;
+    EXPECT_FALSE(child<QLineEdit>(picker, "edNomeCliente")->text().isEmpty());
     auto* lines = child<QTableView>(picker, "dbgItens");
     EXPECT_EQ(column(lines, 0), QStringList{"D100"});
 

@@ -16,6 +16,7 @@
 #include "reports/ReportDocument.h"
 #include "reports/ui/TfrmEnvioEmail.h"
 #include "server/TClientModule.h"
+#include "support/SalesServerProcess.h"
 #include "support/WindowHelpers.h"
 
 #include <QApplication>
@@ -452,8 +453,7 @@ TEST_F(OrderLists, MonthlyHistoryListsPrintsAndCharts)
 TEST_F(OrderLists, MainWindowOpensBothListsAndAnOrderOverTheList)
 {
     TfrmPrincipal main(&f.db);
-    TClientModule server(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", "1", "rest", "rest"),
-                         ConnectionLimits{1000, 1});
+    TClientModule server(testsupport::LoopbackEndpoints(1), ConnectionLimits{1000, 1});
     for (const char* button : {"btConsultaPedido", "btPedidosMes"})
         EXPECT_FALSE(main.Button(button)->isEnabled()) << button;
     RegisterOrderWindows(main, f.db, server);
@@ -592,8 +592,7 @@ TEST_F(OrderLists, ColumnsShowWholeValuesInTheMainWindowOfALaptopScreen)
     f.db.exec("UPDATE TB_VERSOES SET LIDA = 'S'"); // no release notes at the first activation
     {
         TfrmPrincipal main(&f.db);
-        TClientModule server(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", "1", "rest", "rest"),
-                             ConnectionLimits{1000, 1});
+        TClientModule server(testsupport::LoopbackEndpoints(1), ConnectionLimits{1000, 1});
         RegisterOrderWindows(main, f.db, server);
         main.resize(1366, 768 - 70);
         main.show();

@@ -60,9 +60,7 @@ struct AppFolder
                      "'DEMO', 'DEMO', :SENHA, '', 3, 'S')",
                      {{":SENHA", EncryptText("1234")}});
         fresh.db.close();
-        SaveServerEndpoints(path(),
-                            ServerEndpoints::FromPlain(server.host(), server.host(),
-                                                       QString::number(server.port()), "rest", "rest"));
+        SaveServerEndpoints(path(), server.endpoints());
     }
     QString path() const { return fresh.path(); }
     store::Database open() const
@@ -99,10 +97,7 @@ protected:
         db = folder->open();
         store::ApplyUserRow(store::ReadUserRow(db), App());
         App().ServerVersion.clear();
-        module = std::make_unique<TClientModule>(ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1",
-                                                                            QString::number(server->port()),
-                                                                            "rest", "rest"),
-                                                 ConnectionLimits{3000, 5});
+        module = std::make_unique<TClientModule>(server->endpoints(), ConnectionLimits{3000, 5});
         db.run("DELETE FROM TB_ITENS_PEDIDO");
         db.run("DELETE FROM TB_PEDIDO");
     }
@@ -209,9 +204,7 @@ TEST_F(OrderStatusWindow, AFailedQueryTellsWhyAndTheNextStartsClean)
 {
     testsupport::SalesServerProcess failing;
     ASSERT_TRUE(failing.start({"--seed", "demo", "--scale", "1", "--fail", "ConsultaPedidosJSON=500"}));
-    TClientModule other(
-        ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(failing.port()), "rest", "rest"),
-        ConnectionLimits{3000, 5});
+    TClientModule other(failing.endpoints(), ConnectionLimits{3000, 5});
     TfrmConsultaStatusPedidos window(db, other, {});
     showFor(window, customerWithBalance());
     ASSERT_EQ(messages.texts().size(), 1);
@@ -246,9 +239,7 @@ TEST_F(OrderStatusWindow, AServerOfAnotherVersionOffersTheUpdate)
     testsupport::SalesServerProcess newer;
     ASSERT_TRUE(newer.start({"--seed", "demo", "--scale", "1"})) << newer.output().toStdString();
     store::Database::open(newer.databasePath()).exec("UPDATE EMPRESA SET VERSAO = '1.01.031'");
-    TClientModule other(
-        ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(newer.port()), "rest", "rest"),
-        ConnectionLimits{3000, 5});
+    TClientModule other(newer.endpoints(), ConnectionLimits{3000, 5});
     TfrmConsultaStatusPedidos window(db, other, {});
     int updatesOpened = 0;
     window.SetUpdateOpener([&](QWidget* parent) {

@@ -4,8 +4,7 @@
 #include "queries/ui/TfrmConsultaProdutoFaturado.h"
 #include "server/TClientModule.h"
 #include "store/Database.h"
-#include "support/FreshDatabase.h"
-#include "support/SalesServerProcess.h"
+#include "support/DemoServerSuite.h"
 #include "support/TestSupport.h"
 #include "support/WindowHelpers.h"
 
@@ -21,46 +20,9 @@
 
 namespace {
 
-ServerEndpoints EndpointsAt(quint16 port)
-{
-    return ServerEndpoints::FromPlain("127.0.0.1", "127.0.0.1", QString::number(port), "rest", "rest");
-}
-
-class ServerQueryWindowsTest : public ::testing::Test
+class ServerQueryWindowsTest : public testsupport::DemoServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new testsupport::SalesServerProcess;
-        ASSERT_TRUE(server->start({"--seed", "demo", "--scale", "1"})) << server->output().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        saved = App();
-        App().Login = "DEMO";
-        App().Password = "1234";
-        App().SellerCode = 1;
-        App().PreferredServer = 1;
-        App().ServerVersion.clear();
-        db.run("INSERT INTO TB_USUARIO (CODIGO, NOME, LOGIN, SUPERVISOR) VALUES (1, 'DEMO', 'DEMO', 'S')");
-        module = std::make_unique<TClientModule>(EndpointsAt(server->port()), ConnectionLimits{3000, 5});
-    }
-    void TearDown() override { App() = saved; }
-
-    // Server rows, read from its database.
-    store::Rows serverSelect(const QString& sql)
-    {
-        store::Database serverDb =
-            store::Database::open(server->databasePath(), store::Database::OpenMode::ReadOnly);
-        return serverDb.select(sql);
-    }
-
     // Clicks the query button and waits for the end of the query.
     void query(ServerQueryWindow& window, QPushButton* button)
     {
@@ -79,21 +41,15 @@ protected:
         EXPECT_TRUE(button->isEnabled());
     }
 
-    static testsupport::SalesServerProcess* server;
-    AppContext saved;
-    testsupport::FreshDatabase dir;
-    store::Database& db = dir.db;
-    std::unique_ptr<TClientModule> module;
     MessageRecorder messages;
 };
-testsupport::SalesServerProcess* ServerQueryWindowsTest::server = nullptr;
 
 TEST_F(ServerQueryWindowsTest, RegistrationLookupShowsTheServersCustomers)
 {
     const store::Rows blocked = serverSelect(
         "SELECT CL_SEQCLI, CL_RAZAO, CL_ESTADO FROM CLIENTE WHERE CL_TIPO = 'N' ORDER BY CL_SEQCLI LIMIT 1");
     ASSERT_EQ(blocked.size(), 1);
-    TfrmConsultaCadastro window(db, *module);
+    TfrmConsultaCadastro window(db, module);
     window.show();
     QApplication::setActiveWindow(&window);
     testsupport::type(&window, "edRazao", blocked.text(0, "CL_RAZAO"));
@@ -131,7 +87,7 @@ TEST_F(ServerQueryWindowsTest, RegistrationFailuresShowTheirOwnReason)
 {
     testsupport::SalesServerProcess failing;
     ASSERT_TRUE(failing.start({"--seed", "demo", "--scale", "1", "--fail", "BuscaCadastroNovoJSON=500"}));
-    TClientModule failingModule(EndpointsAt(failing.port()), ConnectionLimits{3000, 5});
+    TClientModule failingModule(failing.endpoints(), ConnectionLimits{3000, 5});
     TfrmConsultaCadastro window(db, failingModule);
     window.show();
     window.findChild<QComboBox*>("cbUF")->setCurrentText("SP");
@@ -163,11 +119,11 @@ TEST_F(ServerQueryWindowsTest, RegistrationFailuresShowTheirOwnReason)
 TEST_F(ServerQueryWindowsTest, SellerColumnIsHiddenFromRepresentatives)
 {
     db.run("UPDATE TB_USUARIO SET SUPERVISOR = 'N'");
-    TfrmConsultaCadastro window(db, *module);
+    TfrmConsultaCadastro window(db, module);
     window.show();
     EXPECT_TRUE(window.findChild<QTableView*>("dbgClientes")->isColumnHidden(3));
     db.run("UPDATE TB_USUARIO SET SUPERVISOR = 'S'");
-    TfrmConsultaCadastro supervisor(db, *module);
+    TfrmConsultaCadastro supervisor(db, module);
     supervisor.show();
     EXPECT_FALSE(supervisor.findChild<QTableView*>("dbgClientes")->isColumnHidden(3));
 }
@@ -190,7 +146,7 @@ TEST_F(ServerQueryWindowsTest, InvoicedProductsOfOneCustomer)
            {{":P", otherProduct}});
 
     App().ProductCodeLength = 12;
-    TfrmConsultaProdutoFaturado window(db, *module);
+    TfrmConsultaProdutoFaturado window(db, module);
     window.show();
     QApplication::setActiveWindow(&window);
     EXPECT_EQ(window.findChild<QLineEdit*>("edCodProduto")->maxLength(), 12);
