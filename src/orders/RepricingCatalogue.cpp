@@ -1,0 +1,339 @@
+#include "RepricingCatalogue.h"
+
+#include "OrderLines.h"
+#include "common/PriceHelpers.h"
+
+#include <QHash>
+#include <QSet>
+#include <deque>
+#include <vector>
+
+namespace orders {
+
+namespace {
+
+// The product columns the repricing reads: the line's calculation and taxes, the values a line
+// stores and what the derived net price is made of.
+const char* const kProductColumns[] = {
+    "CODIGO",       "DESCONTO01",     "DESCONTO02",   "DESCONTO03",   "DESCONTO04",       "DESCONTO05",
+    "DESCONTO06",   "DESCONTO07",     "DESCONTOMX01", "DESCONTOMX02", "DESCONTOMX03",     "DESCONTOMX04",
+    "DESCONTOMX05", "DESCONTOMX06",   "DESCONTOMX07", "DESCONTOAV",   "ADICIONAL_ESTADO", "EMBALAGEM",
+    "IPI",          "CALCULA_ST",     "ORIGEM",       "BASEICMS",     "BASEICMSFIS",      "IDTABELA",
+    "IDPROMOCAO",   "DESCONTOAVULSO", "LIBERADO",     "ESTOQUE",      "UNIDADE"};
+
+// The product columns that, with the customer's state, choose the product's tax protocol row.
+const char* const kProtocolKeyColumns[] = {"TB_PRODUTO.TIPO", "TB_PRODUTO.CLASFISCAL", "TB_PRODUTO.ORIGEM",
+                                           "TB_PRODUTO.EXTIPI"};
+
+// The derived fields of a product row besides the net price; the repricing reads none of them.
+const char* const kOtherDerivedFields[] = {"LiquidoPromocao", "PercPreco", "InfEstoque"};
+
+const char* const kOrderLinesCondition =
+    "TB_PRODUTO.CODIGO IN (SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I "
+    "WHERE I.IDPEDIDO = :PEDIDO_LINHAS)";
+
+// Order ids bound per statement of the run's product load.
+constexpr int kOrdersPerLoad = 500;
+
+// The select list of a query as QueryParts::text() writes it.
+QStringList SelectList(const store::QueryParts& query)
+{
+    QStringList select = query.columns;
+    if (!query.priceExpression.isEmpty())
+        select << query.priceExpression + QStringLiteral(" AS PRECO")
+               << query.promotionExpression + QStringLiteral(" AS PROMOCAO");
+    select << query.trailingColumns;
+    return select;
+}
+
+// Where a column of the order query comes from in this load.
+enum class Source : quint8
+{
+    Product,  // the run's product row
+    Customer, // the order's query: the customer's table and negotiated prices
+    Tax,      // the state's and the fiscal class's tax columns
+    NetPrice, // the derived Liquido
+    Absent,   // a column this load does not read
+};
+
+struct Slot
+{
+    Source source = Source::Absent;
+    int index = 0;
+};
+
+// A value with its storage type, so that two keys are equal only where the engine compares equal.
+QString ValueKey(const QVariant& value)
+{
+    if (!value.isValid())
+        return QStringLiteral("-");
+    return QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
+}
+
+store::DbError LoadError(const QString& what)
+{
+    return store::DbError(QStringLiteral("recálculo dos pedidos: ") + what, 0);
+}
+
+// One product of one order as a row of the order query.
+class CatalogueRow final : public ColumnValues
+{
+public:
+    CatalogueRow(const QHash<QString, Slot>& columnSlots, const QVariantList& product,
+                 const QVariantList& customer, const QVariantList& tax,
+                 const store::ProductFieldSettings& settings)
+        : m_slots(columnSlots), m_product(product), m_customer(customer), m_tax(tax), m_settings(settings)
+    {
+    }
+
+    QVariant value(const QString& column) const override
+    {
+        auto it = m_slots.constFind(column);
+        if (it == m_slots.cend()) {
+            it = m_slots.constFind(column.toUpper());
+            if (it == m_slots.cend())
+                return {};
+        }
+        switch (it->source) {
+        case Source::Product:
+            return m_product.at(it->index);
+        case Source::Customer:
+            return m_customer.at(it->index);
+        case Source::Tax:
+            return m_tax.at(it->index);
+        case Source::NetPrice:
+            return store::DeriveProductFields(*this, m_settings).Liquido;
+        case Source::Absent:
+            break;
+        }
+        throw LoadError(QStringLiteral("coluna %1 do produto não lida").arg(column));
+    }
+
+private:
+    const QHash<QString, Slot>& m_slots;
+    const QVariantList& m_product;
+    const QVariantList& m_customer;
+    const QVariantList& m_tax;
+    const store::ProductFieldSettings& m_settings;
+};
+
+class CatalogueProducts final : public OrderProductSet
+{
+public:
+    const ColumnValues* find(const QString& code) const override
+    {
+        const auto it = byCode.constFind(code);
+        return it == byCode.cend() ? nullptr : &rows[size_t(it.value())];
+    }
+
+    store::ProductFieldSettings settings;
+    std::vector<QVariantList> customer; // per row
+    std::vector<CatalogueRow> rows;
+    QHash<QString, int> byCode;
+};
+
+} // namespace
+
+struct RepricingCatalogue::Impl
+{
+    // The order query's column names (and their upper case) with where each comes from.
+    QHash<QString, Slot> columnSlots;
+    QStringList productExpressions;
+    QList<int> customerPositions; // in the order query's select list
+    QStringList taxExpressions;
+    QString from;
+
+    // The run's products: the product columns, then the protocol key columns.
+    std::vector<QVariantList> products;
+    std::vector<qint64> rowIds;
+    std::vector<QString> protocolKeys;
+    QHash<qint64, int> byRowId;
+
+    // Tax columns by state and protocol key; a deque keeps the rows in place as it grows.
+    std::deque<QVariantList> taxRows;
+    QHash<QString, int> taxRowIndex;
+
+    QHash<int, QString> customerQueries; // by price table
+
+    const QVariantList& taxRow(store::Database& db, const store::ProductQueryParams& params, int product);
+    QString customerQuery(int priceTable);
+};
+
+RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>& orderIds)
+    : d(std::make_unique<Impl>())
+{
+    const store::QueryParts full = OrderProductQuery(1);
+    const QStringList select = SelectList(full);
+    QStringList names;
+    {
+        store::Statement statement = db.prepare(full.text());
+        if (statement.columnCount() != select.size())
+            throw LoadError(QStringLiteral("colunas inesperadas na consulta de produtos"));
+        for (int i = 0; i < statement.columnCount(); ++i)
+            names << statement.columnName(i);
+    }
+    d->from = full.from;
+
+    // The derived fields come before the columns, as in the product rows.
+    d->columnSlots.insert(QStringLiteral("Liquido"), {Source::NetPrice, 0});
+    for (const char* name : kOtherDerivedFields)
+        d->columnSlots.insert(QString::fromLatin1(name), {Source::Absent, 0});
+
+    QSet<QString> wanted;
+    for (const char* name : kProductColumns)
+        wanted.insert(QString::fromLatin1(name));
+    const QString productPrefix = QStringLiteral("TB_PRODUTO.");
+    for (int i = 0; i < select.size(); ++i) {
+        const QString& expression = select[i];
+        const QString productColumn =
+            expression.startsWith(productPrefix) && !expression.contains(QLatin1Char(' '))
+                ? expression.mid(productPrefix.size())
+                : QString();
+        Slot slot;
+        if (!productColumn.isEmpty() && wanted.contains(productColumn)) {
+            slot = {Source::Product, int(d->productExpressions.indexOf(expression))};
+            if (slot.index < 0) {
+                slot.index = int(d->productExpressions.size());
+                d->productExpressions << expression;
+            }
+            wanted.remove(productColumn);
+        } else if (expression.endsWith(QLatin1String(" AS PRECO")) ||
+                   expression.endsWith(QLatin1String(" AS PROMOCAO")) ||
+                   expression.contains(QLatin1String("TB_NEGOCIADO."))) {
+            slot = {Source::Customer, int(d->customerPositions.size())};
+            d->customerPositions << i;
+        } else if (expression.startsWith(QLatin1String("PROT.")) ||
+                   expression.startsWith(QLatin1String("EST."))) {
+            slot = {Source::Tax, int(d->taxExpressions.size())};
+            d->taxExpressions << expression;
+        }
+        // The first column of a name is the one a row gives, as in the product rows.
+        if (!d->columnSlots.contains(names[i]))
+            d->columnSlots.insert(names[i], slot);
+        if (!d->columnSlots.contains(names[i].toUpper()))
+            d->columnSlots.insert(names[i].toUpper(), slot);
+    }
+    if (!wanted.isEmpty())
+        throw LoadError(QStringLiteral("colunas ausentes da consulta de produtos: %1")
+                            .arg(QStringList(wanted.begin(), wanted.end()).join(QStringLiteral(", "))));
+
+    // Every product of a line of the orders, once.
+    QStringList columns{QStringLiteral("TB_PRODUTO.rowid")};
+    columns << d->productExpressions;
+    for (const char* key : kProtocolKeyColumns)
+        columns << QString::fromLatin1(key);
+    const int productColumns = int(d->productExpressions.size());
+    for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
+        const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
+        QStringList marks;
+        for (int i = 0; i < count; ++i)
+            marks << QStringLiteral("?");
+        store::Statement statement = db.prepare(
+            QStringLiteral("SELECT %1 FROM TB_PRODUTO WHERE (%2) AND TB_PRODUTO.CODIGO IN "
+                           "(SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I WHERE I.IDPEDIDO IN (%3))")
+                .arg(columns.join(QStringLiteral(", ")), full.condition, marks.join(QLatin1Char(','))));
+        for (int i = 0; i < count; ++i)
+            statement.bindInteger(i + 1, orderIds[first + i]);
+        while (statement.step()) {
+            const qint64 rowId = statement.value(0).toLongLong();
+            if (d->byRowId.contains(rowId))
+                continue;
+            QVariantList product;
+            product.reserve(productColumns);
+            for (int c = 0; c < productColumns; ++c)
+                product << statement.value(1 + c);
+            QString key;
+            for (int k = 0; k < int(std::size(kProtocolKeyColumns)); ++k)
+                key += ValueKey(statement.value(1 + productColumns + k)) + QLatin1Char('\n');
+            d->byRowId.insert(rowId, int(d->products.size()));
+            d->products.push_back(std::move(product));
+            d->rowIds.push_back(rowId);
+            d->protocolKeys.push_back(key);
+        }
+    }
+}
+
+RepricingCatalogue::~RepricingCatalogue() = default;
+
+int RepricingCatalogue::productCount() const
+{
+    return int(d->products.size());
+}
+
+QString RepricingCatalogue::Impl::customerQuery(int priceTable)
+{
+    auto it = customerQueries.find(priceTable);
+    if (it != customerQueries.end())
+        return it.value();
+    store::QueryParts query = OrderProductQuery(priceTable);
+    const QStringList select = SelectList(query);
+    query.columns = QStringList{QStringLiteral("TB_PRODUTO.rowid")};
+    for (const int position : std::as_const(customerPositions))
+        query.columns << select.value(position);
+    query.priceExpression.clear();
+    query.promotionExpression.clear();
+    query.trailingColumns.clear();
+    query.addCondition(QString::fromLatin1(kOrderLinesCondition));
+    return customerQueries.insert(priceTable, query.text()).value();
+}
+
+const QVariantList& RepricingCatalogue::Impl::taxRow(store::Database& db,
+                                                     const store::ProductQueryParams& params, int product)
+{
+    // The tax columns depend on the state and the product's fiscal class alone (the branch is 0).
+    const QString key = params.estado + QLatin1Char('\n') + protocolKeys[size_t(product)];
+    if (const auto it = taxRowIndex.constFind(key); it != taxRowIndex.cend())
+        return taxRows[size_t(it.value())];
+    store::Database::Cached statement =
+        db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE TB_PRODUTO.rowid = :PRODUTO_RECALCULO")
+                      .arg(taxExpressions.join(QStringLiteral(", ")), from));
+    store::BindProductParams(*statement, params);
+    statement->bind(QStringLiteral(":PRODUTO_RECALCULO"), rowIds[size_t(product)]);
+    if (!statement->step())
+        throw LoadError(QStringLiteral("produto não localizado"));
+    QVariantList values;
+    for (int c = 0; c < statement->columnCount(); ++c)
+        values << statement->value(c);
+    taxRowIndex.insert(key, int(taxRows.size()));
+    taxRows.push_back(std::move(values));
+    return taxRows.back();
+}
+
+std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database& db, qint64 orderId,
+                                                                const CustomerProfile& customer,
+                                                                const store::ProductFieldSettings& settings)
+{
+    const store::ProductQueryParams params = OrderProductParams(customer);
+    auto set = std::make_unique<CatalogueProducts>();
+    set->settings = settings;
+    std::vector<int> products;
+    {
+        store::Database::Cached statement = db.cached(d->customerQuery(customer.priceTable));
+        store::BindProductParams(*statement, params);
+        statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);
+        const int count = statement->columnCount() - 1;
+        while (statement->step()) {
+            const int product = d->byRowId.value(statement->value(0).toLongLong(), -1);
+            if (product < 0)
+                throw LoadError(QStringLiteral("produto de um item fora da carga dos pedidos"));
+            QVariantList values;
+            values.reserve(count);
+            for (int c = 0; c < count; ++c)
+                values << statement->value(1 + c);
+            set->customer.push_back(std::move(values));
+            products.push_back(product);
+        }
+    }
+    set->rows.reserve(products.size());
+    for (size_t i = 0; i < products.size(); ++i) {
+        const int product = products[i];
+        set->rows.emplace_back(d->columnSlots, d->products[size_t(product)], set->customer[i],
+                               d->taxRow(db, params, product), set->settings);
+        const QString code = set->rows.back().value(QStringLiteral("CODIGO")).toString().trimmed();
+        if (!set->byCode.contains(code))
+            set->byCode.insert(code, int(i));
+    }
+    return set;
+}
+
+} // namespace orders
