@@ -11,7 +11,8 @@
 # With BASE_REPCLI=path/to/another/repcli the second run is made PAIRS times (default 3) by each
 # repcli in turn, base first, each from the same copy of the local database, against the same
 # server: every run prints its repricing time, its whole time and the share, then the medians of
-# both, and whether the two stored the same lines and order values.
+# both, the peak memory (maximum resident set) of each, and whether the two stored the same lines
+# and order values.
 #
 # Everything runs on 127.0.0.1; the work folder is removed at the end (KEEP=1 keeps it).
 set -euo pipefail
@@ -96,13 +97,14 @@ if [ -n "${BASE_REPCLI:-}" ]; then
       [ "$side" = base ] && bin=$BASE_REPCLI
       cp "$WORK/before.FRM" "$APP/DADOS.FRM"
       rm -f "$APP/DADOS.FRM-wal" "$APP/DADOS.FRM-shm"
-      "$bin" sync --app-dir "$APP" --full --times >"$WORK/$side.log"
+      /usr/bin/time -f %M -o "$WORK/$side.rss" "$bin" sync --app-dir "$APP" --full --times >"$WORK/$side.log"
       read -r reprice total < <(repricing_times "$WORK/$side.log")
       digest=$(stored_digest "$APP/DADOS.FRM")
-      echo "$side $reprice $total $digest" >>"$WORK/pairs.txt"
-      printf '   par %d %-4s recálculo %.3f s de %.3f s (%.1f %%)  %s  carga %s\n' "$pair" "$side" \
-        "$reprice" "$total" "$(python3 -c "print(100 * $reprice / $total)")" "$digest" \
-        "$(cut -d' ' -f1 /proc/loadavg)"
+      rss=$(tail -1 "$WORK/$side.rss")
+      echo "$side $reprice $total $digest $rss" >>"$WORK/pairs.txt"
+      printf '   par %d %-4s recálculo %.3f s de %.3f s (%.1f %%)  pico %.1f MiB  %s  carga %s\n' "$pair" \
+        "$side" "$reprice" "$total" "$(python3 -c "print(100 * $reprice / $total)")" \
+        "$(python3 -c "print($rss / 1024)")" "$digest" "$(cut -d' ' -f1 /proc/loadavg)"
     done
   done
   python3 - "$WORK/pairs.txt" <<'PY'
@@ -112,9 +114,11 @@ for side in ("base", "novo"):
     r = [float(x[1]) for x in runs if x[0] == side]
     t = [float(x[2]) for x in runs if x[0] == side]
     s = [100 * a / b for a, b in zip(r, t)]
-    print("%s: recálculo mediana %.3f s (%.3f-%.3f), sincronização %.3f s (%.3f-%.3f), parcela %.1f %% (%.1f-%.1f)"
+    m = [int(x[4]) / 1024 for x in runs if x[0] == side]
+    print("%s: recálculo mediana %.3f s (%.3f-%.3f), sincronização %.3f s (%.3f-%.3f), parcela %.1f %% (%.1f-%.1f), "
+          "pico de memória %.1f MiB (%.1f-%.1f)"
           % (side, statistics.median(r), min(r), max(r), statistics.median(t), min(t), max(t),
-             statistics.median(s), min(s), max(s)))
+             statistics.median(s), min(s), max(s), statistics.median(m), min(m), max(m)))
 digests = {x[3] for x in runs}
 print("valores gravados: " + ("iguais em todas as execuções" if len(digests) == 1 else "DIFERENTES"))
 PY

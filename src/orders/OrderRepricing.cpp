@@ -79,9 +79,9 @@ SevenDiscounts StoredLineDiscounts(const store::Rows& lines, int row, const std:
 }
 
 // Discounts beyond the product's maxima become the maxima.
-SevenDiscounts WithinMaxima(const SevenDiscounts& d, const ColumnValues& product)
+SevenDiscounts WithinMaxima(const SevenDiscounts& d, const SevenDiscounts& maxima)
 {
-    return WithinMaximum(d, product) ? d : MaximumDiscounts(product);
+    return WithinMaximum(d, maxima) ? d : maxima;
 }
 
 // Every product of the order's lines for the order's customer with the order entry's product
@@ -263,8 +263,9 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
                 discounts.nf = StoredDiscounts(StoredLineDiscounts(lines, i, columns.nf), blocks);
                 discounts.os = StoredDiscounts(StoredLineDiscounts(lines, i, columns.os), blocks);
             }
-            discounts.nf = WithinMaxima(discounts.nf, product);
-            discounts.os = WithinMaxima(discounts.os, product);
+            const SevenDiscounts maxima = MaximumDiscounts(product);
+            discounts.nf = WithinMaxima(discounts.nf, maxima);
+            discounts.os = WithinMaxima(discounts.os, maxima);
             const PricedLine priced = PriceLine(product, ctx, quantity, discounts);
             if (priced.unitNF > 0) {
                 // The promotional price is recorded even where the order does not apply it, and

@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <array>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace orders {
@@ -75,32 +77,168 @@ store::DbError LoadError(const QString& what)
     return store::DbError(QStringLiteral("recálculo dos pedidos: ") + what, 0);
 }
 
+// The product columns of the run's products, a fixed number of cells per product: a kind and
+// eight bytes each (a number, or the place of a text in a pool that holds each distinct text
+// once). A run over thousands of products would otherwise hold a QVariant and a string per cell.
+class ProductCells
+{
+public:
+    explicit ProductCells(int columns) : m_columns(columns) {}
+
+    void append(const QVariant& value)
+    {
+        Cell cell;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            break;
+        case QMetaType::LongLong:
+            cell.kind = Kind::Integer;
+            cell.integer = value.toLongLong();
+            break;
+        case QMetaType::Double:
+            cell.kind = Kind::Real;
+            cell.real = value.toDouble();
+            break;
+        case QMetaType::QString: {
+            cell.kind = Kind::Text;
+            const QString text = value.toString();
+            const auto it = m_textIndex.constFind(text);
+            if (it != m_textIndex.cend()) {
+                cell.integer = it.value();
+            } else {
+                cell.integer = qint64(m_texts.size());
+                m_textIndex.insert(text, int(m_texts.size()));
+                m_texts.push_back(text);
+            }
+            break;
+        }
+        default: // anything else is kept as read
+            cell.kind = Kind::Other;
+            cell.integer = qint64(m_others.size());
+            m_others.push_back(value);
+            break;
+        }
+        m_cells.push_back(cell);
+    }
+
+    // Once every product is in: the pool's index is needed no more.
+    void squeeze()
+    {
+        m_textIndex = {};
+        m_cells.shrink_to_fit();
+    }
+
+    QVariant value(int product, int column) const
+    {
+        const Cell& cell = m_cells[size_t(product) * size_t(m_columns) + size_t(column)];
+        switch (cell.kind) {
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return QVariant(qlonglong(cell.integer));
+        case Kind::Real:
+            return QVariant(cell.real);
+        case Kind::Text:
+            return QVariant(m_texts[size_t(cell.integer)]);
+        case Kind::Other:
+            return m_others[size_t(cell.integer)];
+        }
+        return {};
+    }
+
+private:
+    enum class Kind : quint8
+    {
+        Null,
+        Integer,
+        Real,
+        Text,
+        Other,
+    };
+    struct Cell
+    {
+        union {
+            qint64 integer = 0;
+            double real;
+        };
+        Kind kind = Kind::Null;
+    };
+
+    int m_columns;
+    std::vector<Cell> m_cells;
+    std::vector<QString> m_texts;
+    QHash<QString, int> m_textIndex;
+    std::vector<QVariant> m_others;
+};
+
+// The column names a run's rows are read by, each resolved to its slot once. Callers name their
+// columns with literals, so the text of a name is found again by where it lies; a name built on
+// the spot takes the hash.
+class ColumnSlots
+{
+public:
+    void insert(const QString& name, Slot slot)
+    {
+        if (!m_byName.contains(name))
+            m_byName.insert(name, slot);
+    }
+    bool contains(const QString& name) const { return m_byName.contains(name); }
+
+    // The slot of a name, or nullopt when no column has it (nor its upper case).
+    std::optional<Slot> find(const QString& column) const
+    {
+        Seen& seen = m_seen[(quintptr(column.constData()) >> 3) % kSeen];
+        if (seen.data == column.constData() && seen.name.size() == column.size() && !seen.name.isNull() &&
+            seen.name == column)
+            return seen.slot;
+        auto it = m_byName.constFind(column);
+        if (it == m_byName.cend())
+            it = m_byName.constFind(column.toUpper());
+        std::optional<Slot> slot;
+        if (it != m_byName.cend())
+            slot = it.value();
+        // The copy keeps the name's text alive, so its place means this name while it is held.
+        seen = {column.constData(), column, slot};
+        return slot;
+    }
+
+private:
+    struct Seen
+    {
+        const QChar* data = nullptr;
+        QString name;
+        std::optional<Slot> slot;
+    };
+    static constexpr size_t kSeen = 256;
+
+    QHash<QString, Slot> m_byName;
+    mutable std::array<Seen, kSeen> m_seen;
+};
+
 // One product of one order as a row of the order query.
 class CatalogueRow final : public ColumnValues
 {
 public:
-    CatalogueRow(const QHash<QString, Slot>& columnSlots, const QVariantList& product,
+    CatalogueRow(const ColumnSlots& columnSlots, const ProductCells& products, int product,
                  const QVariantList& customer, const QVariantList& tax,
                  const store::ProductFieldSettings& settings)
-        : m_slots(columnSlots), m_product(product), m_customer(customer), m_tax(tax), m_settings(settings)
+        : m_slots(columnSlots), m_products(products), m_product(product), m_customer(customer), m_tax(tax),
+          m_settings(settings)
     {
     }
 
     QVariant value(const QString& column) const override
     {
-        auto it = m_slots.constFind(column);
-        if (it == m_slots.cend()) {
-            it = m_slots.constFind(column.toUpper());
-            if (it == m_slots.cend())
-                return {};
-        }
-        switch (it->source) {
+        const std::optional<Slot> slot = m_slots.find(column);
+        if (!slot)
+            return {};
+        switch (slot->source) {
         case Source::Product:
-            return m_product.at(it->index);
+            return m_products.value(m_product, slot->index);
         case Source::Customer:
-            return m_customer.at(it->index);
+            return m_customer.at(slot->index);
         case Source::Tax:
-            return m_tax.at(it->index);
+            return m_tax.at(slot->index);
         case Source::NetPrice:
             return store::DeriveProductFields(*this, m_settings).Liquido;
         case Source::Absent:
@@ -110,8 +248,9 @@ public:
     }
 
 private:
-    const QHash<QString, Slot>& m_slots;
-    const QVariantList& m_product;
+    const ColumnSlots& m_slots;
+    const ProductCells& m_products;
+    int m_product;
     const QVariantList& m_customer;
     const QVariantList& m_tax;
     const store::ProductFieldSettings& m_settings;
@@ -137,16 +276,19 @@ public:
 struct RepricingCatalogue::Impl
 {
     // The order query's column names (and their upper case) with where each comes from.
-    QHash<QString, Slot> columnSlots;
+    ColumnSlots columnSlots;
     QStringList productExpressions;
     QList<int> customerPositions; // in the order query's select list
     QStringList taxExpressions;
     QString from;
 
-    // The run's products: the product columns, then the protocol key columns.
-    std::vector<QVariantList> products;
+    // The run's products: their product columns.
+    std::optional<ProductCells> products;
     std::vector<qint64> rowIds;
-    std::vector<QString> protocolKeys;
+    // The protocol key of each product, as a place in the few distinct keys of the run.
+    std::vector<int> protocolKeys;
+    std::vector<QString> distinctProtocolKeys;
+    QHash<QString, int> protocolKeyIndex;
     QHash<qint64, int> byRowId;
 
     // Tax columns by state and protocol key; a deque keeps the rows in place as it grows.
@@ -208,10 +350,8 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             d->taxExpressions << expression;
         }
         // The first column of a name is the one a row gives, as in the product rows.
-        if (!d->columnSlots.contains(names[i]))
-            d->columnSlots.insert(names[i], slot);
-        if (!d->columnSlots.contains(names[i].toUpper()))
-            d->columnSlots.insert(names[i].toUpper(), slot);
+        d->columnSlots.insert(names[i], slot);
+        d->columnSlots.insert(names[i].toUpper(), slot);
     }
     if (!wanted.isEmpty())
         throw LoadError(QStringLiteral("colunas ausentes da consulta de produtos: %1")
@@ -223,6 +363,7 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     for (const char* key : kProtocolKeyColumns)
         columns << QString::fromLatin1(key);
     const int productColumns = int(d->productExpressions.size());
+    d->products.emplace(productColumns);
     for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
         const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
         QStringList marks;
@@ -238,26 +379,29 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             const qint64 rowId = statement.value(0).toLongLong();
             if (d->byRowId.contains(rowId))
                 continue;
-            QVariantList product;
-            product.reserve(productColumns);
             for (int c = 0; c < productColumns; ++c)
-                product << statement.value(1 + c);
+                d->products->append(statement.value(1 + c));
             QString key;
             for (int k = 0; k < int(std::size(kProtocolKeyColumns)); ++k)
                 key += ValueKey(statement.value(1 + productColumns + k)) + QLatin1Char('\n');
-            d->byRowId.insert(rowId, int(d->products.size()));
-            d->products.push_back(std::move(product));
+            d->byRowId.insert(rowId, int(d->rowIds.size()));
             d->rowIds.push_back(rowId);
-            d->protocolKeys.push_back(key);
+            auto known = d->protocolKeyIndex.constFind(key);
+            if (known == d->protocolKeyIndex.cend()) {
+                known = d->protocolKeyIndex.insert(key, int(d->distinctProtocolKeys.size()));
+                d->distinctProtocolKeys.push_back(key);
+            }
+            d->protocolKeys.push_back(known.value());
         }
     }
+    d->products->squeeze();
 }
 
 RepricingCatalogue::~RepricingCatalogue() = default;
 
 int RepricingCatalogue::productCount() const
 {
-    return int(d->products.size());
+    return int(d->rowIds.size());
 }
 
 QString RepricingCatalogue::Impl::customerQuery(int priceTable)
@@ -281,7 +425,8 @@ const QVariantList& RepricingCatalogue::Impl::taxRow(store::Database& db,
                                                      const store::ProductQueryParams& params, int product)
 {
     // The tax columns depend on the state and the product's fiscal class alone (the branch is 0).
-    const QString key = params.estado + QLatin1Char('\n') + protocolKeys[size_t(product)];
+    const QString key =
+        params.estado + QLatin1Char('\n') + distinctProtocolKeys[size_t(protocolKeys[size_t(product)])];
     if (const auto it = taxRowIndex.constFind(key); it != taxRowIndex.cend())
         return taxRows[size_t(it.value())];
     store::Database::Cached statement =
@@ -327,7 +472,7 @@ std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database&
     set->rows.reserve(products.size());
     for (size_t i = 0; i < products.size(); ++i) {
         const int product = products[i];
-        set->rows.emplace_back(d->columnSlots, d->products[size_t(product)], set->customer[i],
+        set->rows.emplace_back(d->columnSlots, *d->products, product, set->customer[i],
                                d->taxRow(db, params, product), set->settings);
         const QString code = set->rows.back().value(QStringLiteral("CODIGO")).toString().trimmed();
         if (!set->byCode.contains(code))
