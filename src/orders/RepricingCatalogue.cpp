@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
@@ -77,7 +78,7 @@ store::DbError LoadError(const QString& what)
     return store::DbError(QStringLiteral("recálculo dos pedidos: ") + what, 0);
 }
 
-// The product columns of the run's products, a fixed number of cells per product: a kind and
+// Rows of the run's products (or tax columns), a fixed number of cells per row: a kind and
 // eight bytes each (a number, or the place of a text in a pool that holds each distinct text
 // once). A run over thousands of products would otherwise hold a QVariant and a string per cell.
 class ProductCells
@@ -87,61 +88,62 @@ public:
 
     void append(const QVariant& value)
     {
-        Cell cell;
+        Kind kind = Kind::Null;
+        Payload payload;
         switch (value.typeId()) {
         case QMetaType::UnknownType:
             break;
         case QMetaType::LongLong:
-            cell.kind = Kind::Integer;
-            cell.integer = value.toLongLong();
+            kind = Kind::Integer;
+            payload.integer = value.toLongLong();
             break;
         case QMetaType::Double:
-            cell.kind = Kind::Real;
-            cell.real = value.toDouble();
+            kind = Kind::Real;
+            payload.real = value.toDouble();
             break;
         case QMetaType::QString: {
-            cell.kind = Kind::Text;
+            kind = Kind::Text;
             const QString text = value.toString();
             const auto it = m_textIndex.constFind(text);
             if (it != m_textIndex.cend()) {
-                cell.integer = it.value();
+                payload.integer = it.value();
             } else {
-                cell.integer = qint64(m_texts.size());
+                payload.integer = qint64(m_texts.size());
                 m_textIndex.insert(text, int(m_texts.size()));
                 m_texts.push_back(text);
             }
             break;
         }
         default: // anything else is kept as read
-            cell.kind = Kind::Other;
-            cell.integer = qint64(m_others.size());
+            kind = Kind::Other;
+            payload.integer = qint64(m_others.size());
             m_others.push_back(value);
             break;
         }
-        m_cells.push_back(cell);
+        m_kinds.push_back(kind);
+        m_payloads.push_back(payload);
     }
 
-    // Once every product is in: the pool's index is needed no more.
-    void squeeze()
-    {
-        m_textIndex = {};
-        m_cells.shrink_to_fit();
-    }
+    // Once every row is in: the pool's index is needed no more.
+    void squeeze() { m_textIndex = {}; }
+
+    int rows() const { return int(m_kinds.size() / size_t(std::max(1, m_columns))); }
 
     QVariant value(int product, int column) const
     {
-        const Cell& cell = m_cells[size_t(product) * size_t(m_columns) + size_t(column)];
-        switch (cell.kind) {
+        const size_t cell = size_t(product) * size_t(m_columns) + size_t(column);
+        const Payload& payload = m_payloads[cell];
+        switch (m_kinds[cell]) {
         case Kind::Null:
             return {};
         case Kind::Integer:
-            return QVariant(qlonglong(cell.integer));
+            return QVariant(qlonglong(payload.integer));
         case Kind::Real:
-            return QVariant(cell.real);
+            return QVariant(payload.real);
         case Kind::Text:
-            return QVariant(m_texts[size_t(cell.integer)]);
+            return QVariant(m_texts[size_t(payload.integer)]);
         case Kind::Other:
-            return m_others[size_t(cell.integer)];
+            return m_others[size_t(payload.integer)];
         }
         return {};
     }
@@ -155,18 +157,16 @@ private:
         Text,
         Other,
     };
-    struct Cell
-    {
-        union {
-            qint64 integer = 0;
-            double real;
-        };
-        Kind kind = Kind::Null;
+    union Payload {
+        qint64 integer = 0;
+        double real;
     };
 
     int m_columns;
-    std::vector<Cell> m_cells;
-    std::vector<QString> m_texts;
+    // In blocks: growing never copies the cells nor holds them twice.
+    std::deque<Kind> m_kinds;
+    std::deque<Payload> m_payloads;
+    std::deque<QString> m_texts;
     QHash<QString, int> m_textIndex;
     std::vector<QVariant> m_others;
 };
@@ -220,10 +220,10 @@ class CatalogueRow final : public ColumnValues
 {
 public:
     CatalogueRow(const ColumnSlots& columnSlots, const ProductCells& products, int product,
-                 const QVariantList& customer, const QVariantList& tax,
+                 const QVariantList& customer, const ProductCells& taxes, int tax,
                  const store::ProductFieldSettings& settings)
-        : m_slots(columnSlots), m_products(products), m_product(product), m_customer(customer), m_tax(tax),
-          m_settings(settings)
+        : m_slots(columnSlots), m_products(products), m_product(product), m_customer(customer),
+          m_taxes(taxes), m_tax(tax), m_settings(settings)
     {
     }
 
@@ -238,7 +238,7 @@ public:
         case Source::Customer:
             return m_customer.at(slot->index);
         case Source::Tax:
-            return m_tax.at(slot->index);
+            return m_taxes.value(m_tax, slot->index);
         case Source::NetPrice:
             return store::DeriveProductFields(*this, m_settings).Liquido;
         case Source::Absent:
@@ -252,7 +252,8 @@ private:
     const ProductCells& m_products;
     int m_product;
     const QVariantList& m_customer;
-    const QVariantList& m_tax;
+    const ProductCells& m_taxes;
+    int m_tax;
     const store::ProductFieldSettings& m_settings;
 };
 
@@ -287,17 +288,17 @@ struct RepricingCatalogue::Impl
     std::vector<qint64> rowIds;
     // The protocol key of each product, as a place in the few distinct keys of the run.
     std::vector<int> protocolKeys;
-    std::vector<QString> distinctProtocolKeys;
-    QHash<QString, int> protocolKeyIndex;
+    QHash<QString, int> protocolKeyIndex; // while the products are read
     QHash<qint64, int> byRowId;
 
     // Tax columns by state and protocol key; a deque keeps the rows in place as it grows.
-    std::deque<QVariantList> taxRows;
-    QHash<QString, int> taxRowIndex;
+    std::optional<ProductCells> taxRows;
+    QHash<QString, int> states;
+    QHash<qint64, int> taxRowIndex; // by state and protocol key
 
     QHash<int, QString> customerQueries; // by price table
 
-    const QVariantList& taxRow(store::Database& db, const store::ProductQueryParams& params, int product);
+    int taxRow(store::Database& db, const store::ProductQueryParams& params, int product);
     QString customerQuery(int priceTable);
 };
 
@@ -388,13 +389,14 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             d->rowIds.push_back(rowId);
             auto known = d->protocolKeyIndex.constFind(key);
             if (known == d->protocolKeyIndex.cend()) {
-                known = d->protocolKeyIndex.insert(key, int(d->distinctProtocolKeys.size()));
-                d->distinctProtocolKeys.push_back(key);
+                known = d->protocolKeyIndex.insert(key, int(d->protocolKeyIndex.size()));
             }
             d->protocolKeys.push_back(known.value());
         }
     }
     d->products->squeeze();
+    d->protocolKeyIndex = {};
+    d->taxRows.emplace(int(d->taxExpressions.size()));
 }
 
 RepricingCatalogue::~RepricingCatalogue() = default;
@@ -421,14 +423,16 @@ QString RepricingCatalogue::Impl::customerQuery(int priceTable)
     return customerQueries.insert(priceTable, query.text()).value();
 }
 
-const QVariantList& RepricingCatalogue::Impl::taxRow(store::Database& db,
-                                                     const store::ProductQueryParams& params, int product)
+int RepricingCatalogue::Impl::taxRow(store::Database& db, const store::ProductQueryParams& params,
+                                     int product)
 {
     // The tax columns depend on the state and the product's fiscal class alone (the branch is 0).
-    const QString key =
-        params.estado + QLatin1Char('\n') + distinctProtocolKeys[size_t(protocolKeys[size_t(product)])];
+    auto state = states.constFind(params.estado);
+    if (state == states.cend())
+        state = states.insert(params.estado, int(states.size()));
+    const qint64 key = (qint64(state.value()) << 32) | qint64(protocolKeys[size_t(product)]);
     if (const auto it = taxRowIndex.constFind(key); it != taxRowIndex.cend())
-        return taxRows[size_t(it.value())];
+        return it.value();
     store::Database::Cached statement =
         db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE TB_PRODUTO.rowid = :PRODUTO_RECALCULO")
                       .arg(taxExpressions.join(QStringLiteral(", ")), from));
@@ -436,12 +440,13 @@ const QVariantList& RepricingCatalogue::Impl::taxRow(store::Database& db,
     statement->bind(QStringLiteral(":PRODUTO_RECALCULO"), rowIds[size_t(product)]);
     if (!statement->step())
         throw LoadError(QStringLiteral("produto não localizado"));
-    QVariantList values;
+    if (statement->columnCount() != int(taxExpressions.size()))
+        throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
+    const int row = taxRows->rows();
     for (int c = 0; c < statement->columnCount(); ++c)
-        values << statement->value(c);
-    taxRowIndex.insert(key, int(taxRows.size()));
-    taxRows.push_back(std::move(values));
-    return taxRows.back();
+        taxRows->append(statement->value(c));
+    taxRowIndex.insert(key, row);
+    return row;
 }
 
 std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database& db, qint64 orderId,
@@ -472,8 +477,9 @@ std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database&
     set->rows.reserve(products.size());
     for (size_t i = 0; i < products.size(); ++i) {
         const int product = products[i];
-        set->rows.emplace_back(d->columnSlots, *d->products, product, set->customer[i],
-                               d->taxRow(db, params, product), set->settings);
+        const int tax = d->taxRow(db, params, product);
+        set->rows.emplace_back(d->columnSlots, *d->products, product, set->customer[i], *d->taxRows, tax,
+                               set->settings);
         const QString code = set->rows.back().value(QStringLiteral("CODIGO")).toString().trimmed();
         if (!set->byCode.contains(code))
             set->byCode.insert(code, int(i));
