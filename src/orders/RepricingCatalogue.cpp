@@ -7,6 +7,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -89,26 +90,26 @@ public:
     void append(const QVariant& value)
     {
         Kind kind = Kind::Null;
-        Payload payload;
+        Payload payload = 0;
         switch (value.typeId()) {
         case QMetaType::UnknownType:
             break;
         case QMetaType::LongLong:
             kind = Kind::Integer;
-            payload.integer = value.toLongLong();
+            payload = value.toLongLong();
             break;
         case QMetaType::Double:
             kind = Kind::Real;
-            payload.real = value.toDouble();
+            payload = std::bit_cast<qint64>(value.toDouble());
             break;
         case QMetaType::QString: {
             kind = Kind::Text;
             const QString text = value.toString();
             const auto it = m_textIndex.constFind(text);
             if (it != m_textIndex.cend()) {
-                payload.integer = it.value();
+                payload = it.value();
             } else {
-                payload.integer = qint64(m_texts.size());
+                payload = qint64(m_texts.size());
                 m_textIndex.insert(text, int(m_texts.size()));
                 m_texts.push_back(text);
             }
@@ -116,7 +117,7 @@ public:
         }
         default: // anything else is kept as read
             kind = Kind::Other;
-            payload.integer = qint64(m_others.size());
+            payload = qint64(m_others.size());
             m_others.push_back(value);
             break;
         }
@@ -129,21 +130,46 @@ public:
 
     int rows() const { return int(m_kinds.size() / size_t(std::max(1, m_columns))); }
 
+    // Drops the last row when an earlier row holds the same cells (texts are pooled, so equal
+    // texts are equal cells while the pool's index lives); returns the row that holds them.
+    int keepDistinctLastRow()
+    {
+        const int last = rows() - 1;
+        const size_t first = size_t(last) * size_t(m_columns);
+        size_t hash = 0;
+        for (size_t c = first; c < m_kinds.size(); ++c)
+            hash = qHashMulti(hash, quint8(m_kinds[c]), m_payloads[c]);
+        for (auto it = m_distinct.constFind(hash); it != m_distinct.cend() && it.key() == hash; ++it) {
+            const size_t other = size_t(it.value()) * size_t(m_columns);
+            bool same = true;
+            for (size_t c = 0; same && c < size_t(m_columns); ++c)
+                same = m_kinds[other + c] == m_kinds[first + c] &&
+                       m_payloads[other + c] == m_payloads[first + c] && m_kinds[first + c] != Kind::Other;
+            if (same) {
+                m_kinds.resize(first);
+                m_payloads.resize(first);
+                return it.value();
+            }
+        }
+        m_distinct.insert(hash, last);
+        return last;
+    }
+
     QVariant value(int product, int column) const
     {
         const size_t cell = size_t(product) * size_t(m_columns) + size_t(column);
-        const Payload& payload = m_payloads[cell];
+        const Payload payload = m_payloads[cell];
         switch (m_kinds[cell]) {
         case Kind::Null:
             return {};
         case Kind::Integer:
-            return QVariant(qlonglong(payload.integer));
+            return QVariant(qlonglong(payload));
         case Kind::Real:
-            return QVariant(payload.real);
+            return QVariant(std::bit_cast<double>(payload));
         case Kind::Text:
-            return QVariant(m_texts[size_t(payload.integer)]);
+            return QVariant(m_texts[size_t(payload)]);
         case Kind::Other:
-            return m_others[size_t(payload.integer)];
+            return m_others[size_t(payload)];
         }
         return {};
     }
@@ -157,10 +183,8 @@ private:
         Text,
         Other,
     };
-    union Payload {
-        qint64 integer = 0;
-        double real;
-    };
+    // A number, a double's bits or the place of a text or another value.
+    using Payload = qint64;
 
     int m_columns;
     // In blocks: growing never copies the cells nor holds them twice.
@@ -169,6 +193,7 @@ private:
     std::deque<QString> m_texts;
     QHash<QString, int> m_textIndex;
     std::vector<QVariant> m_others;
+    QMultiHash<size_t, int> m_distinct; // rows by the hash of their cells
 };
 
 // The column names a run's rows are read by, each resolved to its slot once. Callers name their
@@ -442,9 +467,10 @@ int RepricingCatalogue::Impl::taxRow(store::Database& db, const store::ProductQu
         throw LoadError(QStringLiteral("produto não localizado"));
     if (statement->columnCount() != int(taxExpressions.size()))
         throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
-    const int row = taxRows->rows();
     for (int c = 0; c < statement->columnCount(); ++c)
         taxRows->append(statement->value(c));
+    // Most fiscal classes of a state have the same taxes (no protocol of their own): held once.
+    const int row = taxRows->keepDistinctLastRow();
     taxRowIndex.insert(key, row);
     return row;
 }

@@ -38,6 +38,14 @@ protected:
                                 {"CALCULAST", "S"},
                                 {"CALCULA_IMPOSTO", "S"},
                                 {"NUMERO_TABELA", 3}});
+        f.insert("TB_CLIENTE", {{"CODIGO", "000017"},
+                                {"RAZAO", "AUTO PECAS CATARINENSE"},
+                                {"ESTADO", "SC"},
+                                {"FISICAJURIDICA", "J"},
+                                {"CLASSE", "VAREJO"},
+                                {"CALCULAST", "S"},
+                                {"CALCULA_IMPOSTO", "S"},
+                                {"NUMERO_TABELA", 2}});
         // A negotiated NF price of 0 is no price (the table's applies) but its OS price counts;
         // of two rows for one product the older one is the price.
         f.insert("TB_NEGOCIADO",
@@ -53,6 +61,15 @@ protected:
                                {"ICMS_INTERNO_VAREJO", 18.0},
                                {"IVA_VAREJO", 30.0},
                                {"IVA_IMP_VAREJO", 45.0}});
+        // The same columns filled as MG, other values: its taxes are not MG's.
+        f.insert("TB_ESTADO", {{"SIGLA", "SC"},
+                               {"DESCONTO", 1.5},
+                               {"ST_VAREJO", "S"},
+                               {"ICMS_VAREJO", 7.0},
+                               {"ICMS_IMP_VAREJO", 4.0},
+                               {"ICMS_INTERNO_VAREJO", 17.0},
+                               {"IVA_VAREJO", 40.0},
+                               {"IVA_IMP_VAREJO", 55.0}});
         // D100 and A500 share a fiscal class with a protocol in PR (the branch-0 row wins); B110
         // is imported.
         f.db.exec("UPDATE TB_PRODUTO SET TIPO = 'PECA', CLASFISCAL = '8708', ORIGEM = '0' "
@@ -85,8 +102,8 @@ protected:
             bool stateAddition;
         };
         const Header headers[] = {
-            {"12", true, false, 7, false}, {"13", false, true, 0, false},  {"15", false, false, 7, true},
-            {"16", true, false, 0, true},  {"99", false, false, 0, false},
+            {"12", true, false, 7, false}, {"13", false, true, 0, false}, {"15", false, false, 7, true},
+            {"16", true, false, 0, true},  {"17", false, false, 7, true}, {"99", false, false, 0, false},
         };
         for (const Header& h : headers) {
             Order order = OrderFixture::newOrder(h.customer);
