@@ -8,6 +8,12 @@
 #
 #   bash bench/orders/run-repricing-bench.sh [BUILD_DIR] [SCALE] [ORDERS] [LINES]
 #
+# With BASE_REPCLI=path/to/another/repcli the second run is made PAIRS times (default 3) by each
+# repcli in turn, base first, each from the same copy of the local database, against the same
+# server: every run prints its repricing time, its whole time and the share, then the medians of
+# both, the peak memory (maximum resident set) of each, and whether the two stored the same lines
+# and order values.
+#
 # Everything runs on 127.0.0.1; the work folder is removed at the end (KEEP=1 keeps it).
 set -euo pipefail
 
@@ -61,20 +67,71 @@ NOW=$(python3 -c 'import time; print(int(time.time() * 1000))')
 sqlite3 "$WORK/server.db" "UPDATE PRODUTO SET PR_PRECO = ROUND(PR_PRECO * 1.05, 2), ALTERACAO = $NOW \
   WHERE EXCLUIDO = 0"
 
-echo "== segunda sincronização completa, com o recálculo dos pedidos"
-/usr/bin/time -v "$REPCLI" sync --app-dir "$APP" --full --times >"$WORK/second.log" 2>"$WORK/second.time"
-tail -1 "$WORK/second.log"
-grep -E "pedidos ainda não transmitidos" "$WORK/second.log" | sed 's/^/   /'
-python3 - "$WORK/second.log" <<'PY'
+# Prints "REPRICING TOTAL" of a run's --times log.
+repricing_times() {
+  python3 - "$1" <<'PY'
 import re, sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 stamped = [l for l in lines if re.match(r"\[\s*[0-9.]+\]", l)]
 stamp = lambda line: float(re.match(r"\[\s*([0-9.]+)\]", line).group(1))
 start = next(stamp(l) for l in lines if l.endswith("Atualizando pedidos ainda não transmitidos"))
 end = next(stamp(l) for l in lines if "Fim da atualização dos pedidos ainda não transmitidos" in l)
-total = stamp(stamped[-1])
-print("recálculo dos pedidos: %.3f s de %.3f s da sincronização completa (%.1f %%)" % (end - start, total, 100 * (end - start) / total))
+print("%.3f %.3f" % (end - start, stamp(stamped[-1])))
 PY
+}
+
+# What a repricing stored: every line column and the order values it totals.
+stored_digest() {
+  sqlite3 "$1" "SELECT * FROM TB_ITENS_PEDIDO ORDER BY IDITENSPEDIDO; \
+    SELECT IDPEDIDO, VALOR, DESPESAS, VALORFRETE, TIPOFRETE FROM TB_PEDIDO ORDER BY IDPEDIDO" | md5sum | cut -c1-32
+}
+
+if [ -n "${BASE_REPCLI:-}" ]; then
+  PAIRS=${PAIRS:-3}
+  cp "$APP/DADOS.FRM" "$WORK/before.FRM"
+  echo "== segunda sincronização completa, $PAIRS pares base/novo (base: $BASE_REPCLI)"
+  : >"$WORK/pairs.txt"
+  for pair in $(seq 1 "$PAIRS"); do
+    for side in base novo; do
+      bin=$REPCLI
+      [ "$side" = base ] && bin=$BASE_REPCLI
+      cp "$WORK/before.FRM" "$APP/DADOS.FRM"
+      rm -f "$APP/DADOS.FRM-wal" "$APP/DADOS.FRM-shm"
+      /usr/bin/time -f %M -o "$WORK/$side.rss" "$bin" sync --app-dir "$APP" --full --times >"$WORK/$side.log"
+      read -r reprice total < <(repricing_times "$WORK/$side.log")
+      digest=$(stored_digest "$APP/DADOS.FRM")
+      rss=$(tail -1 "$WORK/$side.rss")
+      echo "$side $reprice $total $digest $rss" >>"$WORK/pairs.txt"
+      printf '   par %d %-4s recálculo %.3f s de %.3f s (%.1f %%)  pico %.1f MiB  %s  carga %s\n' "$pair" \
+        "$side" "$reprice" "$total" "$(python3 -c "print(100 * $reprice / $total)")" \
+        "$(python3 -c "print($rss / 1024)")" "$digest" "$(cut -d' ' -f1 /proc/loadavg)"
+    done
+  done
+  python3 - "$WORK/pairs.txt" <<'PY'
+import statistics, sys
+runs = [l.split() for l in open(sys.argv[1])]
+for side in ("base", "novo"):
+    r = [float(x[1]) for x in runs if x[0] == side]
+    t = [float(x[2]) for x in runs if x[0] == side]
+    s = [100 * a / b for a, b in zip(r, t)]
+    m = [int(x[4]) / 1024 for x in runs if x[0] == side]
+    print("%s: recálculo mediana %.3f s (%.3f-%.3f), sincronização %.3f s (%.3f-%.3f), parcela %.1f %% (%.1f-%.1f), "
+          "pico de memória %.1f MiB (%.1f-%.1f)"
+          % (side, statistics.median(r), min(r), max(r), statistics.median(t), min(t), max(t),
+             statistics.median(s), min(s), max(s), statistics.median(m), min(m), max(m)))
+digests = {x[3] for x in runs}
+print("valores gravados: " + ("iguais em todas as execuções" if len(digests) == 1 else "DIFERENTES"))
+PY
+  exit 0
+fi
+
+echo "== segunda sincronização completa, com o recálculo dos pedidos"
+/usr/bin/time -v "$REPCLI" sync --app-dir "$APP" --full --times >"$WORK/second.log" 2>"$WORK/second.time"
+tail -1 "$WORK/second.log"
+grep -E "pedidos ainda não transmitidos" "$WORK/second.log" | sed 's/^/   /'
+read -r reprice total < <(repricing_times "$WORK/second.log")
+printf 'recálculo dos pedidos: %.3f s de %.3f s da sincronização completa (%.1f %%)\n' "$reprice" "$total" \
+  "$(python3 -c "print(100 * $reprice / $total)")"
 grep -E "Elapsed \(wall clock\)|Maximum resident set size" "$WORK/second.time" | sed 's/^\s*/   /'
 echo "== conferência: valor dos pedidos = soma dos itens"
 sqlite3 "$APP/DADOS.FRM" "SELECT COUNT(*) || ' pedidos, ' || SUM(ABS(P.VALOR - (SELECT SUM(QUANTIDADENF * VALORNF + \

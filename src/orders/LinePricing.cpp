@@ -55,15 +55,26 @@ SevenDiscounts StoredDiscounts(const SevenDiscounts& typed, bool promotionBlocks
 
 SevenDiscounts MaximumDiscounts(const ColumnValues& product)
 {
+    // Named once: the repricing reads them for every line.
+    static const std::array<QString, 7> names = [] {
+        std::array<QString, 7> result;
+        for (int i = 0; i < 7; ++i)
+            result[size_t(i)] = QStringLiteral("DESCONTOMX") + twoDigits(i + 1);
+        return result;
+    }();
     SevenDiscounts result{};
-    for (int i = 0; i < 7; ++i)
-        result[size_t(i)] = product.number("DESCONTOMX" + twoDigits(i + 1));
+    for (size_t i = 0; i < 7; ++i)
+        result[i] = product.number(names[i]);
     return result;
 }
 
 bool WithinMaximum(const SevenDiscounts& discounts, const ColumnValues& product)
 {
-    const SevenDiscounts mx = MaximumDiscounts(product);
+    return WithinMaximum(discounts, MaximumDiscounts(product));
+}
+
+bool WithinMaximum(const SevenDiscounts& discounts, const SevenDiscounts& mx)
+{
     const double allowed = CompoundDiscountFactor({mx[0], mx[1], mx[2], mx[3], mx[4], 0.0, 0.0, 0.0});
     const double typed = CompoundDiscountFactor(std::span<const double>(discounts.data(), discounts.size()));
     return typed >= allowed - 1e-9;
@@ -94,7 +105,7 @@ PricedLine PriceLine(const ColumnValues& product, const LinePricingContext& ctx,
     in.DecimaisArred = ctx.roundingDecimals;
     in.DescontoPromocao = ctx.descontoPromocao;
     in.DescontoAvista = line.cashDiscount;
-    in.Embalagem = product.number("EMBALAGEM");
+    in.Embalagem = product.number(QStringLiteral("EMBALAGEM"));
     in.DecimaisQtde = 2;
     in.DecimaisPreco = 4;
     in.DescontoAdicionalUF = line.stateDiscount;
@@ -119,7 +130,7 @@ PricedLine PriceLine(const ColumnValues& product, const LinePricingContext& ctx,
         st.companyState = ctx.companyState;
         st.customerState = ctx.tax.state;
         line.stPerUnit = CalculateST(product, st);
-        line.ipiPerUnit = ctx.tax.computeIPI ? base * product.number("IPI") / 100 : 0;
+        line.ipiPerUnit = ctx.tax.computeIPI ? base * product.number(QStringLiteral("IPI")) / 100 : 0;
     }
     if (r.VlrNF > 0 && r.QtdeNF > 0) {
         line.ipi = RoundTo(line.ipiPerUnit * r.QtdeNF, 2);

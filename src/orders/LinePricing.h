@@ -102,5 +102,7 @@ SevenDiscounts MaximumDiscounts(const ColumnValues& product);
 // 1..5 (entries 6 and 7 of the maximum list are 0, so discounts 6 and 7 count against 1..5).
 // Floating-point noise below 1e-9 is ignored.
 bool WithinMaximum(const SevenDiscounts& discounts, const ColumnValues& product);
+// The same against maxima already read (MaximumDiscounts).
+bool WithinMaximum(const SevenDiscounts& discounts, const SevenDiscounts& maxima);
 
 } // namespace orders

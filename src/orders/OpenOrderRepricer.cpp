@@ -2,8 +2,10 @@
 
 #include "orders/Order.h"
 #include "orders/OrderRepricing.h"
+#include "orders/RepricingCatalogue.h"
 #include "store/Database.h"
 
+#include <QScopeGuard>
 #include <stdexcept>
 
 namespace orders {
@@ -12,6 +14,7 @@ void OpenOrderRepricer::repriceOrder(store::Database& db, qint64 orderId, const 
 {
     RepricingOptions options;
     options.lastUpdate = mark;
+    options.catalogue = m_catalogue;
     const RepricingResult result = AtualizaItensPedido(db, orderId, options);
     if (result.ok && m_log)
         for (const QString& note : result.notes(orderId))
@@ -29,6 +32,10 @@ OpenOrderRepricer::repriceOrders(store::Database& db, const QList<qint64>& order
 {
     try {
         store::Transaction batch(db);
+        // The products of all the orders, read once; an order alone reads its own.
+        RepricingCatalogue catalogue(db, orderIds);
+        m_catalogue = &catalogue;
+        const auto alone = qScopeGuard([this] { m_catalogue = nullptr; });
         QList<Failure> failures;
         for (int i = 0; i < orderIds.size(); ++i) {
             repriceRecordingFailure(db, orderIds[i], mark, failures);

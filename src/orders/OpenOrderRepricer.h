@@ -6,6 +6,8 @@
 
 namespace orders {
 
+class RepricingCatalogue;
+
 // The synchronisation's repricing of one open order: AtualizaItensPedido with the run's mark as
 // the price date, without writing the freight. Lines removed or left alone go to the log; a
 // failure leaves the order as it was (marked, see RepricingFailures.h) and is thrown, so that
@@ -27,6 +29,7 @@ public:
 
 private:
     std::function<void(const QString&)> m_log;
+    RepricingCatalogue* m_catalogue = nullptr; // while repriceOrders runs its list
 };
 
 } // namespace orders

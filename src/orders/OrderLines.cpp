@@ -54,29 +54,40 @@ QVariant customerNumber(const CustomerProfile& customer)
 
 store::Params LineColumnValues(const PricedLine& p, const ColumnValues& product, double quantity)
 {
+    // The parameter names, made once: the repricing of a run writes thousands of lines.
+    static const QStringList names = [] {
+        QStringList result{":QUANTIDADE",   ":VALORUNITARIO", ":VALORUNITARIO_NF", ":VALORUNITARIO_OS",
+                           ":VALORLIQUIDO", ":QUANTIDADENF",  ":VALORNF",          ":QUANTIDADEOS",
+                           ":VALOROS",      ":DESPESANF",     ":DESPESAOS"};
+        for (int i = 0; i < 7; ++i)
+            result << ":DESCONTO" + twoDigits(i + 1) << ":DESCONTO" + twoDigits(i + 11);
+        result << ":DESCONTO08"
+               << ":DESCONTO09"
+               << ":DESCONTO10"
+               << ":DESCONTO18"
+               << ":DESCONTO19"
+               << ":DESCONTO20"
+               << ":IPI"
+               << ":ST"
+               << ":IDTABELA"
+               << ":IDPROMOCAO"
+               << ":DESCONTOAVULSO"
+               << ":TABELAPEDIDO"
+               << ":PROMOCAOPEDIDO";
+        return result;
+    }();
     const ItemPriceResult& r = p.result;
-    store::Params v{
-        {":QUANTIDADE", quantity},       {":VALORUNITARIO", p.unitNF}, {":VALORUNITARIO_NF", p.unitNF},
-        {":VALORUNITARIO_OS", p.unitOS}, {":VALORLIQUIDO", r.VlrLiq},  {":QUANTIDADENF", r.QtdeNF},
-        {":VALORNF", r.VlrNF},           {":QUANTIDADEOS", r.QtdeOS},  {":VALOROS", r.VlrOS},
-        {":DESPESANF", p.despesaNF},     {":DESPESAOS", p.despesaOS}};
-    for (int i = 0; i < 7; ++i) {
-        v.append({":DESCONTO" + twoDigits(i + 1), p.discounts.nf[size_t(i)]});
-        v.append({":DESCONTO" + twoDigits(i + 11), p.discounts.os[size_t(i)]});
-    }
-    v += store::Params{{":DESCONTO08", p.cashDiscount},
-                       {":DESCONTO09", 0.0},
-                       {":DESCONTO10", p.stateDiscount},
-                       {":DESCONTO18", p.cashDiscount},
-                       {":DESCONTO19", 0.0},
-                       {":DESCONTO20", p.stateDiscount},
-                       {":IPI", p.ipi},
-                       {":ST", p.st},
-                       {":IDTABELA", product.value("IDTABELA")},
-                       {":IDPROMOCAO", product.value("IDPROMOCAO")},
-                       {":DESCONTOAVULSO", product.value("DESCONTOAVULSO")},
-                       {":TABELAPEDIDO", p.listPrice},
-                       {":PROMOCAOPEDIDO", p.input.ValorPromocao}};
+    QVariantList values{quantity, p.unitNF, p.unitNF, p.unitOS,    r.VlrLiq,   r.QtdeNF,
+                        r.VlrNF,  r.QtdeOS, r.VlrOS,  p.despesaNF, p.despesaOS};
+    for (size_t i = 0; i < 7; ++i)
+        values << p.discounts.nf[i] << p.discounts.os[i];
+    values << p.cashDiscount << 0.0 << p.stateDiscount << p.cashDiscount << 0.0 << p.stateDiscount << p.ipi
+           << p.st << product.value(QStringLiteral("IDTABELA")) << product.value(QStringLiteral("IDPROMOCAO"))
+           << product.value(QStringLiteral("DESCONTOAVULSO")) << p.listPrice << p.input.ValorPromocao;
+    store::Params v;
+    v.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        v.append({names[i], values[i]});
     return v;
 }
 

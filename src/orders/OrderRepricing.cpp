@@ -3,12 +3,15 @@
 #include "CustomerProfile.h"
 #include "OrderLines.h"
 #include "OrderStore.h"
+#include "RepricingCatalogue.h"
 #include "RepricingFailures.h"
 #include "store/ProductFields.h"
 
 #include <QHash>
 #include <QLoggingCategory>
 #include <array>
+#include <memory>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrders)
 
@@ -42,6 +45,17 @@ struct LineColumns
         return index;
     }
 
+    // The columns above, for the query of the lines.
+    static QString SelectList()
+    {
+        QStringList names{QStringLiteral("IDITENSPEDIDO"), QStringLiteral("CODIGOPRODUTO"),
+                          QStringLiteral("QUANTIDADE")};
+        for (int i = 0; i < 7; ++i)
+            names << QStringLiteral("DESCONTO") + TwoDigits(1 + i)
+                  << QStringLiteral("DESCONTO") + TwoDigits(11 + i);
+        return names.join(QStringLiteral(", "));
+    }
+
     int id;
     int code;
     int quantity;
@@ -65,37 +79,49 @@ SevenDiscounts StoredLineDiscounts(const store::Rows& lines, int row, const std:
 }
 
 // Discounts beyond the product's maxima become the maxima.
-SevenDiscounts WithinMaxima(const SevenDiscounts& d, const ColumnValues& product)
+SevenDiscounts WithinMaxima(const SevenDiscounts& d, const SevenDiscounts& maxima)
 {
-    return WithinMaximum(d, product) ? d : MaximumDiscounts(product);
+    return WithinMaximum(d, maxima) ? d : maxima;
 }
 
-// Every product of the order's lines for the order's customer, by code (the first row of a code).
-struct OrderProducts
+// Every product of the order's lines for the order's customer with the order entry's product
+// query, by code (the first row of a code).
+class OrderProductRows final : public OrderProductSet
 {
-    store::ProductRows rows;
-    QHash<QString, int> byCode;
+public:
+    explicit OrderProductRows(store::ProductRows rows) : m_rows(std::move(rows))
+    {
+        const int codeColumn = m_rows.columns().indexOf(QStringLiteral("CODIGO"));
+        m_views.reserve(size_t(m_rows.size()));
+        for (int i = 0; i < m_rows.size(); ++i) {
+            m_views.emplace_back(m_rows, i);
+            const QString code = m_rows.values.value(i, codeColumn).toString().trimmed();
+            if (!m_byCode.contains(code))
+                m_byCode.insert(code, i);
+        }
+    }
+    const ColumnValues* find(const QString& code) const override
+    {
+        const auto it = m_byCode.constFind(code);
+        return it == m_byCode.cend() ? nullptr : &m_views[size_t(it.value())];
+    }
+
+private:
+    store::ProductRows m_rows;
+    std::vector<store::TypedRowView<store::ProductDerived>> m_views;
+    QHash<QString, int> m_byCode;
 };
 
-OrderProducts LoadOrderProducts(store::Database& db, qint64 orderId, const CustomerProfile& customer,
-                                const OrderSettings& settings)
+std::unique_ptr<OrderProductSet> LoadOrderProducts(store::Database& db, qint64 orderId,
+                                                   const CustomerProfile& customer,
+                                                   const store::ProductFieldSettings& fieldSettings)
 {
     store::QueryParts query = OrderProductQuery(customer.priceTable);
     query.addCondition(QStringLiteral("TB_PRODUTO.CODIGO IN (SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I "
                                       "WHERE I.IDPEDIDO = :PEDIDO_LINHAS)"));
-    store::ProductFieldSettings fieldSettings;
-    fieldSettings.roundingDecimals = settings.roundingDecimals;
-    fieldSettings.descontoPromocao = settings.descontoPromocao;
-    OrderProducts products;
-    products.rows = store::LoadProducts(db, query, OrderProductParams(customer), fieldSettings,
-                                        {{QStringLiteral(":PEDIDO_LINHAS"), orderId}});
-    const int codeColumn = products.rows.columns().indexOf(QStringLiteral("CODIGO"));
-    for (int i = 0; i < products.rows.size(); ++i) {
-        const QString code = products.rows.values.value(i, codeColumn).toString().trimmed();
-        if (!products.byCode.contains(code))
-            products.byCode.insert(code, i);
-    }
-    return products;
+    return std::make_unique<OrderProductRows>(
+        store::LoadProducts(db, query, OrderProductParams(customer), fieldSettings,
+                            {{QStringLiteral(":PEDIDO_LINHAS"), orderId}}));
 }
 
 // Writes the repriced lines of a run with one prepared UPDATE bound by position. The values of
@@ -204,10 +230,16 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
         throw std::runtime_error(
             QStringLiteral("Cliente %1 não localizado.").arg(order->customerCode).toUtf8().toStdString());
     const LinePricingContext ctx = PricingContextFor(db, *order, customer, settings);
-    const OrderProducts products = LoadOrderProducts(db, orderId, customer, settings);
+    store::ProductFieldSettings fieldSettings;
+    fieldSettings.roundingDecimals = settings.roundingDecimals;
+    fieldSettings.descontoPromocao = settings.descontoPromocao;
+    const std::unique_ptr<OrderProductSet> products =
+        options.catalogue ? options.catalogue->productsOf(db, orderId, customer, fieldSettings)
+                          : LoadOrderProducts(db, orderId, customer, fieldSettings);
 
     const store::Rows lines =
-        db.select(QStringLiteral("SELECT * FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO"),
+        db.select(QStringLiteral("SELECT %1 FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO")
+                      .arg(LineColumns::SelectList()),
                   {{QStringLiteral(":ID"), orderId}});
     LineUpdate update(db);
     const LineColumns columns(lines);
@@ -215,14 +247,14 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
         const qint64 lineId = qint64(NumberAt(lines, i, columns.id));
         const QString code = lines.rows.at(i).at(columns.code).toString().trimmed();
         const double quantity = NumberAt(lines, i, columns.quantity);
-        const auto found = products.byCode.constFind(code);
+        const ColumnValues* found = products->find(code);
         if (quantity <= 0) {
             result.notRepriced << code;
-        } else if (found == products.byCode.cend()) {
+        } else if (!found) {
             DeleteLine(db, orderId, lineId, code);
             result.leftCatalogue << code;
         } else {
-            const store::TypedRowView product(products.rows, found.value());
+            const ColumnValues& product = *found;
             const bool blocks = PromotionBlocksDiscounts(product, ctx);
             LineDiscounts discounts;
             if (options.descontoPadrao) {
@@ -231,8 +263,9 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
                 discounts.nf = StoredDiscounts(StoredLineDiscounts(lines, i, columns.nf), blocks);
                 discounts.os = StoredDiscounts(StoredLineDiscounts(lines, i, columns.os), blocks);
             }
-            discounts.nf = WithinMaxima(discounts.nf, product);
-            discounts.os = WithinMaxima(discounts.os, product);
+            const SevenDiscounts maxima = MaximumDiscounts(product);
+            discounts.nf = WithinMaxima(discounts.nf, maxima);
+            discounts.os = WithinMaxima(discounts.os, maxima);
             const PricedLine priced = PriceLine(product, ctx, quantity, discounts);
             if (priced.unitNF > 0) {
                 // The promotional price is recorded even where the order does not apply it, and

@@ -11,6 +11,8 @@
 
 namespace orders {
 
+class RepricingCatalogue;
+
 struct RepricingOptions
 {
     // Discounts 1..7 given to every line, NF and OS alike ("Aplicar" in the order window).
@@ -22,6 +24,9 @@ struct RepricingOptions
     // Whether the totalisation that follows recomputes and writes the freight.
     FreightWriting freightWriting = FreightWriting::Keep;
     bool usaFrete = false;
+    // The products of a run over many orders, read once (OpenOrderRepricer); none reads the
+    // order's products with the order entry's product query.
+    RepricingCatalogue* catalogue = nullptr;
 };
 
 struct RepricingResult

@@ -1,0 +1,516 @@
+#include "RepricingCatalogue.h"
+
+#include "OrderLines.h"
+#include "common/PriceHelpers.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace orders {
+
+namespace {
+
+// The product columns the repricing reads: the line's calculation and taxes, the values a line
+// stores and what the derived net price is made of.
+const char* const kProductColumns[] = {
+    "CODIGO",       "DESCONTO01",     "DESCONTO02",   "DESCONTO03",   "DESCONTO04",       "DESCONTO05",
+    "DESCONTO06",   "DESCONTO07",     "DESCONTOMX01", "DESCONTOMX02", "DESCONTOMX03",     "DESCONTOMX04",
+    "DESCONTOMX05", "DESCONTOMX06",   "DESCONTOMX07", "DESCONTOAV",   "ADICIONAL_ESTADO", "EMBALAGEM",
+    "IPI",          "CALCULA_ST",     "ORIGEM",       "BASEICMS",     "BASEICMSFIS",      "IDTABELA",
+    "IDPROMOCAO",   "DESCONTOAVULSO", "LIBERADO",     "ESTOQUE",      "UNIDADE"};
+
+// The product columns that, with the customer's state, choose the product's tax protocol row.
+const char* const kProtocolKeyColumns[] = {"TB_PRODUTO.TIPO", "TB_PRODUTO.CLASFISCAL", "TB_PRODUTO.ORIGEM",
+                                           "TB_PRODUTO.EXTIPI"};
+
+// The derived fields of a product row besides the net price; the repricing reads none of them.
+const char* const kOtherDerivedFields[] = {"LiquidoPromocao", "PercPreco", "InfEstoque"};
+
+const char* const kOrderLinesCondition =
+    "TB_PRODUTO.CODIGO IN (SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I "
+    "WHERE I.IDPEDIDO = :PEDIDO_LINHAS)";
+
+// Order ids bound per statement of the run's product load.
+constexpr int kOrdersPerLoad = 500;
+
+// The select list of a query as QueryParts::text() writes it.
+QStringList SelectList(const store::QueryParts& query)
+{
+    QStringList select = query.columns;
+    if (!query.priceExpression.isEmpty())
+        select << query.priceExpression + QStringLiteral(" AS PRECO")
+               << query.promotionExpression + QStringLiteral(" AS PROMOCAO");
+    select << query.trailingColumns;
+    return select;
+}
+
+// Where a column of the order query comes from in this load.
+enum class Source : quint8
+{
+    Product,  // the run's product row
+    Customer, // the order's query: the customer's table and negotiated prices
+    Tax,      // the state's and the fiscal class's tax columns
+    NetPrice, // the derived Liquido
+    Absent,   // a column this load does not read
+};
+
+struct Slot
+{
+    Source source = Source::Absent;
+    int index = 0;
+};
+
+// A value with its storage type, so that two keys are equal only where the engine compares equal.
+QString ValueKey(const QVariant& value)
+{
+    if (!value.isValid())
+        return QStringLiteral("-");
+    return QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
+}
+
+store::DbError LoadError(const QString& what)
+{
+    return store::DbError(QStringLiteral("recálculo dos pedidos: ") + what, 0);
+}
+
+// Rows of the run's products (or tax columns), a fixed number of cells per row: a kind and
+// eight bytes each (a number, or the place of a text in a pool that holds each distinct text
+// once). A run over thousands of products would otherwise hold a QVariant and a string per cell.
+class ProductCells
+{
+public:
+    explicit ProductCells(int columns) : m_columns(columns) {}
+
+    void append(const QVariant& value)
+    {
+        Kind kind = Kind::Null;
+        Payload payload = 0;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            break;
+        case QMetaType::LongLong:
+            kind = Kind::Integer;
+            payload = value.toLongLong();
+            break;
+        case QMetaType::Double:
+            kind = Kind::Real;
+            payload = std::bit_cast<qint64>(value.toDouble());
+            break;
+        case QMetaType::QString: {
+            kind = Kind::Text;
+            const QString text = value.toString();
+            const auto it = m_textIndex.constFind(text);
+            if (it != m_textIndex.cend()) {
+                payload = it.value();
+            } else {
+                payload = qint64(m_texts.size());
+                m_textIndex.insert(text, int(m_texts.size()));
+                m_texts.push_back(text);
+            }
+            break;
+        }
+        default: // anything else is kept as read
+            kind = Kind::Other;
+            payload = qint64(m_others.size());
+            m_others.push_back(value);
+            break;
+        }
+        m_kinds.push_back(kind);
+        m_payloads.push_back(payload);
+    }
+
+    // Once every row is in: the pool's index is needed no more.
+    void squeeze() { m_textIndex = {}; }
+
+    int rows() const { return int(m_kinds.size() / size_t(std::max(1, m_columns))); }
+
+    // Drops the last row when an earlier row holds the same cells (texts are pooled, so equal
+    // texts are equal cells while the pool's index lives); returns the row that holds them.
+    int keepDistinctLastRow()
+    {
+        const int last = rows() - 1;
+        const size_t first = size_t(last) * size_t(m_columns);
+        size_t hash = 0;
+        for (size_t c = first; c < m_kinds.size(); ++c)
+            hash = qHashMulti(hash, quint8(m_kinds[c]), m_payloads[c]);
+        for (auto it = m_distinct.constFind(hash); it != m_distinct.cend() && it.key() == hash; ++it) {
+            const size_t other = size_t(it.value()) * size_t(m_columns);
+            bool same = true;
+            for (size_t c = 0; same && c < size_t(m_columns); ++c)
+                same = m_kinds[other + c] == m_kinds[first + c] &&
+                       m_payloads[other + c] == m_payloads[first + c] && m_kinds[first + c] != Kind::Other;
+            if (same) {
+                m_kinds.resize(first);
+                m_payloads.resize(first);
+                return it.value();
+            }
+        }
+        m_distinct.insert(hash, last);
+        return last;
+    }
+
+    QVariant value(int product, int column) const
+    {
+        const size_t cell = size_t(product) * size_t(m_columns) + size_t(column);
+        const Payload payload = m_payloads[cell];
+        switch (m_kinds[cell]) {
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return QVariant(qlonglong(payload));
+        case Kind::Real:
+            return QVariant(std::bit_cast<double>(payload));
+        case Kind::Text:
+            return QVariant(m_texts[size_t(payload)]);
+        case Kind::Other:
+            return m_others[size_t(payload)];
+        }
+        return {};
+    }
+
+private:
+    enum class Kind : quint8
+    {
+        Null,
+        Integer,
+        Real,
+        Text,
+        Other,
+    };
+    // A number, a double's bits or the place of a text or another value.
+    using Payload = qint64;
+
+    int m_columns;
+    // In blocks: growing never copies the cells nor holds them twice.
+    std::deque<Kind> m_kinds;
+    std::deque<Payload> m_payloads;
+    std::deque<QString> m_texts;
+    QHash<QString, int> m_textIndex;
+    std::vector<QVariant> m_others;
+    QMultiHash<size_t, int> m_distinct; // rows by the hash of their cells
+};
+
+// The column names a run's rows are read by, each resolved to its slot once. Callers name their
+// columns with literals, so the text of a name is found again by where it lies; a name built on
+// the spot takes the hash.
+class ColumnSlots
+{
+public:
+    void insert(const QString& name, Slot slot)
+    {
+        if (!m_byName.contains(name))
+            m_byName.insert(name, slot);
+    }
+    bool contains(const QString& name) const { return m_byName.contains(name); }
+
+    // The slot of a name, or nullopt when no column has it (nor its upper case).
+    std::optional<Slot> find(const QString& column) const
+    {
+        Seen& seen = m_seen[(quintptr(column.constData()) >> 3) % kSeen];
+        if (seen.data == column.constData() && seen.name.size() == column.size() && !seen.name.isNull() &&
+            seen.name == column)
+            return seen.slot;
+        auto it = m_byName.constFind(column);
+        if (it == m_byName.cend())
+            it = m_byName.constFind(column.toUpper());
+        std::optional<Slot> slot;
+        if (it != m_byName.cend())
+            slot = it.value();
+        // The copy keeps the name's text alive, so its place means this name while it is held.
+        seen = {column.constData(), column, slot};
+        return slot;
+    }
+
+private:
+    struct Seen
+    {
+        const QChar* data = nullptr;
+        QString name;
+        std::optional<Slot> slot;
+    };
+    static constexpr size_t kSeen = 256;
+
+    QHash<QString, Slot> m_byName;
+    mutable std::array<Seen, kSeen> m_seen;
+};
+
+// One product of one order as a row of the order query.
+class CatalogueRow final : public ColumnValues
+{
+public:
+    CatalogueRow(const ColumnSlots& columnSlots, const ProductCells& products, int product,
+                 const QVariantList& customer, const ProductCells& taxes, int tax,
+                 const store::ProductFieldSettings& settings)
+        : m_slots(columnSlots), m_products(products), m_product(product), m_customer(customer),
+          m_taxes(taxes), m_tax(tax), m_settings(settings)
+    {
+    }
+
+    QVariant value(const QString& column) const override
+    {
+        const std::optional<Slot> slot = m_slots.find(column);
+        if (!slot)
+            return {};
+        switch (slot->source) {
+        case Source::Product:
+            return m_products.value(m_product, slot->index);
+        case Source::Customer:
+            return m_customer.at(slot->index);
+        case Source::Tax:
+            return m_taxes.value(m_tax, slot->index);
+        case Source::NetPrice:
+            return store::DeriveProductFields(*this, m_settings).Liquido;
+        case Source::Absent:
+            break;
+        }
+        throw LoadError(QStringLiteral("coluna %1 do produto não lida").arg(column));
+    }
+
+private:
+    const ColumnSlots& m_slots;
+    const ProductCells& m_products;
+    int m_product;
+    const QVariantList& m_customer;
+    const ProductCells& m_taxes;
+    int m_tax;
+    const store::ProductFieldSettings& m_settings;
+};
+
+class CatalogueProducts final : public OrderProductSet
+{
+public:
+    const ColumnValues* find(const QString& code) const override
+    {
+        const auto it = byCode.constFind(code);
+        return it == byCode.cend() ? nullptr : &rows[size_t(it.value())];
+    }
+
+    store::ProductFieldSettings settings;
+    std::vector<QVariantList> customer; // per row
+    std::vector<CatalogueRow> rows;
+    QHash<QString, int> byCode;
+};
+
+} // namespace
+
+struct RepricingCatalogue::Impl
+{
+    // The order query's column names (and their upper case) with where each comes from.
+    ColumnSlots columnSlots;
+    QStringList productExpressions;
+    QList<int> customerPositions; // in the order query's select list
+    QStringList taxExpressions;
+    QString from;
+
+    // The run's products: their product columns.
+    std::optional<ProductCells> products;
+    std::vector<qint64> rowIds;
+    // The protocol key of each product, as a place in the few distinct keys of the run.
+    std::vector<int> protocolKeys;
+    QHash<QString, int> protocolKeyIndex; // while the products are read
+    QHash<qint64, int> byRowId;
+
+    // Tax columns by state and protocol key; a deque keeps the rows in place as it grows.
+    std::optional<ProductCells> taxRows;
+    QHash<QString, int> states;
+    QHash<qint64, int> taxRowIndex; // by state and protocol key
+
+    QHash<int, QString> customerQueries; // by price table
+
+    int taxRow(store::Database& db, const store::ProductQueryParams& params, int product);
+    QString customerQuery(int priceTable);
+};
+
+RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>& orderIds)
+    : d(std::make_unique<Impl>())
+{
+    const store::QueryParts full = OrderProductQuery(1);
+    const QStringList select = SelectList(full);
+    QStringList names;
+    {
+        store::Statement statement = db.prepare(full.text());
+        if (statement.columnCount() != select.size())
+            throw LoadError(QStringLiteral("colunas inesperadas na consulta de produtos"));
+        for (int i = 0; i < statement.columnCount(); ++i)
+            names << statement.columnName(i);
+    }
+    d->from = full.from;
+
+    // The derived fields come before the columns, as in the product rows.
+    d->columnSlots.insert(QStringLiteral("Liquido"), {Source::NetPrice, 0});
+    for (const char* name : kOtherDerivedFields)
+        d->columnSlots.insert(QString::fromLatin1(name), {Source::Absent, 0});
+
+    QSet<QString> wanted;
+    for (const char* name : kProductColumns)
+        wanted.insert(QString::fromLatin1(name));
+    const QString productPrefix = QStringLiteral("TB_PRODUTO.");
+    for (int i = 0; i < select.size(); ++i) {
+        const QString& expression = select[i];
+        const QString productColumn =
+            expression.startsWith(productPrefix) && !expression.contains(QLatin1Char(' '))
+                ? expression.mid(productPrefix.size())
+                : QString();
+        Slot slot;
+        if (!productColumn.isEmpty() && wanted.contains(productColumn)) {
+            slot = {Source::Product, int(d->productExpressions.indexOf(expression))};
+            if (slot.index < 0) {
+                slot.index = int(d->productExpressions.size());
+                d->productExpressions << expression;
+            }
+            wanted.remove(productColumn);
+        } else if (expression.endsWith(QLatin1String(" AS PRECO")) ||
+                   expression.endsWith(QLatin1String(" AS PROMOCAO")) ||
+                   expression.contains(QLatin1String("TB_NEGOCIADO."))) {
+            slot = {Source::Customer, int(d->customerPositions.size())};
+            d->customerPositions << i;
+        } else if (expression.startsWith(QLatin1String("PROT.")) ||
+                   expression.startsWith(QLatin1String("EST."))) {
+            slot = {Source::Tax, int(d->taxExpressions.size())};
+            d->taxExpressions << expression;
+        }
+        // The first column of a name is the one a row gives, as in the product rows.
+        d->columnSlots.insert(names[i], slot);
+        d->columnSlots.insert(names[i].toUpper(), slot);
+    }
+    if (!wanted.isEmpty())
+        throw LoadError(QStringLiteral("colunas ausentes da consulta de produtos: %1")
+                            .arg(QStringList(wanted.begin(), wanted.end()).join(QStringLiteral(", "))));
+
+    // Every product of a line of the orders, once.
+    QStringList columns{QStringLiteral("TB_PRODUTO.rowid")};
+    columns << d->productExpressions;
+    for (const char* key : kProtocolKeyColumns)
+        columns << QString::fromLatin1(key);
+    const int productColumns = int(d->productExpressions.size());
+    d->products.emplace(productColumns);
+    for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
+        const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
+        QStringList marks;
+        for (int i = 0; i < count; ++i)
+            marks << QStringLiteral("?");
+        store::Statement statement = db.prepare(
+            QStringLiteral("SELECT %1 FROM TB_PRODUTO WHERE (%2) AND TB_PRODUTO.CODIGO IN "
+                           "(SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I WHERE I.IDPEDIDO IN (%3))")
+                .arg(columns.join(QStringLiteral(", ")), full.condition, marks.join(QLatin1Char(','))));
+        for (int i = 0; i < count; ++i)
+            statement.bindInteger(i + 1, orderIds[first + i]);
+        while (statement.step()) {
+            const qint64 rowId = statement.value(0).toLongLong();
+            if (d->byRowId.contains(rowId))
+                continue;
+            for (int c = 0; c < productColumns; ++c)
+                d->products->append(statement.value(1 + c));
+            QString key;
+            for (int k = 0; k < int(std::size(kProtocolKeyColumns)); ++k)
+                key += ValueKey(statement.value(1 + productColumns + k)) + QLatin1Char('\n');
+            d->byRowId.insert(rowId, int(d->rowIds.size()));
+            d->rowIds.push_back(rowId);
+            auto known = d->protocolKeyIndex.constFind(key);
+            if (known == d->protocolKeyIndex.cend()) {
+                known = d->protocolKeyIndex.insert(key, int(d->protocolKeyIndex.size()));
+            }
+            d->protocolKeys.push_back(known.value());
+        }
+    }
+    d->products->squeeze();
+    d->protocolKeyIndex = {};
+    d->taxRows.emplace(int(d->taxExpressions.size()));
+}
+
+RepricingCatalogue::~RepricingCatalogue() = default;
+
+int RepricingCatalogue::productCount() const
+{
+    return int(d->rowIds.size());
+}
+
+QString RepricingCatalogue::Impl::customerQuery(int priceTable)
+{
+    auto it = customerQueries.find(priceTable);
+    if (it != customerQueries.end())
+        return it.value();
+    store::QueryParts query = OrderProductQuery(priceTable);
+    const QStringList select = SelectList(query);
+    query.columns = QStringList{QStringLiteral("TB_PRODUTO.rowid")};
+    for (const int position : std::as_const(customerPositions))
+        query.columns << select.value(position);
+    query.priceExpression.clear();
+    query.promotionExpression.clear();
+    query.trailingColumns.clear();
+    query.addCondition(QString::fromLatin1(kOrderLinesCondition));
+    return customerQueries.insert(priceTable, query.text()).value();
+}
+
+int RepricingCatalogue::Impl::taxRow(store::Database& db, const store::ProductQueryParams& params,
+                                     int product)
+{
+    // The tax columns depend on the state and the product's fiscal class alone (the branch is 0).
+    auto state = states.constFind(params.estado);
+    if (state == states.cend())
+        state = states.insert(params.estado, int(states.size()));
+    const qint64 key = (qint64(state.value()) << 32) | qint64(protocolKeys[size_t(product)]);
+    if (const auto it = taxRowIndex.constFind(key); it != taxRowIndex.cend())
+        return it.value();
+    store::Database::Cached statement =
+        db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE TB_PRODUTO.rowid = :PRODUTO_RECALCULO")
+                      .arg(taxExpressions.join(QStringLiteral(", ")), from));
+    store::BindProductParams(*statement, params);
+    statement->bind(QStringLiteral(":PRODUTO_RECALCULO"), rowIds[size_t(product)]);
+    if (!statement->step())
+        throw LoadError(QStringLiteral("produto não localizado"));
+    if (statement->columnCount() != int(taxExpressions.size()))
+        throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
+    for (int c = 0; c < statement->columnCount(); ++c)
+        taxRows->append(statement->value(c));
+    // Most fiscal classes of a state have the same taxes (no protocol of their own): held once.
+    const int row = taxRows->keepDistinctLastRow();
+    taxRowIndex.insert(key, row);
+    return row;
+}
+
+std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database& db, qint64 orderId,
+                                                                const CustomerProfile& customer,
+                                                                const store::ProductFieldSettings& settings)
+{
+    const store::ProductQueryParams params = OrderProductParams(customer);
+    auto set = std::make_unique<CatalogueProducts>();
+    set->settings = settings;
+    std::vector<int> products;
+    {
+        store::Database::Cached statement = db.cached(d->customerQuery(customer.priceTable));
+        store::BindProductParams(*statement, params);
+        statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);
+        const int count = statement->columnCount() - 1;
+        while (statement->step()) {
+            const int product = d->byRowId.value(statement->value(0).toLongLong(), -1);
+            if (product < 0)
+                throw LoadError(QStringLiteral("produto de um item fora da carga dos pedidos"));
+            QVariantList values;
+            values.reserve(count);
+            for (int c = 0; c < count; ++c)
+                values << statement->value(1 + c);
+            set->customer.push_back(std::move(values));
+            products.push_back(product);
+        }
+    }
+    set->rows.reserve(products.size());
+    for (size_t i = 0; i < products.size(); ++i) {
+        const int product = products[i];
+        const int tax = d->taxRow(db, params, product);
+        set->rows.emplace_back(d->columnSlots, *d->products, product, set->customer[i], *d->taxRows, tax,
+                               set->settings);
+        const QString code = set->rows.back().value(QStringLiteral("CODIGO")).toString().trimmed();
+        if (!set->byCode.contains(code))
+            set->byCode.insert(code, int(i));
+    }
+    return set;
+}
+
+} // namespace orders

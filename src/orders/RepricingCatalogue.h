@@ -1,0 +1,58 @@
+#pragma once
+
+#include "orders/CustomerProfile.h"
+#include "store/Database.h"
+#include "store/ProductFields.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class ColumnValues;
+
+namespace orders {
+
+// The products of one order's lines for the order's customer, as the repricing reads them: rows
+// of the order entry's product query (OrderProductQuery with OrderProductParams).
+class OrderProductSet
+{
+public:
+    virtual ~OrderProductSet() = default;
+    // The first product of a code (trimmed) in the query's order, or nullptr when the catalogue
+    // has none for any line of the order.
+    virtual const ColumnValues* find(const QString& code) const = 0;
+};
+
+// The products of the open orders of one synchronisation run, read once for all of them.
+//
+// The order entry's product query reads some 140 columns and a dozen correlated sub-selects per
+// row, for every order again. A run over a few hundred orders reads instead, once, the product
+// columns the repricing uses for the distinct products of all the orders' lines; per order, a
+// small query gives the columns that depend on the customer (its price table and negotiated
+// prices); the tax columns of a state and a fiscal class are read once per run. Every value is
+// the one the order entry's query gives: the same expressions and joins, only fewer of them.
+// A column of that query that the repricing would read but this load lacks is an error (the
+// order keeps its prices), never a silent NULL.
+class RepricingCatalogue
+{
+public:
+    // Reads the products of every line of the orders. Run it inside the run's transaction.
+    RepricingCatalogue(store::Database& db, const QList<qint64>& orderIds);
+    ~RepricingCatalogue();
+    RepricingCatalogue(const RepricingCatalogue&) = delete;
+    RepricingCatalogue& operator=(const RepricingCatalogue&) = delete;
+
+    // The products of the order's lines for its customer; `settings` give the derived net price.
+    std::unique_ptr<OrderProductSet> productsOf(store::Database& db, qint64 orderId,
+                                                const CustomerProfile& customer,
+                                                const store::ProductFieldSettings& settings);
+
+    // The products read for the run (distinct rows of TB_PRODUTO).
+    int productCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace orders

@@ -1,0 +1,257 @@
+#include "orders/RepricingCatalogue.h"
+
+#include "OrderFixture.h"
+#include "orders/OpenOrderRepricer.h"
+#include "orders/OrderRepricing.h"
+#include "orders/OrderStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace orders;
+
+namespace {
+
+const char* const kMark = "13/12/2026 06:00:00.000";
+
+// Open orders of customers with other price tables, states, classes and negotiated prices, over
+// products that are promotional, not released, without a price, gone from the catalogue, taxed
+// by a protocol or by the state, and a code the catalogue holds twice.
+class RepricingCatalogueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store::Transaction tx(f.db);
+        f.insert("TB_CLIENTE", {{"CODIGO", "000015"},
+                                {"RAZAO", "DISTRIBUIDORA MINAS"},
+                                {"ESTADO", "MG"},
+                                {"FISICAJURIDICA", "J"},
+                                {"CLASSE", "VAREJO"},
+                                {"CALCULAST", "S"},
+                                {"CALCULA_IMPOSTO", "S"},
+                                {"NUMERO_TABELA", 2}});
+        f.insert("TB_CLIENTE", {{"CODIGO", "000016"},
+                                {"RAZAO", "MECANICA PARANA"},
+                                {"ESTADO", "PR"},
+                                {"FISICAJURIDICA", "J"},
+                                {"CLASSE", "ATACADO"},
+                                {"CALCULAST", "S"},
+                                {"CALCULA_IMPOSTO", "S"},
+                                {"NUMERO_TABELA", 3}});
+        f.insert("TB_CLIENTE", {{"CODIGO", "000017"},
+                                {"RAZAO", "AUTO PECAS CATARINENSE"},
+                                {"ESTADO", "SC"},
+                                {"FISICAJURIDICA", "J"},
+                                {"CLASSE", "VAREJO"},
+                                {"CALCULAST", "S"},
+                                {"CALCULA_IMPOSTO", "S"},
+                                {"NUMERO_TABELA", 2}});
+        // A negotiated NF price of 0 is no price (the table's applies) but its OS price counts;
+        // of two rows for one product the older one is the price.
+        f.insert("TB_NEGOCIADO",
+                 {{"CLIENTE", "000016"}, {"PRODUTO", "A100"}, {"VALOR", 0.0}, {"VALOR_OS", 33.0}});
+        f.insert("TB_NEGOCIADO", {{"CLIENTE", "000016"}, {"PRODUTO", "B110"}, {"VALOR", 26.0}});
+        f.insert("TB_NEGOCIADO", {{"CLIENTE", "000016"}, {"PRODUTO", "B110"}, {"VALOR", 27.0}});
+        f.insert("TB_NEGOCIADO", {{"CLIENTE", "000015"}, {"PRODUTO", "D100"}, {"VALOR", 91.5}});
+        f.insert("TB_ESTADO", {{"SIGLA", "MG"},
+                               {"DESCONTO", 1.0},
+                               {"ST_VAREJO", "S"},
+                               {"ICMS_VAREJO", 12.0},
+                               {"ICMS_IMP_VAREJO", 4.0},
+                               {"ICMS_INTERNO_VAREJO", 18.0},
+                               {"IVA_VAREJO", 30.0},
+                               {"IVA_IMP_VAREJO", 45.0}});
+        // The same columns filled as MG, other values: its taxes are not MG's.
+        f.insert("TB_ESTADO", {{"SIGLA", "SC"},
+                               {"DESCONTO", 1.5},
+                               {"ST_VAREJO", "S"},
+                               {"ICMS_VAREJO", 7.0},
+                               {"ICMS_IMP_VAREJO", 4.0},
+                               {"ICMS_INTERNO_VAREJO", 17.0},
+                               {"IVA_VAREJO", 40.0},
+                               {"IVA_IMP_VAREJO", 55.0}});
+        // D100 and A500 share a fiscal class with a protocol in PR (the branch-0 row wins); B110
+        // is imported.
+        f.db.exec("UPDATE TB_PRODUTO SET TIPO = 'PECA', CLASFISCAL = '8708', ORIGEM = '0' "
+                  "WHERE CODIGO IN ('D100', 'A500')");
+        f.db.exec(
+            "UPDATE TB_PRODUTO SET ORIGEM = '1', TIPO = 'PECA', CLASFISCAL = '8708' WHERE CODIGO = 'B110'");
+        for (const auto& [branch, margin] : {std::pair{1, 30.0}, std::pair{0, 50.0}})
+            f.insert("TB_PROTOCOLOS", {{"TIPO", "PECA"},
+                                       {"CLASFISCAL", "8708"},
+                                       {"ORIGEM", "0"},
+                                       {"UF", "PR"},
+                                       {"FILIAL", branch},
+                                       {"ST_ATACADO_SIMPLES", "S"},
+                                       {"ST_ATACADO", "S"},
+                                       {"ICMS_ATACADO", 12.0},
+                                       {"ICMS_INTERNO_ATACADO", 18.0},
+                                       {"IVA_ATACADO", margin}});
+        f.db.exec("UPDATE TB_PRODUTO SET PRECO2 = PRECO * 1.07, PROMOCAO2 = 0 WHERE CODIGO <> 'A400'");
+        f.db.exec("UPDATE TB_PRODUTO SET DESCONTOMX01 = 10, DESCONTOMX02 = 5, DESCONTOAV = 'N', "
+                  "IDTABELA = 4, IDPROMOCAO = 2, DESCONTOAVULSO = 0.5 WHERE CODIGO = 'D100'");
+        f.db.exec("UPDATE TB_PRODUTO SET ADICIONAL_ESTADO = 'N' WHERE CODIGO = 'A500'");
+        tx.commit();
+
+        struct Header
+        {
+            const char* customer;
+            bool applyPromotion;
+            bool cash;
+            double term;
+            bool stateAddition;
+        };
+        const Header headers[] = {
+            {"12", true, false, 7, false}, {"13", false, true, 0, false}, {"15", false, false, 7, true},
+            {"16", true, false, 0, true},  {"17", false, false, 7, true}, {"99", false, false, 0, false},
+        };
+        for (const Header& h : headers) {
+            Order order = OrderFixture::newOrder(h.customer);
+            order.applyPromotion = h.applyPromotion;
+            order.cash = h.cash;
+            if (h.cash)
+                order.cashDiscountCode = 1;
+            order.paymentTermCode = h.term;
+            order.stateAddition = h.stateAddition;
+            // An order of a customer the catalogue does not know is stored as the window would not.
+            if (QString(h.customer) == "99") {
+                f.insert("TB_PEDIDO",
+                         {{"CODIGOCLIENTE", "000099"}, {"STATUS_PEDIDO", "Aberto"}, {"VALOR", 0.0}});
+                ids << f.db.lastInsertRowId();
+                continue;
+            }
+            const auto refusal = SaveOrder(f.db, order, f.settings, OrderFixture::today());
+            ASSERT_FALSE(refusal) << refusal->message.toStdString();
+            ids << order.id;
+        }
+        struct Line
+        {
+            const char* code;
+            double quantity;
+            double d1, d2, d11;
+        };
+        const QList<Line> lines = {
+            {"A100", 12, 10, 4, 3}, {"A200", 1, 5, 0, 5}, {"D100", 2, 20, 0, 0}, {"B100", 3, 0, 0, 0},
+            {"A400", 1, 0, 0, 0},   {"A500", 0, 0, 0, 0}, {"A300", 4, 2, 0, 2},  {"A200 ", 1, 0, 0, 0},
+            {"B110", 5, 0, -2, 0},  {"C%1", 7, 1, 1, 1},  {"D100", 1, 0, 5, 5},  {"A500", 3.5, 0, 0, 0},
+        };
+        int number = 0;
+        for (int o = 0; o < ids.size(); ++o)
+            for (int l = 0; l < lines.size(); ++l) {
+                // Each order takes most of the lines, not all the same ones.
+                if ((l + o) % 5 == 4)
+                    continue;
+                const Line& line = lines[l];
+                f.insert("TB_ITENS_PEDIDO", {{"IDPEDIDO", ids[o]},
+                                             {"CODIGOPRODUTO", line.code},
+                                             {"NUMEROITEM", ++number},
+                                             {"QUANTIDADE", line.quantity},
+                                             {"VALORUNITARIO", 1.0},
+                                             {"DESCONTO01", line.d1},
+                                             {"DESCONTO02", line.d2},
+                                             {"DESCONTO11", line.d11}});
+            }
+        f.db.exec("INSERT INTO TB_ITENS_PEDIDO_FILIAIS (PEDIDO, CODIGOPRODUTO, FILIAL, QUANTIDADE) "
+                  "SELECT IDPEDIDO, 'B100', 2, 1 FROM TB_PEDIDO");
+
+        // The catalogue after the orders were taken: new prices, a product gone, a code twice.
+        f.db.exec("UPDATE TB_PRODUTO SET PRECO = PRECO * 1.1, PRECO3 = PRECO3 * 1.2, PROMOCAO3 = 41");
+        f.db.exec("DELETE FROM TB_PRODUTO WHERE CODIGO = 'B100'");
+        f.insert("TB_PRODUTO",
+                 {{"CODIGO", "B110"}, {"DESCRICAO", "SENSOR DE FASE (COPIA)"}, {"PRECO", 99.0}});
+    }
+
+    // Every column of the orders, their lines and branch quantities and the recorded failures,
+    // with the type of each value.
+    QString dump()
+    {
+        QStringList text;
+        const std::pair<const char*, const char*> tables[] = {
+            {"TB_PEDIDO", "SELECT * FROM TB_PEDIDO ORDER BY IDPEDIDO"},
+            {"TB_ITENS_PEDIDO", "SELECT * FROM TB_ITENS_PEDIDO ORDER BY IDITENSPEDIDO"},
+            {"TB_ITENS_PEDIDO_FILIAIS", "SELECT * FROM TB_ITENS_PEDIDO_FILIAIS ORDER BY rowid"},
+            {"TB_FALHAS_RECALCULO", "SELECT IDPEDIDO, MENSAGEM FROM TB_FALHAS_RECALCULO ORDER BY IDPEDIDO"}};
+        for (const auto& [table, sql] : tables) {
+            if (!f.db.tableExists(table))
+                continue;
+            const store::Rows rows = f.db.select(sql);
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows.columns.size(); ++c) {
+                    const QVariant& v = rows.rows[r][c];
+                    text << QString("%1 %2 %3=%4")
+                                .arg(table)
+                                .arg(r)
+                                .arg(rows.columns[c],
+                                     v.isValid() ? v.typeName() + (':' + v.toString()) : QString("NULL"));
+                }
+        }
+        return text.join('\n');
+    }
+
+    OrderFixture f;
+    QList<qint64> ids;
+};
+
+// The synchronisation's run, with the products of all the orders read once, stores exactly what
+// repricing each order on its own with the order entry's product query stores.
+TEST_F(RepricingCatalogueTest, ARunStoresWhatEachOrderRepricedWithTheFullProductRowsStores)
+{
+    const QString before = dump();
+    QStringList notes;
+    QList<qint64> failed;
+    QString perOrder;
+    {
+        store::Transaction undo(f.db);
+        for (qint64 id : std::as_const(ids)) {
+            RepricingOptions options;
+            options.lastUpdate = kMark;
+            const RepricingResult r = AtualizaItensPedido(f.db, id, options);
+            if (r.ok)
+                notes << r.notes(id);
+            else
+                failed << id;
+        }
+        perOrder = dump();
+    }
+    ASSERT_EQ(dump(), before) << "the first run was undone";
+
+    QStringList runNotes;
+    OpenOrderRepricer repricer([&](const QString& line) { runNotes << line; });
+    QList<qint64> runFailed;
+    for (const auto& failure : repricer.repriceOrders(f.db, ids, kMark, {}))
+        runFailed << failure.orderId;
+
+    const QString run = dump();
+    EXPECT_NE(run, before) << "the repricing changed nothing: the comparison would show nothing";
+    const QStringList a = perOrder.split('\n');
+    const QStringList b = run.split('\n');
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_EQ(b[i].toStdString(), a[i].toStdString());
+
+    // The same lines left the orders for the same reasons; the unknown customer's order failed.
+    EXPECT_EQ(runFailed, failed);
+    EXPECT_EQ(failed, QList<qint64>{ids.last()});
+    EXPECT_EQ(runNotes, notes);
+    for (const char* code : {"B100", "A400", "A500"})
+        EXPECT_TRUE(notes.join('\n').contains(QString(" %1 ").arg(code))) << code;
+}
+
+// What the load reads: each distinct product of the orders' lines once.
+TEST_F(RepricingCatalogueTest, TheRunReadsEachProductOfTheOrdersOnce)
+{
+    store::Transaction undo(f.db);
+    RepricingCatalogue all(f.db, ids);
+    // A100 A200 A300 A400 A500 D100 C%1 and B110 twice; B100 is gone and "A200 " is no code.
+    EXPECT_EQ(all.productCount(), 9);
+    // The orders' ids are bound a few hundred at a time: orders after the first statement count.
+    QList<qint64> many;
+    for (int i = 0; i < 1200; ++i)
+        many << 100000 + i;
+    many << ids;
+    EXPECT_EQ(RepricingCatalogue(f.db, many).productCount(), 9);
+    EXPECT_EQ(RepricingCatalogue(f.db, {ids.first()}).productCount(), 7);
+    EXPECT_EQ(RepricingCatalogue(f.db, {}).productCount(), 0);
+}
+
+} // namespace
