@@ -5,7 +5,6 @@
 
 class QLineEdit;
 class QWidget;
-struct ServerQueryResult;
 
 // What the agenda windows ask of the rest of the program (filled in src/app).
 struct AgendaServices
@@ -17,9 +16,3 @@ struct AgendaServices
     // The date picker below a date box; writes the date chosen as "dd/mm/yyyy".
     std::function<void(QLineEdit* field)> datePicker{};
 };
-
-// Tells how a search or a save on the server ended: `received` when the data came (nothing when
-// empty), the update offer when the server expects another program version, otherwise the
-// connection failure or `failed` + the reason + ".".
-void ShowServerEnd(QWidget* parent, const ServerQueryResult& result, const QString& failed,
-                   const QString& received, const std::function<void(QWidget* parent)>& openUpdate);

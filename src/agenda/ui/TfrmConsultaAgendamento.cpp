@@ -13,6 +13,7 @@
 #include "common/ui/MessageBox.h"
 #include "common/ui/RowTableModel.h"
 #include "common/ui/SearchLayout.h"
+#include "common/ui/ServerQueryWindow.h"
 #include "common/ui/TfrmBuscaCadastro.h"
 #include "store/Database.h"
 #include "store/RecordLookups.h"

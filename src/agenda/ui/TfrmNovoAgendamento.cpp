@@ -9,6 +9,7 @@
 #include "common/ui/Forms.h"
 #include "common/ui/KeyConventions.h"
 #include "common/ui/MessageBox.h"
+#include "common/ui/ServerQueryWindow.h"
 #include "common/ui/TfrmBuscaCadastro.h"
 #include "store/Database.h"
 #include "store/RecordLookups.h"

@@ -103,21 +103,11 @@ void ServerQueryWindow::queryEnded(const ServerQueryResult& result, const std::f
     m_busy->setVisible(false);
     m_grid->setUpdatesEnabled(true);
     emit busyChanged(false);
-    switch (ClassifyServerQuery(result)) {
-    case ServerQueryEnd::Received:
+    // The data came: the window shows it; any other end is told as every server query tells it.
+    if (ClassifyServerQuery(result) == ServerQueryEnd::Received)
         received();
-        break;
-    case ServerQueryEnd::OfferUpdate:
-        ShowMessage(MessageKind::Information, QString::fromUtf8(kUpdateAvailableText), DialogButton::Ok,
-                    this);
-        if (m_openUpdate)
-            m_openUpdate(this);
-        break;
-    case ServerQueryEnd::Failed:
-        ShowMessage(MessageKind::Error, ServerQueryFailureText(result, m_queryFailedText), DialogButton::Ok,
-                    this);
-        break;
-    }
+    else
+        ShowServerEnd(this, result, m_queryFailedText, QString(), m_openUpdate);
     m_query->setEnabled(true);
     m_close->setEnabled(true);
     if (m_grid->isVisible() && m_grid->isEnabled())
@@ -142,4 +132,24 @@ bool ServerQueryWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ShowServerEnd(QWidget* parent, const ServerQueryResult& result, const QString& failed,
+                   const QString& received, const std::function<void(QWidget* parent)>& openUpdate)
+{
+    switch (ClassifyServerQuery(result)) {
+    case ServerQueryEnd::Received:
+        if (!received.isEmpty())
+            ShowMessage(MessageKind::Information, received, DialogButton::Ok, parent);
+        break;
+    case ServerQueryEnd::OfferUpdate:
+        ShowMessage(MessageKind::Information, QString::fromUtf8(kUpdateAvailableText), DialogButton::Ok,
+                    parent);
+        if (openUpdate)
+            openUpdate(parent);
+        break;
+    case ServerQueryEnd::Failed:
+        ShowMessage(MessageKind::Error, ServerQueryFailureText(result, failed), DialogButton::Ok, parent);
+        break;
+    }
 }

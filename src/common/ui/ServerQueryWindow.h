@@ -87,6 +87,12 @@ private:
     QTableView* m_grid = nullptr;
 };
 
+// Tells how a search or a save on the server ended: `received` when the data came (nothing when
+// empty), the update offer when the server expects another program version, otherwise the
+// connection failure or `failed` + the reason + ".".
+void ShowServerEnd(QWidget* parent, const ServerQueryResult& result, const QString& failed,
+                   const QString& received, const std::function<void(QWidget* parent)>& openUpdate);
+
 template <typename Row>
 void ServerQueryWindow::queryRows(RowTableModel<Row>* model,
                                   std::function<std::vector<Row>(const TSMClient&)> fetch)
