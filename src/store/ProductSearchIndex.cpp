@@ -215,8 +215,13 @@ bool ProductSearchIndex::Refresh(store::Database& db)
     try {
         const Fingerprint before = storedFingerprint(db);
         const Fingerprint now = currentFingerprint(db);
-        refreshRows(db, before, now);
-        storeFingerprint(db, now);
+        // No product inserted or deleted since the last refresh: the index already holds what the
+        // search would read (the rule State() gives the search), and comparing every text again
+        // would cost a daily synchronisation without product changes a tenth of its time.
+        if (before != now || !db.tableExists(indexTable())) {
+            refreshRows(db, before, now);
+            storeFingerprint(db, now);
+        }
         db.exec(QStringLiteral("RELEASE BUSCA_PRODUTO"));
     } catch (...) {
         db.exec(QStringLiteral("ROLLBACK TO BUSCA_PRODUTO; RELEASE BUSCA_PRODUTO"));

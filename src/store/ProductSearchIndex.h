@@ -42,8 +42,10 @@ public:
     // largest of IDPRODUTO, the table's sequence) with TB_PRODUTO now.
     static SearchIndexState State(store::Database& db);
 
-    // Makes the index current: creates it when missing, removes the rows of products that are
-    // gone or whose texts changed, adds the products not yet indexed, stores the fingerprint.
+    // Makes the index current: creates it when missing and, when the fingerprint moved since the
+    // last refresh, removes the rows of products that are gone or whose texts changed, adds the
+    // products not yet indexed and stores the fingerprint. An unchanged fingerprint leaves the
+    // index as it is, as State() reads it Current.
     // Runs in the caller's transaction when one is open, else in its own. Returns false when
     // the engine cannot hold the index. Throws DbError on a write failure.
     static bool Refresh(store::Database& db);
