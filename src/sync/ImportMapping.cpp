@@ -388,6 +388,15 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
     case TableWrite::Kind::Delete:
         sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(write.table, keys.join(QStringLiteral(" AND ")));
         break;
+    case TableWrite::Kind::Match: {
+        QStringList same;
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            same << m_columns[i] + QStringLiteral(" IS ") + values[i] + QStringLiteral(" COLLATE BINARY");
+        same << keys;
+        sql =
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(write.table, same.join(QStringLiteral(" AND ")));
+        break;
+    }
     }
     m_statement = db.prepare(sql);
     m_scratch.resize(m_bound.size());
@@ -440,12 +449,28 @@ void MappedWrite::bindValue(int parameter, size_t index, qsizetype row, const Im
     }
 }
 
-void MappedWrite::write(qsizetype row, const ImportContext& context)
+void MappedWrite::bindRow(qsizetype row, const ImportContext& context)
 {
     for (size_t i = 0; i < m_bound.size(); ++i)
         if (m_bound[i].map->conv != Conv::Constant)
             bindValue(int(i) + 1, i, row, context);
+}
+
+void MappedWrite::write(qsizetype row, const ImportContext& context)
+{
+    bindRow(row, context);
     m_statement.execute();
+}
+
+bool MappedWrite::matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 extraValue)
+{
+    Q_ASSERT(set.columnCount() == m_set->columnCount());
+    m_set = &set;
+    bindRow(row, context);
+    m_statement.bindInteger(int(m_bound.size()) + 1, extraValue);
+    const bool found = m_statement.step();
+    m_statement.reset();
+    return found;
 }
 
 void MappedWrite::write(const DataSet& set, qsizetype row, const ImportContext& context)

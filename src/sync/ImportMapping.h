@@ -86,14 +86,17 @@ ColumnMap Optional(ColumnMap map);
 ColumnMap KeepEmpty(ColumnMap map);
 
 // What a step writes for each answer row: an INSERT of `columns`, an UPDATE of `columns` on the
-// rows whose `keys` match, or a DELETE of the rows whose `keys` match.
+// rows whose `keys` match, or a DELETE of the rows whose `keys` match. Match writes nothing: it
+// tells whether a row meeting the keys and the extra condition already holds the values of
+// `columns` (compared as the UPDATE compares them, texts byte for byte).
 struct TableWrite
 {
     enum class Kind
     {
         Insert,
         Update,
-        Delete
+        Delete,
+        Match
     };
     QString table;
     Kind kind = Kind::Insert;
@@ -120,6 +123,8 @@ public:
     // The same from another dataset with the columns of the one the write was built for (a batch
     // of the same answer); later writes read that dataset.
     void write(const DataSet& set, qsizetype row, const ImportContext& context);
+    // A Match: whether the row of `set` is held by a row meeting the condition with `extraValue`.
+    bool matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 extraValue);
     const QStringList& columns() const { return m_columns; }
 
 private:
@@ -131,6 +136,7 @@ private:
     };
     bool addBound(const ColumnMap& map);
     void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
+    void bindRow(qsizetype row, const ImportContext& context);
 
     store::Statement m_statement;
     const DataSet* m_set;

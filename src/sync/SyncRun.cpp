@@ -409,10 +409,7 @@ void SyncRun::RunTableStep(const TableStep& step)
         return;
     try {
         store::Transaction transaction(m_db);
-        // B deletes whatever the answer holds: before the download or after it is the same inside the
-        // step's transaction. C deletes when the first row arrives.
-        if (step.strategy == Strategy::A || step.strategy == Strategy::B)
-            DeleteStepRows(m_db, step);
+        // The loader replaces the old rows as the step's strategy says.
         if (!step.texts.start.isEmpty())
             log(step.texts.start);
         progress(step.name, 0, 0); // the bar starts empty while the answer is on its way

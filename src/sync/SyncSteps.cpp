@@ -5,6 +5,7 @@
 #include "sync/SyncRun.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace datasync {
 
@@ -403,6 +404,56 @@ QStringList KeyColumns(const TableWrite& write)
     return columns;
 }
 
+// A column default the comparison can state: NULL, a number or a quoted text.
+bool IsLiteralDefault(const QString& value)
+{
+    static const QRegularExpression literal(
+        QStringLiteral("^(NULL|[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?|'([^']|'')*')$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return literal.match(value.trimmed()).hasMatch();
+}
+
+// The condition of the stored row a load's row can be compared with (`rowid = ?`, and every
+// column the load does not write at its default), or nothing when the table does not allow the
+// comparison: rows of their own ids, ids that go on from an old sequence, defaults that are not
+// literals, or a step that does not replace its whole table.
+std::optional<QString> SameRowCondition(store::Database& db, const TableStep& step, const MappedWrite& write)
+{
+    if (step.strategy == Strategy::Keep || step.reset.assignments ||
+        step.write().kind != TableWrite::Kind::Insert)
+        return std::nullopt;
+    const QString sql =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :NAME"),
+                  {{QStringLiteral(":NAME"), step.table}})
+            .toString()
+            .toUpper();
+    if (sql.isEmpty() || sql.contains(QLatin1String("WITHOUT ROWID")) ||
+        (sql.contains(QLatin1String("AUTOINCREMENT")) && !step.resetSequence))
+        return std::nullopt;
+    QStringList condition{QStringLiteral("rowid = ?")};
+    const store::Rows columns =
+        db.select(QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(:NAME)"),
+                  {{QStringLiteral(":NAME"), step.table}});
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString name = columns.text(i, "name");
+        const bool written = write.columns().contains(name, Qt::CaseInsensitive);
+        if (columns.number(i, "pk") == 1 &&
+            columns.text(i, "type").compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+            if (written)
+                return std::nullopt; // the load gives the ids
+            continue;                // the rowid itself
+        }
+        if (written)
+            continue;
+        const QVariant fallback = columns.rows[i].value(3);
+        const QString value = fallback.isNull() ? QStringLiteral("NULL") : fallback.toString();
+        if (!IsLiteralDefault(value))
+            return std::nullopt;
+        condition << QStringLiteral("%1 IS %2 COLLATE BINARY").arg(name, value);
+    }
+    return condition.join(QStringLiteral(" AND "));
+}
+
 } // namespace
 
 TableLoader::TableLoader(store::Database& db, const TableStep& step, ImportContext context,
@@ -420,6 +471,13 @@ void TableLoader::begin(int index, const DataSet& set)
     for (const Column& column : set.columns())
         m_first.addColumn(column.name, column.type, column.size);
     m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
+    if (const std::optional<QString> condition = SameRowCondition(m_db, m_step, *m_write)) {
+        TableWrite same = m_step.write();
+        same.kind = TableWrite::Kind::Match;
+        m_same.emplace(m_db, same, set, ExtraCondition{*condition, 1});
+    } else if (m_step.strategy == Strategy::A || m_step.strategy == Strategy::B) {
+        deleteOldRows(); // whatever the answer holds
+    }
     if (m_step.reset.assignments) {
         // The key columns with their types, so that the keys compare as the table's own do.
         const TableWrite& write = m_step.write();
@@ -437,17 +495,43 @@ void TableLoader::row(int, const DataSet& set, qsizetype row)
 {
     if (m_rows == 0) {
         m_first.appendRowFrom(set, row);
-        if (m_step.strategy == Strategy::C)
-            DeleteStepRows(m_db, m_step);
+        if (m_step.strategy == Strategy::C && !m_same)
+            deleteOldRows(); // only when the answer has rows
     }
     m_context.rowNumber = ++m_rows;
     if (!m_step.accept || m_step.accept(set, row, m_context)) {
-        m_write->write(set, row, m_context);
+        const qsizetype position = ++m_written;
+        if (!m_same || !m_same->matches(set, row, m_context, position)) {
+            if (m_same)
+                keepRowsBefore(position);
+            m_write->write(set, row, m_context);
+        }
         if (m_keys)
             m_keys->write(set, row, m_context);
     }
     if (m_progress)
         m_progress(m_rows);
+}
+
+void TableLoader::deleteOldRows()
+{
+    DeleteStepRows(m_db, m_step);
+}
+
+// The table keeps its rows at positions 1 to position - 1 (the same the load brought) and the
+// load goes on from there as after the delete: the next insert takes rowid `position`.
+void TableLoader::keepRowsBefore(qsizetype position)
+{
+    m_same.reset();
+    if (position == 1)
+        return deleteOldRows(); // the whole table, at the cost of a plain delete
+    const store::Params kept{{QStringLiteral(":KEPT"), qint64(position - 1)}};
+    m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid > :KEPT").arg(m_step.table), kept);
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid < 1").arg(m_step.table));
+    if (m_step.resetSequence)
+        m_db.run(
+            QStringLiteral("UPDATE sqlite_sequence SET SEQ = :KEPT WHERE NAME = :NAME AND SEQ IS NOT :KEPT"),
+            {{QStringLiteral(":KEPT"), qint64(position - 1)}, {QStringLiteral(":NAME"), m_step.table}});
 }
 
 void TableLoader::end(int, qsizetype) {}
@@ -456,6 +540,11 @@ void TableLoader::finish()
 {
     if (!m_begun)
         NoDataSet();
+    // Every row the answer brought was held already: what follows them goes (C keeps the table
+    // when the answer has no row).
+    if (m_same && (m_step.strategy != Strategy::C || m_rows > 0))
+        keepRowsBefore(m_written + 1);
+    m_same.reset();
     if (!m_keys)
         return;
     const TableWrite& write = m_step.write();

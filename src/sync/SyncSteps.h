@@ -13,7 +13,8 @@ class SyncRun;
 struct SyncSession;
 
 // When a table step deletes the old rows of its table (always inside its transaction):
-// A before the download, B after it whatever the answer, C only when the answer has rows,
+// A and B whatever the answer holds (before or after the download is the same inside the
+// transaction), C only when the answer has rows,
 // Keep never (steps that update rows in place).
 enum class Strategy
 {
@@ -106,7 +107,15 @@ void EnsureUnsettledProductIndex(store::Database& db);
 void SettleKeptProducts(store::Database& db);
 
 // Writes a table step's answer row by row as it arrives, inside the caller's transaction. The
-// answer must hold one dataset; strategy C deletes the old rows when the first row arrives.
+// answer must hold one dataset; the old rows go as the step's strategy says.
+//
+// A step that replaces its whole table mostly brings back the rows it wrote the day before, in
+// the same order. Where the table allows it, the loader first compares each row with the one the
+// table holds at its position (rowid 1, 2, ...: where the delete and the inserts would put it),
+// and writes nothing while they are the same. At the first row that differs it deletes the rows
+// from that position on and inserts from there; at the end it deletes the rows the answer no
+// longer brings. The table ends exactly as the delete and the inserts would leave it (the
+// sequence included), and a row changed by anything else is found by the comparison.
 class TableLoader : public RowSink
 {
 public:
@@ -124,12 +133,17 @@ public:
     const DataSet& answer() const { return m_first; }
 
 private:
+    void deleteOldRows();
+    void keepRowsBefore(qsizetype position);
+
     store::Database& m_db;
     const TableStep& m_step;
     ImportContext m_context;
     RowProgress m_progress;
     std::optional<MappedWrite> m_write;
-    TableWrite m_keysWrite; // the keys of the rows written, when the step resets others
+    std::optional<MappedWrite> m_same; // while every row so far is the one the table holds
+    qsizetype m_written = 0;           // rows written or kept, which is the next row's position
+    TableWrite m_keysWrite;            // the keys of the rows written, when the step resets others
     std::optional<MappedWrite> m_keys;
     DataSet m_first;
     bool m_begun = false;

@@ -1,0 +1,205 @@
+// A step that replaces its whole table keeps the rows that are already what it would write, and
+// must leave the table exactly as deleting every row and inserting the answer did: both are run on
+// copies of the same file here and compared row by row (rowid, every value and its type) together
+// with the table's sequence.
+#include "support/FreshDatabase.h"
+#include "sync/SyncSteps.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace datasync;
+
+namespace {
+
+const QString kTable = QStringLiteral("TB_TESTE_RECARGA");
+
+const TableWrite& TestWrite()
+{
+    static const TableWrite write{kTable,
+                                  TableWrite::Kind::Insert,
+                                  {Txt("CODIGO", "CODIGO", 20), Val("VALOR", "VALOR"), Val("QTDE", "QTDE")},
+                                  {}};
+    return write;
+}
+
+TableStep TestStep(Strategy strategy, bool resetSequence)
+{
+    TableStep step;
+    step.name = QStringLiteral("TesteRecarga");
+    step.table = kTable;
+    step.strategy = strategy;
+    step.resetSequence = resetSequence;
+    step.write = TestWrite;
+    return step;
+}
+
+struct AnswerRow
+{
+    const char* code;
+    QVariant value;
+    QVariant quantity;
+};
+
+DataSet Answer(const std::vector<AnswerRow>& rows)
+{
+    DataSet set(QStringLiteral("RECARGA"));
+    set.addColumn(QStringLiteral("CODIGO"), FieldType::WideString, 20);
+    set.addColumn(QStringLiteral("VALOR"), FieldType::Double);
+    set.addColumn(QStringLiteral("QTDE"), FieldType::Double);
+    for (const AnswerRow& r : rows) {
+        const qsizetype row = set.appendRow();
+        set.set(row, "CODIGO", QString::fromLatin1(r.code));
+        set.set(row, "VALOR", r.value);
+        set.set(row, "QTDE", r.quantity);
+    }
+    return set;
+}
+
+void Load(store::Database& db, const TableStep& step, const DataSet& answer)
+{
+    store::Transaction transaction(db);
+    TableLoader loader(db, step, {}, {});
+    loader.begin(0, answer);
+    for (qsizetype row = 0; row < answer.rowCount(); ++row)
+        loader.row(0, answer, row);
+    loader.end(0, answer.rowCount());
+    loader.finish();
+    transaction.commit();
+}
+
+// The load as the plain delete and inserts, kept here as the reference.
+void DeleteAndInsert(store::Database& db, const TableStep& step, const DataSet& answer)
+{
+    store::Transaction transaction(db);
+    if (step.strategy != Strategy::C || answer.rowCount() > 0)
+        DeleteStepRows(db, step);
+    LoadRows(db, step.write(), answer, {});
+    transaction.commit();
+}
+
+QList<QVariantList> TableState(store::Database& db)
+{
+    QList<QVariantList> rows =
+        db.select(QStringLiteral("SELECT rowid, ID, CODIGO, typeof(CODIGO), VALOR, typeof(VALOR), QTDE, "
+                                 "typeof(QTDE), MARCA, NOTA, typeof(NOTA) FROM %1 ORDER BY rowid")
+                      .arg(kTable))
+            .rows;
+    rows << QVariantList{
+        db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(kTable))};
+    return rows;
+}
+
+qint64 Changes(store::Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+const std::vector<AnswerRow> kYesterday{
+    {"A1", 10.0, 1}, {"A2", 11.5, 2.5}, {"A3", 12.0, 3}, {"A4", 13.25, QVariant()}};
+
+struct ReloadCase
+{
+    const char* name;
+    const char* meanwhile; // what happened to the table since yesterday's load
+    std::vector<AnswerRow> today;
+};
+
+void PrintTo(const ReloadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ReloadCase kCases[] = {
+    {"TheSameRows", "", kYesterday},
+    {"ARowChangedInTheMiddle",
+     "",
+     {{"A1", 10.0, 1}, {"A2", 11.5, 2.5}, {"A3", 12.5, 3}, {"A4", 13.25, QVariant()}}},
+    {"RowsAddedAtTheEnd",
+     "",
+     {{"A1", 10.0, 1}, {"A2", 11.5, 2.5}, {"A3", 12.0, 3}, {"A4", 13.25, QVariant()}, {"A5", 1.0, 5}}},
+    {"TheLastRowsGone", "", {{"A1", 10.0, 1}, {"A2", 11.5, 2.5}}},
+    {"TheFirstRowGone", "", {{"A2", 11.5, 2.5}, {"A3", 12.0, 3}, {"A4", 13.25, QVariant()}}},
+    {"NoRowAtAll", "", {}},
+    {"AColumnTheLoadDoesNotWriteChanged", "UPDATE TB_TESTE_RECARGA SET MARCA = 'S' WHERE CODIGO = 'A3'",
+     kYesterday},
+    {"AnEmptyTextWhereNothingWas", "UPDATE TB_TESTE_RECARGA SET NOTA = '' WHERE CODIGO = 'A1'", kYesterday},
+    {"ATextChangedOnlyInCase", "UPDATE TB_TESTE_RECARGA SET CODIGO = 'a2' WHERE CODIGO = 'A2'", kYesterday},
+    {"ARowDeletedFromTheTable", "DELETE FROM TB_TESTE_RECARGA WHERE CODIGO = 'A2'", kYesterday},
+    {"ARowAddedToTheTable", "INSERT INTO TB_TESTE_RECARGA (CODIGO, VALOR) VALUES ('X', 1)", kYesterday},
+    {"ARowBelowTheFirstId", "INSERT INTO TB_TESTE_RECARGA (ID, CODIGO) VALUES (-1, 'X')", kYesterday},
+    {"TheSequenceWentOn", "UPDATE sqlite_sequence SET seq = 50 WHERE name = 'TB_TESTE_RECARGA'", kYesterday},
+};
+
+struct StrategyCase
+{
+    const char* name;
+    Strategy strategy;
+    bool resetSequence;
+};
+
+const StrategyCase kStrategies[] = {
+    {"DeletesFirst", Strategy::A, true},
+    {"DeletesWhenRowsCome", Strategy::C, true},
+    {"IdsGoOn", Strategy::A, false}, // the ids go on from the sequence: nothing can be kept
+};
+
+void PrintTo(const StrategyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TableReload : public ::testing::TestWithParam<std::tuple<StrategyCase, ReloadCase>>
+{
+protected:
+    void SetUp() override
+    {
+        dir.db.exec(
+            QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(20), "
+                           "VALOR REAL, QTDE NUMERIC, MARCA CHAR(1) DEFAULT 'N', NOTA TEXT); "
+                           "CREATE INDEX IDX_TESTE_RECARGA ON %1 (CODIGO)")
+                .arg(kTable));
+    }
+
+    testsupport::FreshDatabase dir;
+};
+
+TEST_P(TableReload, LeavesTheTableAsTheDeleteAndTheInserts)
+{
+    const auto& [how, c] = GetParam();
+    const TableStep step = TestStep(how.strategy, how.resetSequence);
+    Load(dir.db, step, Answer(kYesterday));
+    if (*c.meanwhile)
+        dir.db.exec(QString::fromLatin1(c.meanwhile));
+
+    QTemporaryDir copy;
+    const QString copyPath = copy.filePath("DADOS.FRM");
+    ASSERT_TRUE(QFile::copy(dir.databasePath(), copyPath));
+    QFile(copyPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    store::Database reference = store::Database::open(copyPath);
+
+    const DataSet today = Answer(c.today);
+    DeleteAndInsert(reference, step, today);
+    const qint64 changesBefore = Changes(dir.db);
+    Load(dir.db, step, today);
+
+    const QList<QVariantList> expected = TableState(reference);
+    const QList<QVariantList> got = TableState(dir.db);
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << "row " << i;
+    // Rows that were already what the load writes are not written again.
+    if (how.resetSequence && std::string_view(c.name) == "TheSameRows") {
+        EXPECT_EQ(Changes(dir.db), changesBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reloads, TableReload,
+                         ::testing::Combine(::testing::ValuesIn(kStrategies), ::testing::ValuesIn(kCases)),
+                         [](const ::testing::TestParamInfo<TableReload::ParamType>& tested) {
+                             return std::string(std::get<0>(tested.param).name) + "_" +
+                                    std::get<1>(tested.param).name;
+                         });
+
+} // namespace
