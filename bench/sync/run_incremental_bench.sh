@@ -6,6 +6,8 @@
 # incremental run on a copy of the file the first full run left (and, with BASE_BUILD=DIR, the same
 # two with the repcli of another build, against the same server), with the medians and the ratio
 # incremental / full round by round: the machine may be shared, so single times say little.
+# Beside the time, the CPU seconds of the program and of the reference server in each run: both
+# run on this machine's cores, so the server's work to build its answers is in the time too.
 #
 #   bench/sync/run_incremental_bench.sh [BUILD_DIR] [SCALE] [REPS]
 #
@@ -42,10 +44,14 @@ awk '!/^\[/ { next }
   { t = substr($0, 2, index($0, "]") - 2) + 0; printf "%9.3f  %s\n", t - last, substr($0, index($0, "]") + 2); last = t }' \
   "$WORK/incremental.log"
 
-timed() { # LABEL COMMAND... -> "LABEL wall_s rss_kb" on fd 3
+# CPU seconds the reference server has used so far (user + system).
+server_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$SERVER_PID/stat"; }
+timed() { # LABEL COMMAND... -> "LABEL wall_s rss_kb program_cpu_s server_cpu_s" on fd 3
   local label=$1; shift
-  /usr/bin/time -f "$label %e %M" -o "$WORK/one.time" "$@" >/dev/null 2>&1 || { echo "falhou: $label" >&2; exit 1; }
-  cat "$WORK/one.time" >&3
+  local before; before=$(server_cpu)
+  /usr/bin/time -f "$label %e %M %U %S" -o "$WORK/one.time" "$@" >/dev/null 2>&1 || { echo "falhou: $label" >&2; exit 1; }
+  awk -v before="$before" -v after="$(server_cpu)" \
+    '{ printf "%s %s %s %.2f %.2f\n", $1, $2, $3, $4 + $5, after - before }' "$WORK/one.time" >&3
 }
 echo "== $REPS rodadas: completa numa base vazia, incremental logo após uma completa"
 echo "   (carga da máquina: $(cut -d' ' -f1-3 /proc/loadavg))"
@@ -65,15 +71,17 @@ python3 - "$WORK/rounds.txt" <<'PY'
 import statistics, sys
 runs = {}
 for line in open(sys.argv[1]):
-    label, wall, rss = line.split()
-    runs.setdefault(label, []).append(float(wall))
+    label, wall, rss, cpu, server = line.split()
+    runs.setdefault(label, []).append((float(wall), float(cpu), float(server)))
+def spread(values):
+    return "%.2f (%.2f-%.2f)" % (statistics.median(values), min(values), max(values))
 for tool in ("repcli", "base"):
     if tool + "-completa" not in runs:
         continue
     full, incr = runs[tool + "-completa"], runs[tool + "-incremental"]
-    ratios = [i / f for i, f in zip(incr, full)]
-    print("%-6s completa mediana %6.2f s (%.2f-%.2f); incremental mediana %6.2f s (%.2f-%.2f); "
-          "incremental / completa mediana %.2f (%.2f-%.2f)" % (
-              tool, statistics.median(full), min(full), max(full), statistics.median(incr), min(incr),
-              max(incr), statistics.median(ratios), min(ratios), max(ratios)))
+    for what, index in (("tempo", 0), ("CPU do programa", 1), ("CPU do servidor", 2)):
+        f = [run[index] for run in full]
+        i = [run[index] for run in incr]
+        print("%-6s %-16s completa %s s; incremental %s s; incremental / completa %s" % (
+            tool, what, spread(f), spread(i), spread([a / b for a, b in zip(i, f)])))
 PY
