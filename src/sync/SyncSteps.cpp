@@ -445,11 +445,11 @@ std::optional<QString> SameRowCondition(store::Database& db, const TableStep& st
         }
         if (written)
             continue;
-        const QVariant fallback = columns.rows[i].value(3);
+        const QVariant fallback = columns.value(i, QStringLiteral("dflt_value"));
         const QString value = fallback.isNull() ? QStringLiteral("NULL") : fallback.toString();
         if (!IsLiteralDefault(value))
             return std::nullopt;
-        condition << QStringLiteral("%1 IS %2 COLLATE BINARY").arg(name, value);
+        condition << QStringLiteral("%1 IS %2 COLLATE BINARY").arg(store::QuoteIdentifier(name), value);
     }
     return condition.join(QStringLiteral(" AND "));
 }
@@ -476,7 +476,7 @@ void TableLoader::begin(int index, const DataSet& set)
         same.kind = TableWrite::Kind::Match;
         m_same.emplace(m_db, same, set, ExtraCondition{*condition, 1});
     } else if (m_step.strategy == Strategy::A || m_step.strategy == Strategy::B) {
-        deleteOldRows(); // whatever the answer holds
+        DeleteStepRows(m_db, m_step); // whatever the answer holds
     }
     if (m_step.reset.assignments) {
         // The key columns with their types, so that the keys compare as the table's own do.
@@ -496,7 +496,7 @@ void TableLoader::row(int, const DataSet& set, qsizetype row)
     if (m_rows == 0) {
         m_first.appendRowFrom(set, row);
         if (m_step.strategy == Strategy::C && !m_same)
-            deleteOldRows(); // only when the answer has rows
+            DeleteStepRows(m_db, m_step); // only when the answer has rows
     }
     m_context.rowNumber = ++m_rows;
     if (!m_step.accept || m_step.accept(set, row, m_context)) {
@@ -513,18 +513,13 @@ void TableLoader::row(int, const DataSet& set, qsizetype row)
         m_progress(m_rows);
 }
 
-void TableLoader::deleteOldRows()
-{
-    DeleteStepRows(m_db, m_step);
-}
-
 // The table keeps its rows at positions 1 to position - 1 (the same the load brought) and the
 // load goes on from there as after the delete: the next insert takes rowid `position`.
 void TableLoader::keepRowsBefore(qsizetype position)
 {
     m_same.reset();
     if (position == 1)
-        return deleteOldRows(); // the whole table, at the cost of a plain delete
+        return DeleteStepRows(m_db, m_step); // the whole table, at the cost of a plain delete
     const store::Params kept{{QStringLiteral(":KEPT"), qint64(position - 1)}};
     m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid > :KEPT").arg(m_step.table), kept);
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid < 1").arg(m_step.table));

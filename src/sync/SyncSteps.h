@@ -133,7 +133,6 @@ public:
     const DataSet& answer() const { return m_first; }
 
 private:
-    void deleteOldRows();
     void keepRowsBefore(qsizetype position);
 
     store::Database& m_db;
