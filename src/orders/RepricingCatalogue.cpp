@@ -331,6 +331,7 @@ public:
 
 struct RepricingCatalogue::Impl
 {
+    OrderSettings settings;
     // The order query's column names (and their upper case) with where each comes from.
     ColumnSlots columnSlots;
     QStringList productExpressions;
@@ -360,6 +361,7 @@ struct RepricingCatalogue::Impl
 RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>& orderIds)
     : d(std::make_unique<Impl>())
 {
+    d->settings = ReadOrderSettings(db);
     const store::QueryParts full = OrderProductQuery(1);
     const QStringList select = SelectList(full);
     QStringList names;
@@ -456,6 +458,11 @@ RepricingCatalogue::~RepricingCatalogue() = default;
 int RepricingCatalogue::productCount() const
 {
     return int(d->rowIds.size());
+}
+
+const OrderSettings& RepricingCatalogue::orderSettings() const
+{
+    return d->settings;
 }
 
 QString RepricingCatalogue::Impl::customerQuery(int priceTable)

@@ -253,12 +253,15 @@ TEST_F(RepricingCatalogueTest, ARunStoresWhatEachOrderRepricedWithTheFullProduct
 // Orders of more fiscal classes than the run reads taxes for at once, each class with taxes of
 // its own (a protocol with its own margin, or the state's), and texts that differ on every
 // product: every line takes its own product's taxes and values, in the order that first needs
-// a state's classes and in a later one that finds them read.
+// a state's classes and in a later one that finds them read, rounded as the company says.
 TEST_F(RepricingCatalogueTest, OrdersOfManyFiscalClassesTakeEachProductsOwnTaxes)
 {
     constexpr int kProducts = 150;
     {
         store::Transaction tx(f.db);
+        // Prices rounded to three places, not two as the settings' defaults: the run rounds as
+        // the company does.
+        f.db.exec("UPDATE TB_EMPRESA SET DECIMAISARRED = 3");
         for (int i = 0; i < kProducts; ++i) {
             const QString code = QString("F%1").arg(i, 3, 10, QChar('0'));
             const QString fiscalClass = QString("87%1").arg(i, 4, 10, QChar('0'));
