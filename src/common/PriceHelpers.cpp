@@ -2,7 +2,9 @@
 
 #include "Rounding.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 QString ColumnValues::text(const QString& column) const
 {
@@ -39,30 +41,62 @@ struct StRule
     bool always = false;
 };
 
-StRule protocolRule(const ColumnValues& row, const QString& cls)
+// The tax column names of one customer class, built once per class: a row that resolves names
+// finds the same text again where it left it.
+struct ClassColumns
+{
+    explicit ClassColumns(const QString& cls)
+        : st("ST_" + cls), stGeral("ST_GERAL_" + cls), icms("ICMS_" + cls),
+          icmsInterno("ICMS_INTERNO_" + cls), iva("IVA_" + cls), reducaoIcms("REDUCAO_ICMS_" + cls),
+          reducaoSt("REDUCAO_ST_" + cls), estSt("EST_ST_" + cls), estStGeral("EST_ST_GERAL_" + cls),
+          estIcms("EST_ICMS_" + cls), estIcmsImp("EST_ICMS_IMP_" + cls), estIva("EST_IVA_" + cls),
+          estIvaImp("EST_IVA_IMP_" + cls), estIcmsInterno("EST_ICMS_INTERNO_" + cls),
+          estReducaoSt("EST_REDUCAO_ST_" + cls)
+    {
+    }
+    QString st, stGeral, icms, icmsInterno, iva, reducaoIcms, reducaoSt;
+    QString estSt, estStGeral, estIcms, estIcmsImp, estIva, estIvaImp, estIcmsInterno, estReducaoSt;
+};
+
+// The names of the five classes, or nullptr for any other text.
+const ClassColumns* KnownClassColumns(const QString& cls)
+{
+    static const std::array<ClassColumns, 5> known{
+        ClassColumns(QStringLiteral("ATACADO_SIMPLES")), ClassColumns(QStringLiteral("ATACADO")),
+        ClassColumns(QStringLiteral("FISICA")), ClassColumns(QStringLiteral("VAREJO_SIMPLES")),
+        ClassColumns(QStringLiteral("VAREJO"))};
+    for (const ClassColumns& columns : known)
+        if (columns.st.size() == cls.size() + 3 && QStringView(columns.st).mid(3) == cls)
+            return &columns;
+    return nullptr;
+}
+
+StRule protocolRule(const ColumnValues& row, const ClassColumns& names)
 {
     StRule r;
-    r.applies = row.flag("ST_" + cls) || row.flag("ST_GERAL_" + cls);
-    r.icms = row.number("ICMS_" + cls);
-    r.internal = row.number("ICMS_INTERNO_" + cls);
-    r.margin = row.number("IVA_" + cls);
-    r.baseReduction = row.number("REDUCAO_ICMS_" + cls);
-    r.stReduction = row.number("REDUCAO_ST_" + cls);
-    r.always = row.flag("ST_SEMPRE");
+    r.applies = row.flag(names.st) || row.flag(names.stGeral);
+    r.icms = row.number(names.icms);
+    r.internal = row.number(names.icmsInterno);
+    r.margin = row.number(names.iva);
+    r.baseReduction = row.number(names.reducaoIcms);
+    r.stReduction = row.number(names.reducaoSt);
+    r.always = row.flag(QStringLiteral("ST_SEMPRE"));
     return r;
 }
 
-StRule stateRule(const ColumnValues& row, const QString& cls, const QString& personKind)
+StRule stateRule(const ColumnValues& row, const ClassColumns& names, const QString& personKind)
 {
     StRule r;
-    r.applies = (row.flag("EST_ST_" + cls) && row.flag("CALCULA_ST")) || row.flag("EST_ST_GERAL_" + cls);
-    const QString origin = row.text("ORIGEM").trimmed();
+    r.applies =
+        (row.flag(names.estSt) && row.flag(QStringLiteral("CALCULA_ST"))) || row.flag(names.estStGeral);
+    const QString origin = row.text(QStringLiteral("ORIGEM")).trimmed();
     const bool imported = origin == QLatin1String("1") || origin == QLatin1String("2");
-    r.icms = row.number((imported ? "EST_ICMS_IMP_" : "EST_ICMS_") + cls);
-    r.margin = row.number((imported ? "EST_IVA_IMP_" : "EST_IVA_") + cls);
-    r.internal = row.number("EST_ICMS_INTERNO_" + cls);
-    r.baseReduction = 100 - row.number(personKind == QLatin1String("J") ? "BASEICMS" : "BASEICMSFIS");
-    r.stReduction = row.number("EST_REDUCAO_ST_" + cls);
+    r.icms = row.number(imported ? names.estIcmsImp : names.estIcms);
+    r.margin = row.number(imported ? names.estIvaImp : names.estIva);
+    r.internal = row.number(names.estIcmsInterno);
+    r.baseReduction = 100 - row.number(personKind == QLatin1String("J") ? QStringLiteral("BASEICMS")
+                                                                        : QStringLiteral("BASEICMSFIS"));
+    r.stReduction = row.number(names.estReducaoSt);
     r.always = false;
     return r;
 }
@@ -71,16 +105,18 @@ StRule stateRule(const ColumnValues& row, const QString& cls, const QString& per
 
 double CalculateST(const ColumnValues& row, const StArguments& args)
 {
-    const QString& cls = args.customerClass;
+    std::optional<ClassColumns> built;
+    const ClassColumns* known = KnownClassColumns(args.customerClass);
+    const ClassColumns& names = known ? *known : built.emplace(args.customerClass);
     // A protocol row matched when its first class flag holds a value.
-    const bool fromProtocol = !row.text("ST_ATACADO_SIMPLES").trimmed().isEmpty();
-    const StRule rule = fromProtocol ? protocolRule(row, cls) : stateRule(row, cls, args.personKind);
+    const bool fromProtocol = !row.text(QStringLiteral("ST_ATACADO_SIMPLES")).trimmed().isEmpty();
+    const StRule rule = fromProtocol ? protocolRule(row, names) : stateRule(row, names, args.personKind);
 
-    const double price = args.price > 0 ? args.price : row.number("Liquido");
+    const double price = args.price > 0 ? args.price : row.number(QStringLiteral("Liquido"));
     if (!rule.applies || rule.margin <= 0 || rule.internal <= 0)
         return 0;
 
-    const double ipiRate = row.number("IPI");
+    const double ipiRate = row.number(QStringLiteral("IPI"));
     double base = price;
     double ipi = 0;
     if (args.addIPI) {

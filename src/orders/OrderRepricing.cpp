@@ -218,7 +218,7 @@ QString ErrorText(const std::exception& error)
 RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOptions& options)
 {
     RepricingResult result;
-    OrderSettings settings = ReadOrderSettings(db);
+    OrderSettings settings = options.catalogue ? options.catalogue->orderSettings() : ReadOrderSettings(db);
     if (!options.lastUpdate.isEmpty())
         settings.lastUpdate = options.lastUpdate;
     const std::optional<Order> order = LoadOrder(db, orderId);

@@ -38,6 +38,8 @@ const char* const kOrderLinesCondition =
 
 // Order ids bound per statement of the run's product load.
 constexpr int kOrdersPerLoad = 500;
+// Products whose tax columns one statement reads.
+constexpr int kTaxProductsPerRead = 64;
 
 // The select list of a query as QueryParts::text() writes it.
 QStringList SelectList(const store::QueryParts& query)
@@ -65,14 +67,6 @@ struct Slot
     Source source = Source::Absent;
     int index = 0;
 };
-
-// A value with its storage type, so that two keys are equal only where the engine compares equal.
-QString ValueKey(const QVariant& value)
-{
-    if (!value.isValid())
-        return QStringLiteral("-");
-    return QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
-}
 
 store::DbError LoadError(const QString& what)
 {
@@ -102,19 +96,10 @@ public:
             kind = Kind::Real;
             payload = std::bit_cast<qint64>(value.toDouble());
             break;
-        case QMetaType::QString: {
+        case QMetaType::QString:
             kind = Kind::Text;
-            const QString text = value.toString();
-            const auto it = m_textIndex.constFind(text);
-            if (it != m_textIndex.cend()) {
-                payload = it.value();
-            } else {
-                payload = qint64(m_texts.size());
-                m_textIndex.insert(text, int(m_texts.size()));
-                m_texts.push_back(text);
-            }
+            payload = pooled(value.toString());
             break;
-        }
         default: // anything else is kept as read
             kind = Kind::Other;
             payload = qint64(m_others.size());
@@ -126,12 +111,17 @@ public:
     }
 
     // Once every row is in: the pool's index is needed no more.
-    void squeeze() { m_textIndex = {}; }
+    void squeeze()
+    {
+        m_textIndex = {};
+        m_pools = {};
+    }
 
     int rows() const { return int(m_kinds.size() / size_t(std::max(1, m_columns))); }
 
     // Drops the last row when an earlier row holds the same cells (texts are pooled, so equal
-    // texts are equal cells while the pool's index lives); returns the row that holds them.
+    // texts are equal cells while the pool's index lives, but for a column of nearly unique
+    // texts, where an equal row may be kept twice); returns the row that holds them.
     int keepDistinctLastRow()
     {
         const int last = rows() - 1;
@@ -186,7 +176,47 @@ private:
     // A number, a double's bits or the place of a text or another value.
     using Payload = qint64;
 
+    // The texts a column gave last, and how often its texts were new: most columns repeat a
+    // handful of values, found again without hashing; a column of texts that are nearly all new
+    // (the product code) gains nothing from the pool's index and skips it.
+    struct ColumnPool
+    {
+        std::array<int, 4> recent{-1, -1, -1, -1};
+        size_t next = 0;
+        int texts = 0;
+        int added = 0;
+        bool unique() const { return texts >= 64 && added * 10 >= texts * 9; }
+    };
+
+    Payload pooled(const QString& text)
+    {
+        if (m_pools.empty())
+            m_pools.resize(size_t(std::max(1, m_columns)));
+        ColumnPool& pool = m_pools[m_kinds.size() % m_pools.size()];
+        ++pool.texts;
+        for (const int place : pool.recent)
+            if (place >= 0 && m_texts[size_t(place)] == text)
+                return place;
+        int place = -1;
+        if (!pool.unique()) {
+            const auto it = m_textIndex.constFind(text);
+            if (it != m_textIndex.cend())
+                place = it.value();
+        }
+        if (place < 0) {
+            place = int(m_texts.size());
+            m_texts.push_back(text);
+            ++pool.added;
+            if (!pool.unique())
+                m_textIndex.insert(text, place);
+        }
+        pool.recent[pool.next] = place;
+        pool.next = (pool.next + 1) % pool.recent.size();
+        return place;
+    }
+
     int m_columns;
+    std::vector<ColumnPool> m_pools;
     // In blocks: growing never copies the cells nor holds them twice.
     std::deque<Kind> m_kinds;
     std::deque<Payload> m_payloads;
@@ -301,6 +331,7 @@ public:
 
 struct RepricingCatalogue::Impl
 {
+    OrderSettings settings;
     // The order query's column names (and their upper case) with where each comes from.
     ColumnSlots columnSlots;
     QStringList productExpressions;
@@ -313,7 +344,6 @@ struct RepricingCatalogue::Impl
     std::vector<qint64> rowIds;
     // The protocol key of each product, as a place in the few distinct keys of the run.
     std::vector<int> protocolKeys;
-    QHash<QString, int> protocolKeyIndex; // while the products are read
     QHash<qint64, int> byRowId;
 
     // Tax columns by state and protocol key; a deque keeps the rows in place as it grows.
@@ -323,13 +353,15 @@ struct RepricingCatalogue::Impl
 
     QHash<int, QString> customerQueries; // by price table
 
-    int taxRow(store::Database& db, const store::ProductQueryParams& params, int product);
+    std::vector<int> taxRowsOf(store::Database& db, const store::ProductQueryParams& params,
+                               const std::vector<int>& orderProducts);
     QString customerQuery(int priceTable);
 };
 
 RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>& orderIds)
     : d(std::make_unique<Impl>())
 {
+    d->settings = ReadOrderSettings(db);
     const store::QueryParts full = OrderProductQuery(1);
     const QStringList select = SelectList(full);
     QStringList names;
@@ -390,6 +422,9 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
         columns << QString::fromLatin1(key);
     const int productColumns = int(d->productExpressions.size());
     d->products.emplace(productColumns);
+    // The distinct protocol keys: a key's values with their storage types, so that two keys are
+    // one only where every value is the same.
+    ProductCells keys(int(std::size(kProtocolKeyColumns)));
     for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
         const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
         QStringList marks;
@@ -407,20 +442,14 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
                 continue;
             for (int c = 0; c < productColumns; ++c)
                 d->products->append(statement.value(1 + c));
-            QString key;
             for (int k = 0; k < int(std::size(kProtocolKeyColumns)); ++k)
-                key += ValueKey(statement.value(1 + productColumns + k)) + QLatin1Char('\n');
+                keys.append(statement.value(1 + productColumns + k));
             d->byRowId.insert(rowId, int(d->rowIds.size()));
             d->rowIds.push_back(rowId);
-            auto known = d->protocolKeyIndex.constFind(key);
-            if (known == d->protocolKeyIndex.cend()) {
-                known = d->protocolKeyIndex.insert(key, int(d->protocolKeyIndex.size()));
-            }
-            d->protocolKeys.push_back(known.value());
+            d->protocolKeys.push_back(keys.keepDistinctLastRow());
         }
     }
     d->products->squeeze();
-    d->protocolKeyIndex = {};
     d->taxRows.emplace(int(d->taxExpressions.size()));
 }
 
@@ -429,6 +458,11 @@ RepricingCatalogue::~RepricingCatalogue() = default;
 int RepricingCatalogue::productCount() const
 {
     return int(d->rowIds.size());
+}
+
+const OrderSettings& RepricingCatalogue::orderSettings() const
+{
+    return d->settings;
 }
 
 QString RepricingCatalogue::Impl::customerQuery(int priceTable)
@@ -448,31 +482,69 @@ QString RepricingCatalogue::Impl::customerQuery(int priceTable)
     return customerQueries.insert(priceTable, query.text()).value();
 }
 
-int RepricingCatalogue::Impl::taxRow(store::Database& db, const store::ProductQueryParams& params,
-                                     int product)
+std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
+                                                     const store::ProductQueryParams& params,
+                                                     const std::vector<int>& orderProducts)
 {
-    // The tax columns depend on the state and the product's fiscal class alone (the branch is 0).
+    // The tax columns depend on the state and the product's fiscal class alone (the branch is 0):
+    // the keys not read yet for the state are read together, each on one of its products.
     auto state = states.constFind(params.estado);
     if (state == states.cend())
         state = states.insert(params.estado, int(states.size()));
-    const qint64 key = (qint64(state.value()) << 32) | qint64(protocolKeys[size_t(product)]);
-    if (const auto it = taxRowIndex.constFind(key); it != taxRowIndex.cend())
-        return it.value();
-    store::Database::Cached statement =
-        db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE TB_PRODUTO.rowid = :PRODUTO_RECALCULO")
-                      .arg(taxExpressions.join(QStringLiteral(", ")), from));
-    store::BindProductParams(*statement, params);
-    statement->bind(QStringLiteral(":PRODUTO_RECALCULO"), rowIds[size_t(product)]);
-    if (!statement->step())
-        throw LoadError(QStringLiteral("produto não localizado"));
-    if (statement->columnCount() != int(taxExpressions.size()))
-        throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
-    for (int c = 0; c < statement->columnCount(); ++c)
-        taxRows->append(statement->value(c));
-    // Most fiscal classes of a state have the same taxes (no protocol of their own): held once.
-    const int row = taxRows->keepDistinctLastRow();
-    taxRowIndex.insert(key, row);
-    return row;
+    const qint64 stateKey = qint64(state.value()) << 32;
+    std::vector<int> missing; // products, one per key
+    QSet<qint64> asked;
+    for (const int product : orderProducts) {
+        const qint64 key = stateKey | qint64(protocolKeys[size_t(product)]);
+        if (!taxRowIndex.contains(key) && !asked.contains(key)) {
+            asked.insert(key);
+            missing.push_back(product);
+        }
+    }
+    if (!missing.empty()) {
+        QStringList marks;
+        for (int i = 0; i < kTaxProductsPerRead; ++i)
+            marks << QStringLiteral(":PRODUTO_RECALCULO%1").arg(i);
+        store::Database::Cached statement = db.cached(
+            QStringLiteral("SELECT TB_PRODUTO.rowid, %1 FROM %2 WHERE TB_PRODUTO.rowid IN (%3)")
+                .arg(taxExpressions.join(QStringLiteral(", ")), from, marks.join(QLatin1Char(','))));
+        if (statement->columnCount() != int(taxExpressions.size()) + 1)
+            throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
+        store::BindProductParams(*statement, params);
+        for (size_t first = 0; first < missing.size(); first += kTaxProductsPerRead) {
+            for (int i = 0; i < kTaxProductsPerRead; ++i) {
+                if (first + size_t(i) < missing.size())
+                    statement->bind(marks[i], rowIds[size_t(missing[first + size_t(i)])]);
+                else
+                    statement->bindNull(marks[i]);
+            }
+            int read = 0;
+            while (statement->step()) {
+                const int product = byRowId.value(statement->value(0).toLongLong(), -1);
+                if (product < 0)
+                    throw LoadError(QStringLiteral("produto não localizado"));
+                for (int c = 1; c < statement->columnCount(); ++c)
+                    taxRows->append(statement->value(c));
+                // Most fiscal classes of a state have the same taxes (no protocol of their own):
+                // held once.
+                taxRowIndex.insert(stateKey | qint64(protocolKeys[size_t(product)]),
+                                   taxRows->keepDistinctLastRow());
+                ++read;
+            }
+            statement->reset();
+            if (read != int(std::min<size_t>(kTaxProductsPerRead, missing.size() - first)))
+                throw LoadError(QStringLiteral("produto não localizado"));
+        }
+    }
+    std::vector<int> rows;
+    rows.reserve(orderProducts.size());
+    for (const int product : orderProducts) {
+        const auto it = taxRowIndex.constFind(stateKey | qint64(protocolKeys[size_t(product)]));
+        if (it == taxRowIndex.cend())
+            throw LoadError(QStringLiteral("produto não localizado"));
+        rows.push_back(it.value());
+    }
+    return rows;
 }
 
 std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database& db, qint64 orderId,
@@ -500,10 +572,11 @@ std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database&
             products.push_back(product);
         }
     }
+    const std::vector<int> taxes = d->taxRowsOf(db, params, products);
     set->rows.reserve(products.size());
     for (size_t i = 0; i < products.size(); ++i) {
         const int product = products[i];
-        const int tax = d->taxRow(db, params, product);
+        const int tax = taxes[i];
         set->rows.emplace_back(d->columnSlots, *d->products, product, set->customer[i], *d->taxRows, tax,
                                set->settings);
         const QString code = set->rows.back().value(QStringLiteral("CODIGO")).toString().trimmed();

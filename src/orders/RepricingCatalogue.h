@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orders/CustomerProfile.h"
+#include "orders/Order.h"
 #include "store/Database.h"
 #include "store/ProductFields.h"
 
@@ -49,6 +50,10 @@ public:
 
     // The products read for the run (distinct rows of TB_PRODUTO).
     int productCount() const;
+
+    // The company's and the representative's settings, read with the products: repricing writes
+    // orders only, so they hold for the whole run.
+    const OrderSettings& orderSettings() const;
 
 private:
     struct Impl;

@@ -188,6 +188,49 @@ protected:
         return text.join('\n');
     }
 
+    // What repricing each order on its own with the order entry's product query stores (then
+    // undone), and what the synchronisation's run over all of them stores.
+    struct Runs
+    {
+        QString before, perOrder, run;
+        QStringList notes, runNotes;
+        QList<qint64> failed, runFailed;
+    };
+    Runs orderByOrderThenOneRun()
+    {
+        Runs r;
+        r.before = dump();
+        {
+            store::Transaction undo(f.db);
+            for (qint64 id : std::as_const(ids)) {
+                RepricingOptions options;
+                options.lastUpdate = kMark;
+                const RepricingResult result = AtualizaItensPedido(f.db, id, options);
+                if (result.ok)
+                    r.notes << result.notes(id);
+                else
+                    r.failed << id;
+            }
+            r.perOrder = dump();
+        }
+        EXPECT_EQ(dump(), r.before) << "the first run was undone";
+
+        OpenOrderRepricer repricer([&](const QString& line) { r.runNotes << line; });
+        for (const auto& failure : repricer.repriceOrders(f.db, ids, kMark, {}))
+            r.runFailed << failure.orderId;
+        r.run = dump();
+        return r;
+    }
+    static void expectSameValues(const Runs& r)
+    {
+        EXPECT_NE(r.run, r.before) << "the repricing changed nothing: the comparison would show nothing";
+        const QStringList a = r.perOrder.split('\n');
+        const QStringList b = r.run.split('\n');
+        ASSERT_EQ(a.size(), b.size());
+        for (int i = 0; i < a.size(); ++i)
+            EXPECT_EQ(b[i].toStdString(), a[i].toStdString());
+    }
+
     OrderFixture f;
     QList<qint64> ids;
 };
@@ -196,45 +239,85 @@ protected:
 // repricing each order on its own with the order entry's product query stores.
 TEST_F(RepricingCatalogueTest, ARunStoresWhatEachOrderRepricedWithTheFullProductRowsStores)
 {
-    const QString before = dump();
-    QStringList notes;
-    QList<qint64> failed;
-    QString perOrder;
-    {
-        store::Transaction undo(f.db);
-        for (qint64 id : std::as_const(ids)) {
-            RepricingOptions options;
-            options.lastUpdate = kMark;
-            const RepricingResult r = AtualizaItensPedido(f.db, id, options);
-            if (r.ok)
-                notes << r.notes(id);
-            else
-                failed << id;
-        }
-        perOrder = dump();
-    }
-    ASSERT_EQ(dump(), before) << "the first run was undone";
-
-    QStringList runNotes;
-    OpenOrderRepricer repricer([&](const QString& line) { runNotes << line; });
-    QList<qint64> runFailed;
-    for (const auto& failure : repricer.repriceOrders(f.db, ids, kMark, {}))
-        runFailed << failure.orderId;
-
-    const QString run = dump();
-    EXPECT_NE(run, before) << "the repricing changed nothing: the comparison would show nothing";
-    const QStringList a = perOrder.split('\n');
-    const QStringList b = run.split('\n');
-    ASSERT_EQ(a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i)
-        EXPECT_EQ(b[i].toStdString(), a[i].toStdString());
+    const Runs r = orderByOrderThenOneRun();
+    expectSameValues(r);
 
     // The same lines left the orders for the same reasons; the unknown customer's order failed.
-    EXPECT_EQ(runFailed, failed);
-    EXPECT_EQ(failed, QList<qint64>{ids.last()});
-    EXPECT_EQ(runNotes, notes);
+    EXPECT_EQ(r.runFailed, r.failed);
+    EXPECT_EQ(r.failed, QList<qint64>{ids.last()});
+    EXPECT_EQ(r.runNotes, r.notes);
     for (const char* code : {"B100", "A400", "A500"})
-        EXPECT_TRUE(notes.join('\n').contains(QString(" %1 ").arg(code))) << code;
+        EXPECT_TRUE(r.notes.join('\n').contains(QString(" %1 ").arg(code))) << code;
+}
+
+// Orders of more fiscal classes than the run reads taxes for at once, each class with taxes of
+// its own (a protocol with its own margin, or the state's), and texts that differ on every
+// product: every line takes its own product's taxes and values, in the order that first needs
+// a state's classes and in a later one that finds them read, rounded as the company says.
+TEST_F(RepricingCatalogueTest, OrdersOfManyFiscalClassesTakeEachProductsOwnTaxes)
+{
+    constexpr int kProducts = 150;
+    {
+        store::Transaction tx(f.db);
+        // Prices rounded to three places, not two as the settings' defaults: the run rounds as
+        // the company does.
+        f.db.exec("UPDATE TB_EMPRESA SET DECIMAISARRED = 3");
+        for (int i = 0; i < kProducts; ++i) {
+            const QString code = QString("F%1").arg(i, 3, 10, QChar('0'));
+            const QString fiscalClass = QString("87%1").arg(i, 4, 10, QChar('0'));
+            f.insert("TB_PRODUTO", {{"CODIGO", code},
+                                    {"DESCRICAO", "PECA " + code},
+                                    {"PRECO", 10.0 + i},
+                                    {"PRECO3", 12.0 + i},
+                                    {"IPI", double(i % 3) * 5},
+                                    {"UNIDADE", "U" + code},
+                                    {"LIBERADO", "S"},
+                                    {"CALCULA_ST", "S"},
+                                    {"BASEICMS", 100.0},
+                                    {"BASEICMSFIS", 100.0},
+                                    {"TIPO", "PECA"},
+                                    {"CLASFISCAL", fiscalClass},
+                                    {"ORIGEM", "0"}});
+            if (i % 4 == 3)
+                continue; // the state's taxes
+            f.insert("TB_PROTOCOLOS", {{"TIPO", "PECA"},
+                                       {"CLASFISCAL", fiscalClass},
+                                       {"ORIGEM", "0"},
+                                       {"UF", "PR"},
+                                       {"FILIAL", 0},
+                                       {"ST_ATACADO_SIMPLES", "S"},
+                                       {"ST_ATACADO", "S"},
+                                       {"ICMS_ATACADO", 12.0},
+                                       {"ICMS_INTERNO_ATACADO", 18.0},
+                                       {"IVA_ATACADO", 20.0 + i}});
+        }
+        tx.commit();
+    }
+    // Customers 000012 and 000016 are both in PR: the second order finds the classes read.
+    int number = 1000;
+    for (const char* customer : {"12", "16"}) {
+        Order order = OrderFixture::newOrder(customer);
+        const auto refusal = SaveOrder(f.db, order, f.settings, OrderFixture::today());
+        ASSERT_FALSE(refusal) << refusal->message.toStdString();
+        for (int i = 0; i < kProducts; ++i) {
+            const int product = QString(customer) == "12" ? i : kProducts - 1 - i;
+            f.insert("TB_ITENS_PEDIDO", {{"IDPEDIDO", order.id},
+                                         {"CODIGOPRODUTO", QString("F%1").arg(product, 3, 10, QChar('0'))},
+                                         {"NUMEROITEM", ++number},
+                                         {"QUANTIDADE", 1.0 + i % 5},
+                                         {"VALORUNITARIO", 1.0},
+                                         {"DESCONTO01", 2.0}});
+        }
+        ids << order.id;
+    }
+
+    const Runs r = orderByOrderThenOneRun();
+    expectSameValues(r);
+    EXPECT_EQ(r.runFailed, r.failed);
+    // Protocol margins differ per class: the lines' substitution taxes are not all one value.
+    EXPECT_GT(f.count("SELECT COUNT(DISTINCT ROUND(ST / VALORNF, 6)) FROM TB_ITENS_PEDIDO "
+                      "WHERE CODIGOPRODUTO LIKE 'F%' AND VALORNF > 0"),
+              kProducts / 2);
 }
 
 // What the load reads: each distinct product of the orders' lines once.
