@@ -413,11 +413,18 @@ bool IsLiteralDefault(const QString& value)
     return literal.match(value.trimmed()).hasMatch();
 }
 
-// The condition of the stored row a load's row can be compared with (`rowid = ?`, and every
-// column the load does not write at its default), or nothing when the table does not allow the
-// comparison: rows of their own ids, ids that go on from an old sequence, defaults that are not
-// literals, or a step that does not replace its whole table.
-std::optional<QString> SameRowCondition(store::Database& db, const TableStep& step, const MappedWrite& write)
+// How a load compares its rows with those the table holds (see TableLoader): the condition of the
+// stored row (`rowid = ?`, and every column the load does not write at its default) and the
+// columns besides the rowid, to copy kept rows aside.
+struct KeptRowsPlan
+{
+    QString condition;
+    QString columns;
+};
+
+// Nothing when the table does not allow the comparison: rows of their own ids, ids that go on from
+// an old sequence, defaults that are not literals, or a step that does not replace its whole table.
+std::optional<KeptRowsPlan> PlanKeptRows(store::Database& db, const TableStep& step, const MappedWrite& write)
 {
     if (step.strategy == Strategy::Keep || step.reset.assignments ||
         step.write().kind != TableWrite::Kind::Insert)
@@ -430,19 +437,24 @@ std::optional<QString> SameRowCondition(store::Database& db, const TableStep& st
     if (sql.isEmpty() || sql.contains(QLatin1String("WITHOUT ROWID")) ||
         (sql.contains(QLatin1String("AUTOINCREMENT")) && !step.resetSequence))
         return std::nullopt;
-    QStringList condition{QStringLiteral("rowid = ?")};
+    const store::Params table{{QStringLiteral(":NAME"), step.table}};
     const store::Rows columns =
-        db.select(QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(:NAME)"),
-                  {{QStringLiteral(":NAME"), step.table}});
+        db.select(QStringLiteral("SELECT name, type, pk, dflt_value FROM pragma_table_info(:NAME)"), table);
+    const bool onePrimaryKey =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(:NAME) WHERE pk > 0"), table)
+            .toInt() == 1;
+    QStringList condition{QStringLiteral("rowid = ?")};
+    QStringList copied;
     for (int i = 0; i < columns.size(); ++i) {
         const QString name = columns.text(i, "name");
         const bool written = write.columns().contains(name, Qt::CaseInsensitive);
-        if (columns.number(i, "pk") == 1 &&
+        if (onePrimaryKey && columns.number(i, "pk") == 1 &&
             columns.text(i, "type").compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
             if (written)
                 return std::nullopt; // the load gives the ids
             continue;                // the rowid itself
         }
+        copied << store::QuoteIdentifier(name);
         if (written)
             continue;
         const QVariant fallback = columns.value(i, QStringLiteral("dflt_value"));
@@ -451,7 +463,7 @@ std::optional<QString> SameRowCondition(store::Database& db, const TableStep& st
             return std::nullopt;
         condition << QStringLiteral("%1 IS %2 COLLATE BINARY").arg(store::QuoteIdentifier(name), value);
     }
-    return condition.join(QStringLiteral(" AND "));
+    return KeptRowsPlan{condition.join(QStringLiteral(" AND ")), copied.join(QLatin1Char(','))};
 }
 
 } // namespace
@@ -471,10 +483,11 @@ void TableLoader::begin(int index, const DataSet& set)
     for (const Column& column : set.columns())
         m_first.addColumn(column.name, column.type, column.size);
     m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
-    if (const std::optional<QString> condition = SameRowCondition(m_db, m_step, *m_write)) {
+    if (const std::optional<KeptRowsPlan> plan = PlanKeptRows(m_db, m_step, *m_write)) {
         TableWrite same = m_step.write();
         same.kind = TableWrite::Kind::Match;
-        m_same.emplace(m_db, same, set, ExtraCondition{*condition, 1});
+        m_same.emplace(m_db, same, set, ExtraCondition{plan->condition, 1});
+        m_keptColumns = plan->columns;
     } else if (m_step.strategy == Strategy::A || m_step.strategy == Strategy::B) {
         DeleteStepRows(m_db, m_step); // whatever the answer holds
     }
@@ -519,14 +532,35 @@ void TableLoader::keepRowsBefore(qsizetype position)
 {
     m_same.reset();
     if (position == 1)
-        return DeleteStepRows(m_db, m_step); // the whole table, at the cost of a plain delete
+        return DeleteStepRows(m_db, m_step); // nothing to keep
+    const QString& table = m_step.table;
     const store::Params kept{{QStringLiteral(":KEPT"), qint64(position - 1)}};
-    m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid > :KEPT").arg(m_step.table), kept);
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid < 1").arg(m_step.table));
+    const qint64 stored =
+        m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1").arg(table)).toLongLong();
+    // Deleting rows one by one (their index entries with them) costs about a quarter of copying
+    // one aside and back, and deleting the whole table nearly nothing: with few rows to keep and
+    // many to take out, the kept rows are copied aside and the table emptied.
+    if ((position - 1) * 4 < stored - (position - 1)) {
+        const QString aside = QStringLiteral("temp.%1_FICAM").arg(table);
+        m_db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(aside));
+        m_db.run(
+            QStringLiteral("CREATE TABLE %1 AS SELECT rowid AS FICA_ROWID, %2 FROM %3 WHERE rowid BETWEEN 1 "
+                           "AND :KEPT")
+                .arg(aside, m_keptColumns, table),
+            kept);
+        DeleteStepRows(m_db, m_step);
+        m_db.exec(
+            QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT FICA_ROWID, %2 FROM %3 ORDER BY FICA_ROWID; "
+                           "DROP TABLE %3")
+                .arg(table, m_keptColumns, aside));
+        return;
+    }
+    m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid > :KEPT").arg(table), kept);
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid < 1").arg(table));
     if (m_step.resetSequence)
         m_db.run(
             QStringLiteral("UPDATE sqlite_sequence SET SEQ = :KEPT WHERE NAME = :NAME AND SEQ IS NOT :KEPT"),
-            {{QStringLiteral(":KEPT"), qint64(position - 1)}, {QStringLiteral(":NAME"), m_step.table}});
+            {kept.first(), {QStringLiteral(":NAME"), table}});
 }
 
 void TableLoader::end(int, qsizetype) {}

@@ -142,6 +142,7 @@ private:
     std::optional<MappedWrite> m_write;
     std::optional<MappedWrite> m_same; // while every row so far is the one the table holds
     qsizetype m_written = 0;           // rows written or kept, which is the next row's position
+    QString m_keptColumns;             // the table's columns besides the rowid, quoted
     TableWrite m_keysWrite;            // the keys of the rows written, when the step resets others
     std::optional<MappedWrite> m_keys;
     DataSet m_first;

@@ -96,8 +96,32 @@ qint64 Changes(store::Database& db)
     return db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 }
 
-const std::vector<AnswerRow> kYesterday{
-    {"A1", 10.0, 1}, {"A2", 11.5, 2.5}, {"A3", 12.0, 3}, {"A4", 13.25, QVariant()}};
+// Yesterday's answer: ten rows A1 to A10, one of them with a NULL quantity.
+std::vector<AnswerRow> Yesterday()
+{
+    static const char* const codes[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10"};
+    std::vector<AnswerRow> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({codes[i], 10.0 + i * 1.25, i == 3 ? QVariant() : QVariant(i + 0.5)});
+    return rows;
+}
+
+// Yesterday's answer with row `index` (from 0) given another value.
+std::vector<AnswerRow> ChangedAt(size_t index)
+{
+    std::vector<AnswerRow> rows = Yesterday();
+    rows[index].value = 99.0;
+    return rows;
+}
+
+// Yesterday's rows from `first` (from 0), `count` of them, and then `extra`.
+std::vector<AnswerRow> Part(size_t first, size_t count, std::vector<AnswerRow> extra = {})
+{
+    const std::vector<AnswerRow> all = Yesterday();
+    std::vector<AnswerRow> rows(all.begin() + first, all.begin() + first + count);
+    rows.insert(rows.end(), extra.begin(), extra.end());
+    return rows;
+}
 
 struct ReloadCase
 {
@@ -111,25 +135,25 @@ void PrintTo(const ReloadCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A change near the start keeps few rows and takes out many (the kept ones are copied aside and
+// the table emptied); one further on keeps more than it takes out (the rest is deleted).
 const ReloadCase kCases[] = {
-    {"TheSameRows", "", kYesterday},
-    {"ARowChangedInTheMiddle",
-     "",
-     {{"A1", 10.0, 1}, {"A2", 11.5, 2.5}, {"A3", 12.5, 3}, {"A4", 13.25, QVariant()}}},
-    {"RowsAddedAtTheEnd",
-     "",
-     {{"A1", 10.0, 1}, {"A2", 11.5, 2.5}, {"A3", 12.0, 3}, {"A4", 13.25, QVariant()}, {"A5", 1.0, 5}}},
-    {"TheLastRowsGone", "", {{"A1", 10.0, 1}, {"A2", 11.5, 2.5}}},
-    {"TheFirstRowGone", "", {{"A2", 11.5, 2.5}, {"A3", 12.0, 3}, {"A4", 13.25, QVariant()}}},
+    {"TheSameRows", "", Yesterday()},
+    {"ARowChangedNearTheStart", "", ChangedAt(1)},
+    {"ARowChangedFurtherOn", "", ChangedAt(6)},
+    {"TheFirstRowChanged", "", ChangedAt(0)},
+    {"RowsAddedAtTheEnd", "", Part(0, 10, {{"B1", 1.0, 5}, {"B2", QVariant(), QVariant()}})},
+    {"TheLastRowsGone", "", Part(0, 7)},
+    {"TheFirstRowGone", "", Part(1, 9)},
     {"NoRowAtAll", "", {}},
-    {"AColumnTheLoadDoesNotWriteChanged", "UPDATE TB_TESTE_RECARGA SET MARCA = 'S' WHERE CODIGO = 'A3'",
-     kYesterday},
-    {"AnEmptyTextWhereNothingWas", "UPDATE TB_TESTE_RECARGA SET NOTA = '' WHERE CODIGO = 'A1'", kYesterday},
-    {"ATextChangedOnlyInCase", "UPDATE TB_TESTE_RECARGA SET CODIGO = 'a2' WHERE CODIGO = 'A2'", kYesterday},
-    {"ARowDeletedFromTheTable", "DELETE FROM TB_TESTE_RECARGA WHERE CODIGO = 'A2'", kYesterday},
-    {"ARowAddedToTheTable", "INSERT INTO TB_TESTE_RECARGA (CODIGO, VALOR) VALUES ('X', 1)", kYesterday},
-    {"ARowBelowTheFirstId", "INSERT INTO TB_TESTE_RECARGA (ID, CODIGO) VALUES (-1, 'X')", kYesterday},
-    {"TheSequenceWentOn", "UPDATE sqlite_sequence SET seq = 50 WHERE name = 'TB_TESTE_RECARGA'", kYesterday},
+    {"AColumnTheLoadDoesNotWriteChanged", "UPDATE TB_TESTE_RECARGA SET MARCA = 'S' WHERE CODIGO = 'A8'",
+     Yesterday()},
+    {"AnEmptyTextWhereNothingWas", "UPDATE TB_TESTE_RECARGA SET NOTA = '' WHERE CODIGO = 'A1'", Yesterday()},
+    {"ATextChangedOnlyInCase", "UPDATE TB_TESTE_RECARGA SET CODIGO = 'a2' WHERE CODIGO = 'A2'", Yesterday()},
+    {"ARowDeletedFromTheTable", "DELETE FROM TB_TESTE_RECARGA WHERE CODIGO = 'A2'", Yesterday()},
+    {"ARowAddedToTheTable", "INSERT INTO TB_TESTE_RECARGA (CODIGO, VALOR) VALUES ('X', 1)", Yesterday()},
+    {"ARowBelowTheFirstId", "INSERT INTO TB_TESTE_RECARGA (ID, CODIGO) VALUES (-1, 'X')", Yesterday()},
+    {"TheSequenceWentOn", "UPDATE sqlite_sequence SET seq = 50 WHERE name = 'TB_TESTE_RECARGA'", Yesterday()},
 };
 
 struct StrategyCase
@@ -169,7 +193,7 @@ TEST_P(TableReload, LeavesTheTableAsTheDeleteAndTheInserts)
 {
     const auto& [how, c] = GetParam();
     const TableStep step = TestStep(how.strategy, how.resetSequence);
-    Load(dir.db, step, Answer(kYesterday));
+    Load(dir.db, step, Answer(Yesterday()));
     if (*c.meanwhile)
         dir.db.exec(QString::fromLatin1(c.meanwhile));
 
