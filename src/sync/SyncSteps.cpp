@@ -484,9 +484,9 @@ void TableLoader::begin(int index, const DataSet& set)
         m_first.addColumn(column.name, column.type, column.size);
     m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
     if (const std::optional<KeptRowsPlan> plan = PlanKeptRows(m_db, m_step, *m_write)) {
-        TableWrite same = m_step.write();
-        same.kind = TableWrite::Kind::Match;
-        m_same.emplace(m_db, same, set, ExtraCondition{plan->condition, 1});
+        m_sameWrite = m_step.write();
+        m_sameWrite.kind = TableWrite::Kind::Match;
+        m_same.emplace(m_db, m_sameWrite, set, ExtraCondition{plan->condition, 1});
         m_keptColumns = plan->columns;
     } else if (m_step.strategy == Strategy::A || m_step.strategy == Strategy::B) {
         DeleteStepRows(m_db, m_step); // whatever the answer holds

@@ -140,6 +140,7 @@ private:
     ImportContext m_context;
     RowProgress m_progress;
     std::optional<MappedWrite> m_write;
+    TableWrite m_sameWrite;            // the comparison of a row with the stored one (m_same reads it)
     std::optional<MappedWrite> m_same; // while every row so far is the one the table holds
     qsizetype m_written = 0;           // rows written or kept, which is the next row's position
     QString m_keptColumns;             // the table's columns besides the rowid, quoted
