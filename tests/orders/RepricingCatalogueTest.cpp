@@ -320,6 +320,52 @@ TEST_F(RepricingCatalogueTest, OrdersOfManyFiscalClassesTakeEachProductsOwnTaxes
               kProducts / 2);
 }
 
+// The totals of an order repriced within a run are those of the order repriced alone, the
+// weight included: each product weighs its own, and of the code held twice the older row's
+// weight counts.
+TEST_F(RepricingCatalogueTest, ARunTotalsEachOrderAsTheOrderAloneDoes)
+{
+    f.db.exec("UPDATE TB_PRODUTO SET PESO = 0.1 * rowid + 0.013");
+    ASSERT_EQ(f.db.scalar("SELECT COUNT(DISTINCT PESO) FROM TB_PRODUTO WHERE CODIGO = 'B110'").toInt(), 2);
+    auto repriceAll = [&](RepricingCatalogue* catalogue) {
+        QList<RepricingResult> results;
+        for (qint64 id : std::as_const(ids)) {
+            RepricingOptions options;
+            options.lastUpdate = kMark;
+            options.catalogue = catalogue;
+            results << AtualizaItensPedido(f.db, id, options);
+        }
+        return results;
+    };
+    QList<RepricingResult> alone;
+    {
+        store::Transaction undo(f.db);
+        alone = repriceAll(nullptr);
+    }
+    store::Transaction run(f.db);
+    RepricingCatalogue catalogue(f.db, ids);
+    const QList<RepricingResult> inRun = repriceAll(&catalogue);
+    ASSERT_EQ(inRun.size(), alone.size());
+    int weighed = 0;
+    for (int i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(inRun[i].ok, alone[i].ok);
+        const OrderTotals& a = alone[i].totals;
+        const OrderTotals& b = inRun[i].totals;
+        EXPECT_EQ(b.itens, a.itens);
+        EXPECT_EQ(b.pecas, a.pecas);
+        EXPECT_EQ(b.peso, a.peso);
+        EXPECT_EQ(b.total, a.total);
+        EXPECT_EQ(b.bruto, a.bruto);
+        EXPECT_EQ(b.despesas, a.despesas);
+        EXPECT_EQ(b.ipi, a.ipi);
+        EXPECT_EQ(b.st, a.st);
+        EXPECT_EQ(b.frete, a.frete);
+        weighed += a.peso > 0 ? 1 : 0;
+    }
+    EXPECT_GE(weighed, 4) << "orders without weight would compare nothing";
+}
+
 // What the load reads: each distinct product of the orders' lines once.
 TEST_F(RepricingCatalogueTest, TheRunReadsEachProductOfTheOrdersOnce)
 {
