@@ -5,10 +5,8 @@
 #include "common/TCriptografa.h"
 #include "common/ui/MessageBox.h"
 #include "reports/ReportDocument.h"
-#include "server/ServerEndpoints.h"
 #include "server/TClientModule.h"
-#include "support/FreshDatabase.h"
-#include "support/SalesServerProcess.h"
+#include "support/DemoServerSuite.h"
 #include "support/WindowHelpers.h"
 
 #include <QApplication>
@@ -39,30 +37,14 @@ void Screenshot(QWidget* w, const QString& name)
     QProcess::execute("import", {"-window", "root", dir + "/" + name + "-screen.png"});
 }
 
-class ConversionWindows : public ::testing::Test
+class ConversionWindows : public testsupport::DemoServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new testsupport::SalesServerProcess;
-        ASSERT_TRUE(server->start({"--seed", "demo", "--scale", "1"})) << server->output().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        saved = App();
+        DemoServerSuite::SetUp();
         App().SetAppDir(dir.path());
-        App().Login = "DEMO";
-        App().Password = "1234";
-        App().SellerCode = 1;
-        store::Database serverDb =
-            store::Database::open(server->databasePath(), store::Database::OpenMode::ReadOnly);
-        const store::Rows products = serverDb.select(
+        const store::Rows products = serverSelect(
             "SELECT PR_CODPRO, PR_DESCRI2 FROM PRODUTO WHERE EXCLUIDO = 0 ORDER BY PR_CODPRO LIMIT 3");
         ASSERT_EQ(products.size(), 3);
         for (int i = 0; i < products.size(); ++i) {
@@ -71,23 +53,18 @@ protected:
                    {{":C", codes.last()}, {":D", products.text(i, "PR_DESCRI2")}});
         }
         // A customer of the demo seller without pairs on the server yet, different in each test.
-        customer =
-            serverDb
-                .scalar("SELECT CL_SEQCLI FROM CLIENTE WHERE CL_REPRES = 1 AND CL_SEQCLI NOT IN (SELECT "
-                        "IDCLIENTE FROM CONV_CLIENTE_PROD) ORDER BY CL_SEQCLI LIMIT 1 OFFSET :O",
-                        {{":O", offset++}})
-                .toDouble();
+        const store::Rows customers =
+            serverSelect("SELECT CL_SEQCLI FROM CLIENTE WHERE CL_REPRES = 1 AND CL_SEQCLI NOT IN (SELECT "
+                         "IDCLIENTE FROM CONV_CLIENTE_PROD) ORDER BY CL_SEQCLI LIMIT 1 OFFSET :O",
+                         {{":O", offset++}});
+        ASSERT_EQ(customers.size(), 1);
+        customer = customers.number(0, "CL_SEQCLI");
         ASSERT_GT(customer, 0);
-        module = std::make_unique<TClientModule>(ServerEndpoints::FromPlain(
-            "127.0.0.1", "127.0.0.1", QString::number(server->port()), "rest", "rest"));
     }
-    void TearDown() override { App() = saved; }
 
     std::map<QString, QString> serverPairs()
     {
-        store::Database serverDb =
-            store::Database::open(server->databasePath(), store::Database::OpenMode::ReadOnly);
-        const store::Rows rows = serverDb.select(
+        const store::Rows rows = serverSelect(
             "SELECT CODPROD, CODCLINPROD FROM CONV_CLIENTE_PROD WHERE IDCLIENTE = :C", {{":C", customer}});
         std::map<QString, QString> pairs;
         for (int i = 0; i < rows.size(); ++i)
@@ -112,22 +89,15 @@ protected:
         ASSERT_TRUE(finished.wait(20000));
     }
 
-    static testsupport::SalesServerProcess* server;
-    static int offset;
-    AppContext saved;
-    testsupport::FreshDatabase dir;
-    store::Database& db = dir.db;
+    inline static int offset = 0;
     QStringList codes;
     double customer = 0;
-    std::unique_ptr<TClientModule> module;
     MessageRecorder messages{DialogButton::Yes};
 };
-testsupport::SalesServerProcess* ConversionWindows::server = nullptr;
-int ConversionWindows::offset = 0;
 
 TEST_F(ConversionWindows, APairIsAddedChangedAndRemovedHereAndOnTheServer)
 {
-    TfrmConsultaTabConvProdutoCliente window(db, *module, {}, customer, "CLIENTE TESTE");
+    TfrmConsultaTabConvProdutoCliente window(db, module, {}, customer, "CLIENTE TESTE");
     window.resize(QSize(900, 600).boundedTo(window.screen()->availableGeometry().size() - QSize(16, 40)));
     window.show();
     QApplication::setActiveWindow(&window);
@@ -195,7 +165,7 @@ TEST_F(ConversionWindows, APairIsAddedChangedAndRemovedHereAndOnTheServer)
 
 TEST_F(ConversionWindows, WithoutACustomerNothingCanBeChanged)
 {
-    TfrmConsultaTabConvProdutoCliente window(db, *module, {}, 0, QString());
+    TfrmConsultaTabConvProdutoCliente window(db, module, {}, 0, QString());
     window.show();
     EXPECT_EQ(messages.texts(),
               QStringList({QString::fromUtf8("Necessário informar o cliente para a tabela de conversão.")}));
@@ -218,7 +188,7 @@ TEST_F(ConversionWindows, ImportListsTheErrorsAndStoresTheAcceptedPairs)
     ConversionWindowServices services;
     services.chooseFile = [&](QWidget*) { return file; };
     services.preview = [&](const reports::ReportDocument&, QWidget*) { ++previews; };
-    TfrmImportacao window(db, *module, services, customer);
+    TfrmImportacao window(db, module, services, customer);
     window.show();
     window.btArquivoClick();
     ASSERT_EQ(window.Reading().rows.size(), 2u);
