@@ -3,6 +3,7 @@
 #
 #   bench_init BUILD_DIR          # REPCLI, SERVER, a WORK folder removed at exit (KEEP=1 keeps it)
 #   bench_start_server SCALE      # salesserver seeded at SCALE on 127.0.0.1: SERVER_PID, PORT
+#                                 # (SERVER_ARGS: more of its options, e.g. "--gzip-level 1")
 #   bench_make_db DIR             # an empty local database with user DEMO
 #   bench_make_app DIR            # the same, pointed at the server
 #
@@ -29,9 +30,10 @@ bench_cleanup() {
 bench_start_server() {
   local scale=$1
   PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  echo "== salesserver --seed demo --scale $scale (porta $PORT)"
+  echo "== salesserver --seed demo --scale $scale ${SERVER_ARGS:+$SERVER_ARGS }(porta $PORT)"
+  # shellcheck disable=SC2086 # SERVER_ARGS holds several words
   "$SERVER" --db "$WORK/server.db" --port "$PORT" --bind 127.0.0.1 --seed demo --scale "$scale" \
-    >"$WORK/server.log" 2>&1 &
+    ${SERVER_ARGS:-} >"$WORK/server.log" 2>&1 &
   SERVER_PID=$!
   local _
   for _ in $(seq 1 1200); do
