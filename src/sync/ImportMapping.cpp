@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <sqlite3.h>
 
 namespace datasync {
 
@@ -340,6 +342,42 @@ QByteArrayView TrimmedUtf8(QByteArrayView text)
     return QByteArrayView(reinterpret_cast<const char*>(begin), end - begin);
 }
 
+namespace {
+
+// A converted value as it is bound: an empty text is NULL unless the column keeps it, and a whole
+// number is an integer, so that text columns holding codes read "12", not "12.0".
+Converted AsBound(const Converted& value, bool keepEmptyText)
+{
+    if (value.kind == Converted::Kind::Text && value.text.isEmpty() && !keepEmptyText)
+        return Converted::null();
+    if (value.kind == Converted::Kind::Real && std::trunc(value.real) == value.real &&
+        std::abs(value.real) < 9.0e15)
+        return Converted::whole(qint64(value.real));
+    return value;
+}
+
+// Whether a double is exactly the integer: whole and within the integers, as SQLite compares them.
+bool SameNumber(qint64 integer, double real)
+{
+    return real >= -9223372036854775808.0 && real < 9223372036854775808.0 && std::trunc(real) == real &&
+           qint64(real) == integer;
+}
+
+// A text that any numeric column reads as this integer: an optional minus and up to 18 digits.
+std::optional<qint64> PlainInteger(QByteArrayView text)
+{
+    const qsizetype digits = text.size() - (text.startsWith('-') ? 1 : 0);
+    if (digits < 1 || digits > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 QString CodeText(qint64 value, int digits)
 {
     QByteArray text;
@@ -389,12 +427,14 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
         sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(write.table, keys.join(QStringLiteral(" AND ")));
         break;
     case TableWrite::Kind::Match: {
+        Q_ASSERT(write.keys.empty());
         QStringList same;
         for (qsizetype i = 0; i < m_columns.size(); ++i)
             same << m_columns[i] + QStringLiteral(" IS ") + values[i] + QStringLiteral(" COLLATE BINARY");
-        same << keys;
+        same << QStringLiteral("rowid = ?%1").arg(m_bound.size() + 1) << keys;
         sql =
             QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(write.table, same.join(QStringLiteral(" AND ")));
+        prepareStoredRows(db, write, extra.sql);
         break;
     }
     }
@@ -405,8 +445,33 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
     for (size_t i = 0; i < m_bound.size(); ++i)
         if (m_bound[i].map->conv == Conv::Constant)
             bindValue(int(i) + 1, i, 0, none);
-    if (!extra.sql.isEmpty())
+    if (!extra.sql.isEmpty() && write.kind != TableWrite::Kind::Match)
         m_statement.bindInteger(int(m_bound.size()) + 1, extra.value);
+}
+
+MappedWrite::Affinity MappedWrite::AffinityOf(const QString& declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return Affinity::Numeric;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+        return Affinity::None;
+    return Affinity::Numeric; // REAL, NUMERIC and the rest
+}
+
+// The table's rows in rowid order: the rowid, the compared columns and whether the row meets the
+// condition.
+void MappedWrite::prepareStoredRows(store::Database& db, const TableWrite& write, const QString& condition)
+{
+    QStringList read{QStringLiteral("rowid")};
+    read << m_columns << (condition.isEmpty() ? QStringLiteral("1") : QStringLiteral("(%1)").arg(condition));
+    m_stored = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid >= 1 ORDER BY rowid")
+                              .arg(read.join(QLatin1Char(',')), write.table));
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        m_bound[i].affinity = AffinityOf(m_stored.declaredType(int(i) + 1));
 }
 
 bool MappedWrite::addBound(const ColumnMap& map)
@@ -429,20 +494,15 @@ void MappedWrite::bindValue(int parameter, size_t index, qsizetype row, const Im
 {
     const Bound& bound = m_bound[index];
     const Converted value =
-        Convert(*bound.map, *m_set, row, bound.first, bound.second, context, m_scratch[index]);
+        AsBound(Convert(*bound.map, *m_set, row, bound.first, bound.second, context, m_scratch[index]),
+                bound.map->keepEmptyText);
     switch (value.kind) {
     case Converted::Kind::Null:
         return m_statement.bindNull(parameter);
     case Converted::Kind::Text:
-        // An empty text is stored as NULL, as everywhere in the program, unless the column keeps it.
-        if (value.text.isEmpty() && !bound.map->keepEmptyText)
-            return m_statement.bindNull(parameter);
         // The text lives in the answer row or in the scratch buffer until the row is written.
         return m_statement.bindUtf8(parameter, value.text);
     case Converted::Kind::Real:
-        // A whole number binds as an integer, so that text columns holding codes read "12", not "12.0".
-        if (std::trunc(value.real) == value.real && std::abs(value.real) < 9.0e15)
-            return m_statement.bindInteger(parameter, qint64(value.real));
         return m_statement.bindReal(parameter, value.real);
     case Converted::Kind::Integer:
         return m_statement.bindInteger(parameter, value.integer);
@@ -462,15 +522,97 @@ void MappedWrite::write(qsizetype row, const ImportContext& context)
     m_statement.execute();
 }
 
-bool MappedWrite::matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 extraValue)
+// The stored rows are read once, in order, beside the load; the row at `rowid` is under the cursor
+// afterwards when there is one.
+bool MappedWrite::seekStoredRow(qint64 rowid)
+{
+    while (m_storedLeft && m_storedRowid < rowid) {
+        m_storedLeft = m_stored.step();
+        if (m_storedLeft)
+            m_storedRowid = sqlite3_column_int64(m_stored.handle(), 0);
+    }
+    return m_storedLeft && m_storedRowid == rowid;
+}
+
+// The bound value against the stored one as `column IS value COLLATE BINARY` compares them, where
+// that needs none of SQLite's conversions between texts and numbers; the rest is Unsure.
+MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, const ImportContext& context)
+{
+    const Bound& bound = m_bound[index];
+    const Converted value =
+        AsBound(Convert(*bound.map, *m_set, row, bound.first, bound.second, context, m_compared),
+                bound.map->keepEmptyText);
+    sqlite3_stmt* stored = m_stored.handle();
+    const int column = int(index) + 1;
+    const int type = sqlite3_column_type(stored, column);
+    const auto same = [](bool equal) { return equal ? Comparison::Same : Comparison::Differs; };
+    const auto storedText = [&] {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stored, column));
+        return QByteArrayView(text, sqlite3_column_bytes(stored, column));
+    };
+    // A stored number against an integer, compared by value as SQLite compares numbers.
+    const auto sameInteger = [&](qint64 integer) {
+        if (type == SQLITE_INTEGER)
+            return same(sqlite3_column_int64(stored, column) == integer);
+        return same(type == SQLITE_FLOAT && SameNumber(integer, sqlite3_column_double(stored, column)));
+    };
+    switch (value.kind) {
+    case Converted::Kind::Null:
+        return same(type == SQLITE_NULL);
+    case Converted::Kind::Text:
+        // A stored text kept its bytes: a value of the same bytes stays a text in any column.
+        if (type == SQLITE_TEXT)
+            return same(storedText() == value.text);
+        if (bound.affinity != Affinity::Numeric || (type != SQLITE_INTEGER && type != SQLITE_FLOAT))
+            return Comparison::Differs;
+        // A numeric column compares a text that reads as a number as that number.
+        if (const std::optional<qint64> integer = PlainInteger(value.text))
+            return sameInteger(*integer);
+        return Comparison::Unsure;
+    case Converted::Kind::Integer:
+        if (bound.affinity == Affinity::Text) {
+            if (type != SQLITE_TEXT)
+                return Comparison::Differs;
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, value.integer);
+            return same(storedText() == QByteArrayView(digits, written.ptr - digits));
+        }
+        return sameInteger(value.integer);
+    case Converted::Kind::Real:
+        if (std::isnan(value.real))
+            return Comparison::Unsure; // bound as NULL
+        if (bound.affinity == Affinity::Text)
+            return type == SQLITE_TEXT ? Comparison::Unsure : Comparison::Differs; // its text form
+        if (type == SQLITE_FLOAT)
+            return same(sqlite3_column_double(stored, column) == value.real);
+        return same(type == SQLITE_INTEGER && SameNumber(sqlite3_column_int64(stored, column), value.real));
+    }
+    return Comparison::Unsure;
+}
+
+bool MappedWrite::matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 rowid)
 {
     Q_ASSERT(set.columnCount() == m_set->columnCount());
     m_set = &set;
-    bindRow(row, context);
-    m_statement.bindInteger(int(m_bound.size()) + 1, extraValue);
-    const bool found = m_statement.step();
-    m_statement.reset();
-    return found;
+    if (!seekStoredRow(rowid) || sqlite3_column_int(m_stored.handle(), int(m_bound.size()) + 1) == 0)
+        return false;
+    for (size_t i = 0; i < m_bound.size(); ++i) {
+        switch (compareStored(i, row, context)) {
+        case Comparison::Same:
+            continue;
+        case Comparison::Differs:
+            return false;
+        case Comparison::Unsure: {
+            // SQLite compares the whole row itself.
+            bindRow(row, context);
+            m_statement.bindInteger(int(m_bound.size()) + 1, rowid);
+            const bool found = m_statement.step();
+            m_statement.reset();
+            return found;
+        }
+        }
+    }
+    return true;
 }
 
 void MappedWrite::write(const DataSet& set, qsizetype row, const ImportContext& context)

@@ -86,9 +86,9 @@ ColumnMap Optional(ColumnMap map);
 ColumnMap KeepEmpty(ColumnMap map);
 
 // What a step writes for each answer row: an INSERT of `columns`, an UPDATE of `columns` on the
-// rows whose `keys` match, or a DELETE of the rows whose `keys` match. Match writes nothing: it
-// tells whether a row meeting the keys and the extra condition already holds the values of
-// `columns` (compared as the UPDATE compares them, texts byte for byte).
+// rows whose `keys` match, or a DELETE of the rows whose `keys` match. Match writes nothing and
+// has no keys: it tells whether the row at a given rowid, meeting the extra condition, already
+// holds the values of `columns` (compared as the UPDATE compares them, texts byte for byte).
 struct TableWrite
 {
     enum class Kind
@@ -104,7 +104,8 @@ struct TableWrite
     Mapping keys;
 };
 
-// A further condition of an UPDATE or DELETE with one integer parameter, bound once.
+// A further condition of an UPDATE or DELETE with one integer parameter, bound once. Of a Match:
+// a condition on the stored row without parameters (for example "OBS IS NULL").
 struct ExtraCondition
 {
     QString sql; // for example "IDPRODUTO <= ?"
@@ -123,26 +124,52 @@ public:
     // The same from another dataset with the columns of the one the write was built for (a batch
     // of the same answer); later writes read that dataset.
     void write(const DataSet& set, qsizetype row, const ImportContext& context);
-    // A Match: whether the row of `set` is held by a row meeting the condition with `extraValue`.
-    bool matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 extraValue);
+    // A Match: whether the row of `set` is held by the stored row at `rowid`, which meets the extra
+    // condition. Asked with rising rowids, as the rows of a load come.
+    bool matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 rowid);
     const QStringList& columns() const { return m_columns; }
 
 private:
+    // How a column converts a value compared with it: to a text, to a number when it reads as one,
+    // or not at all.
+    enum class Affinity
+    {
+        Text,
+        Numeric,
+        None
+    };
     struct Bound
     {
         const ColumnMap* map;
         int first;
         int second;
+        Affinity affinity = Affinity::None; // of the column, for a Match
     };
+    enum class Comparison
+    {
+        Same,
+        Differs,
+        Unsure // left to SQLite: its conversions decide
+    };
+    static Affinity AffinityOf(const QString& declaredType);
     bool addBound(const ColumnMap& map);
     void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
     void bindRow(qsizetype row, const ImportContext& context);
+    void prepareStoredRows(store::Database& db, const TableWrite& write, const QString& condition);
+    bool seekStoredRow(qint64 rowid);
+    Comparison compareStored(size_t index, qsizetype row, const ImportContext& context);
 
     store::Statement m_statement;
     const DataSet* m_set;
     std::vector<Bound> m_bound;
     std::vector<QByteArray> m_scratch; // converted texts of the row being written, one per parameter
+    QByteArray m_compared;             // the converted text of the value being compared
     QStringList m_columns;
+    // A Match reads the table in rowid order beside the load: the stored row under the cursor, or
+    // none left.
+    store::Statement m_stored;
+    qint64 m_storedRowid = 0;
+    bool m_storedLeft = true;
 };
 
 // Progress of a load: rows written so far.

@@ -414,8 +414,8 @@ bool IsLiteralDefault(const QString& value)
 }
 
 // How a load compares its rows with those the table holds (see TableLoader): the condition of the
-// stored row (`rowid = ?`, and every column the load does not write at its default) and the
-// columns besides the rowid, to copy kept rows aside.
+// stored row (every column the load does not write at its default) and the columns besides the
+// rowid, to copy kept rows aside.
 struct KeptRowsPlan
 {
     QString condition;
@@ -443,7 +443,7 @@ std::optional<KeptRowsPlan> PlanKeptRows(store::Database& db, const TableStep& s
     const bool onePrimaryKey =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(:NAME) WHERE pk > 0"), table)
             .toInt() == 1;
-    QStringList condition{QStringLiteral("rowid = ?")};
+    QStringList condition;
     QStringList copied;
     for (int i = 0; i < columns.size(); ++i) {
         const QString name = columns.text(i, "name");
@@ -486,7 +486,7 @@ void TableLoader::begin(int index, const DataSet& set)
     if (const std::optional<KeptRowsPlan> plan = PlanKeptRows(m_db, m_step, *m_write)) {
         m_sameWrite = m_step.write();
         m_sameWrite.kind = TableWrite::Kind::Match;
-        m_same.emplace(m_db, m_sameWrite, set, ExtraCondition{plan->condition, 1});
+        m_same.emplace(m_db, m_sameWrite, set, ExtraCondition{plan->condition, 0});
         m_keptColumns = plan->columns;
     } else if (m_step.strategy == Strategy::A || m_step.strategy == Strategy::B) {
         DeleteStepRows(m_db, m_step); // whatever the answer holds

@@ -19,7 +19,8 @@ const TableWrite& TestWrite()
 {
     static const TableWrite write{kTable,
                                   TableWrite::Kind::Insert,
-                                  {Txt("CODIGO", "CODIGO", 20), Val("VALOR", "VALOR"), Val("QTDE", "QTDE")},
+                                  {Txt("CODIGO", "CODIGO", 20), Val("VALOR", "VALOR"), Val("QTDE", "QTDE"),
+                                   Val("NUMERO", "NUMERO"), Txt("DATA", "DATA")},
                                   {}};
     return write;
 }
@@ -40,6 +41,8 @@ struct AnswerRow
     const char* code;
     QVariant value;
     QVariant quantity;
+    QVariant number{};          // a whole number written into a text column
+    const char* date = nullptr; // a text written into a numeric column: digits or not
 };
 
 DataSet Answer(const std::vector<AnswerRow>& rows)
@@ -48,11 +51,16 @@ DataSet Answer(const std::vector<AnswerRow>& rows)
     set.addColumn(QStringLiteral("CODIGO"), FieldType::WideString, 20);
     set.addColumn(QStringLiteral("VALOR"), FieldType::Double);
     set.addColumn(QStringLiteral("QTDE"), FieldType::Double);
+    set.addColumn(QStringLiteral("NUMERO"), FieldType::Int32);
+    set.addColumn(QStringLiteral("DATA"), FieldType::WideString, 10);
     for (const AnswerRow& r : rows) {
         const qsizetype row = set.appendRow();
         set.set(row, "CODIGO", QString::fromLatin1(r.code));
         set.set(row, "VALOR", r.value);
         set.set(row, "QTDE", r.quantity);
+        set.set(row, "NUMERO", r.number);
+        if (r.date)
+            set.set(row, "DATA", QString::fromLatin1(r.date));
     }
     return set;
 }
@@ -83,7 +91,8 @@ QList<QVariantList> TableState(store::Database& db)
 {
     QList<QVariantList> rows =
         db.select(QStringLiteral("SELECT rowid, ID, CODIGO, typeof(CODIGO), VALOR, typeof(VALOR), QTDE, "
-                                 "typeof(QTDE), MARCA, NOTA, typeof(NOTA) FROM %1 ORDER BY rowid")
+                                 "typeof(QTDE), MARCA, NOTA, typeof(NOTA), NUMERO, typeof(NUMERO), DATA, "
+                                 "typeof(DATA) FROM %1 ORDER BY rowid")
                       .arg(kTable))
             .rows;
     rows << QVariantList{
@@ -96,13 +105,17 @@ qint64 Changes(store::Database& db)
     return db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 }
 
-// Yesterday's answer: ten rows A1 to A10, one of them with a NULL quantity.
+// Yesterday's answer: ten rows A1 to A10, one of them with a NULL quantity. Their dates are digits
+// (stored as numbers), a date with bars (stored as a text) or none.
 std::vector<AnswerRow> Yesterday()
 {
     static const char* const codes[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10"};
+    static const char* const dates[] = {"20261201", "01/12/2026", nullptr,    "020261204", "20261205",
+                                        "20261206", "07/12/2026", "20261208", "20261209",  "-1"};
     std::vector<AnswerRow> rows;
     for (int i = 0; i < 10; ++i)
-        rows.push_back({codes[i], 10.0 + i * 1.25, i == 3 ? QVariant() : QVariant(i + 0.5)});
+        rows.push_back({codes[i], 10.0 + i * 1.25, i == 3 ? QVariant() : QVariant(i + 0.5),
+                        i == 8 ? QVariant() : QVariant(i * 6), dates[i]});
     return rows;
 }
 
@@ -154,6 +167,14 @@ const ReloadCase kCases[] = {
     {"ARowAddedToTheTable", "INSERT INTO TB_TESTE_RECARGA (CODIGO, VALOR) VALUES ('X', 1)", Yesterday()},
     {"ARowBelowTheFirstId", "INSERT INTO TB_TESTE_RECARGA (ID, CODIGO) VALUES (-1, 'X')", Yesterday()},
     {"TheSequenceWentOn", "UPDATE sqlite_sequence SET seq = 50 WHERE name = 'TB_TESTE_RECARGA'", Yesterday()},
+    // A value close to what the load writes: its number as another text, a number half a day on, a
+    // number made a text. The row is written again.
+    {"ANumberInATextColumnWrittenOtherwise", "UPDATE TB_TESTE_RECARGA SET NUMERO = '012' WHERE CODIGO = 'A3'",
+     Yesterday()},
+    {"ADateOfDigitsHalfADayOn", "UPDATE TB_TESTE_RECARGA SET DATA = DATA + 0.5 WHERE CODIGO = 'A5'",
+     Yesterday()},
+    {"AWholeValueStoredAsAText",
+     "UPDATE TB_TESTE_RECARGA SET VALOR = CAST(VALOR AS TEXT) || 'x' WHERE CODIGO = 'A5'", Yesterday()},
 };
 
 struct StrategyCase
@@ -179,11 +200,12 @@ class TableReload : public ::testing::TestWithParam<std::tuple<StrategyCase, Rel
 protected:
     void SetUp() override
     {
-        dir.db.exec(
-            QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(20), "
-                           "VALOR REAL, QTDE NUMERIC, MARCA CHAR(1) DEFAULT 'N', NOTA TEXT); "
-                           "CREATE INDEX IDX_TESTE_RECARGA ON %1 (CODIGO)")
-                .arg(kTable));
+        dir.db.exec(QStringLiteral(
+                        "CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(20), "
+                        "VALOR REAL, QTDE NUMERIC, MARCA CHAR(1) DEFAULT 'N', NOTA TEXT, NUMERO VARCHAR(6), "
+                        "DATA DATE); "
+                        "CREATE INDEX IDX_TESTE_RECARGA ON %1 (CODIGO)")
+                        .arg(kTable));
     }
 
     testsupport::FreshDatabase dir;
