@@ -1,6 +1,7 @@
 #include "OrderRepricing.h"
 
 #include "CustomerProfile.h"
+#include "LineUpdate.h"
 #include "OrderLines.h"
 #include "OrderStore.h"
 #include "RepricingCatalogue.h"
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrders)
@@ -124,74 +126,6 @@ std::unique_ptr<OrderProductSet> LoadOrderProducts(store::Database& db, qint64 o
                             {{QStringLiteral(":PEDIDO_LINHAS"), orderId}}));
 }
 
-// Writes the repriced lines of a run with one prepared UPDATE bound by position. The values of
-// every line come from LineColumnValues, always the same names in the same order; the first line
-// fixes the statement and the slots of the values the repricing replaces.
-class LineUpdate
-{
-public:
-    explicit LineUpdate(store::Database& db) : m_db(db) {}
-
-    // The line's values with the promotional price and the discounts as the repricing stores them.
-    void run(qint64 lineId, store::Params values, double promotion, const LineDiscounts& discounts)
-    {
-        if (!m_statement)
-            prepare(values);
-        else if (values.size() != m_names.size())
-            throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
-        values[m_promotionSlot].second = promotion;
-        for (size_t d = 0; d < 7; ++d) {
-            values[m_nfSlots[d]].second = discounts.nf[d];
-            values[m_osSlots[d]].second = discounts.os[d];
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            if (values[i].first != m_names[i])
-                throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
-            (*m_statement)->bindValue(i + 1, values[i].second);
-        }
-        (*m_statement)->bindInteger(int(values.size()) + 1, lineId);
-        (*m_statement)->execute();
-    }
-
-private:
-    // Each name once, so the n-th value is the n-th parameter and the line id the last one.
-    static int SlotOf(store::Params& values, const QString& name)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            if (values[i].first == name)
-                return i;
-        values.append({name, QVariant()});
-        return int(values.size()) - 1;
-    }
-
-    void prepare(store::Params& values)
-    {
-        m_promotionSlot = SlotOf(values, QStringLiteral(":PROMOCAOPEDIDO"));
-        for (int d = 0; d < 7; ++d) {
-            m_nfSlots[size_t(d)] = SlotOf(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 1));
-            m_osSlots[size_t(d)] = SlotOf(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 11));
-        }
-        QStringList sets;
-        for (const auto& v : values) {
-            m_names << v.first;
-            sets << v.first.mid(1) + QStringLiteral(" = ") + v.first;
-        }
-        // Kept prepared by the database: every order of a run writes its lines with it.
-        m_statement.emplace(
-            m_db.cached(QStringLiteral("UPDATE TB_ITENS_PEDIDO SET %1 WHERE IDITENSPEDIDO = :LINHA")
-                            .arg(sets.join(QStringLiteral(", ")))));
-        if ((*m_statement)->parameterCount() != m_names.size() + 1)
-            throw store::DbError(QStringLiteral("parâmetros inesperados no recálculo dos itens"), 0);
-    }
-
-    store::Database& m_db;
-    std::optional<store::Database::Cached> m_statement;
-    QStringList m_names;
-    int m_promotionSlot = -1;
-    std::array<int, 7> m_nfSlots{};
-    std::array<int, 7> m_osSlots{};
-};
-
 void DeleteLine(store::Database& db, qint64 orderId, qint64 lineId, const QString& code)
 {
     const store::Params key{{QStringLiteral(":PEDIDO"), orderId},
@@ -241,7 +175,9 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
         db.select(QStringLiteral("SELECT %1 FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID ORDER BY IDITENSPEDIDO")
                       .arg(LineColumns::SelectList()),
                   {{QStringLiteral(":ID"), orderId}});
-    LineUpdate update(db);
+    // A run writes the lines of all its orders with one statement.
+    std::optional<LineUpdate> ownUpdate;
+    LineUpdate& update = options.catalogue ? options.catalogue->lineUpdate(db) : ownUpdate.emplace(db);
     const LineColumns columns(lines);
     for (int i = 0; i < lines.size(); ++i) {
         const qint64 lineId = qint64(NumberAt(lines, i, columns.id));

@@ -1,5 +1,6 @@
 #include "RepricingCatalogue.h"
 
+#include "LineUpdate.h"
 #include "OrderLines.h"
 #include "common/PriceHelpers.h"
 
@@ -352,6 +353,7 @@ struct RepricingCatalogue::Impl
     QHash<qint64, int> taxRowIndex; // by state and protocol key
 
     QHash<int, QString> customerQueries; // by price table
+    std::unique_ptr<LineUpdate> lineUpdate;
 
     std::vector<int> taxRowsOf(store::Database& db, const store::ProductQueryParams& params,
                                const std::vector<int>& orderProducts);
@@ -454,6 +456,13 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
 }
 
 RepricingCatalogue::~RepricingCatalogue() = default;
+
+LineUpdate& RepricingCatalogue::lineUpdate(store::Database& db)
+{
+    if (!d->lineUpdate)
+        d->lineUpdate = std::make_unique<LineUpdate>(db);
+    return *d->lineUpdate;
+}
 
 int RepricingCatalogue::productCount() const
 {

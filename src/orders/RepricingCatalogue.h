@@ -13,6 +13,8 @@ class ColumnValues;
 
 namespace orders {
 
+class LineUpdate;
+
 // The products of one order's lines for the order's customer, as the repricing reads them: rows
 // of the order entry's product query (OrderProductQuery with OrderProductParams).
 class OrderProductSet
@@ -54,6 +56,9 @@ public:
     // The company's and the representative's settings, read with the products: repricing writes
     // orders only, so they hold for the whole run.
     const OrderSettings& orderSettings() const;
+
+    // The statement the run's orders write their repriced lines with, made by the first order.
+    LineUpdate& lineUpdate(store::Database& db);
 
 private:
     struct Impl;
