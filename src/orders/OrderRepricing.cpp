@@ -223,6 +223,8 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
     totals.lastUpdate = settings.lastUpdate;
     totals.freightWriting = options.freightWriting;
     totals.usaFrete = options.usaFrete;
+    if (options.catalogue)
+        totals.weightFunction = options.catalogue->weightFunction();
     result.totals = TotalizaPedidoInTransaction(db, orderId, totals);
     result.ok = true;
     return result;

@@ -30,8 +30,7 @@ SELECT COUNT(*) AS ITENS,
   COALESCE(SUM(COALESCE(I.QUANTIDADENF,0) * COALESCE(I.VALORNF,0)
              + COALESCE(I.QUANTIDADEOS,0) * COALESCE(I.VALOROS,0)), 0) AS TOTAL,
   COALESCE(SUM(COALESCE(I.QUANTIDADE,0)), 0) AS PECAS,
-  COALESCE(SUM(COALESCE(I.QUANTIDADE,0) * COALESCE((SELECT P.PESO FROM TB_PRODUTO P
-      WHERE P.CODIGO = I.CODIGOPRODUTO ORDER BY P.IDPRODUTO LIMIT 1), 0)), 0) AS PESO,
+  COALESCE(SUM(COALESCE(I.QUANTIDADE,0) * COALESCE(%1, 0)), 0) AS PESO,
   COALESCE(SUM(COALESCE(I.QUANTIDADENF,0) * COALESCE(I.DESPESANF,0)
              + COALESCE(I.QUANTIDADEOS,0) * COALESCE(I.DESPESAOS,0)), 0) AS DESPESAS,
   COALESCE(SUM(COALESCE(I.IPI,0)), 0) AS IPITOTAL,
@@ -40,9 +39,15 @@ SELECT COUNT(*) AS ITENS,
 FROM TB_ITENS_PEDIDO I
 WHERE I.IDPEDIDO = :ID)SQL";
 
-OrderTotals SumLines(store::Database& db, qint64 orderId)
+// The weight of the line's product: its code's first product.
+const char* const kLineWeightSql =
+    "(SELECT P.PESO FROM TB_PRODUTO P WHERE P.CODIGO = I.CODIGOPRODUTO ORDER BY P.IDPRODUTO LIMIT 1)";
+
+OrderTotals SumLines(store::Database& db, qint64 orderId, const QString& weightFunction = {})
 {
-    const store::Rows rows = db.select(QString::fromUtf8(kLineSumsSql), {{kId, orderId}});
+    const QString weight = weightFunction.isEmpty() ? QString::fromUtf8(kLineWeightSql)
+                                                    : weightFunction + QStringLiteral("(I.CODIGOPRODUTO)");
+    const store::Rows rows = db.select(QString::fromUtf8(kLineSumsSql).arg(weight), {{kId, orderId}});
     OrderTotals t;
     t.itens = int(rows.number(0, QStringLiteral("ITENS")));
     t.total = rows.number(0, QStringLiteral("TOTAL"));
@@ -118,7 +123,8 @@ OrderTotals TotalizaPedidoInTransaction(store::Database& db, qint64 orderId, con
     const int removed = db.run(
         QStringLiteral("DELETE FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND COALESCE(VALORUNITARIO,0) = 0"),
         {{kId, orderId}});
-    OrderTotals t = options.lineSums && removed == 0 ? *options.lineSums : SumLines(db, orderId);
+    OrderTotals t =
+        options.lineSums && removed == 0 ? *options.lineSums : SumLines(db, orderId, options.weightFunction);
 
     // A failed repricing left older prices: the order keeps the date of the prices it has.
     const bool pricesCurrent = !RepricingFailure(db, orderId).has_value();

@@ -60,6 +60,9 @@ struct TotalizaOptions
     // The sums of the lines as the caller keeps them (OrderLineBook), instead of reading them
     // again; not used when the totalisation deleted lines.
     const OrderTotals* lineSums = nullptr;
+    // An SQL function of a product code that gives the weight of the code's first product, as the
+    // sub-select of the sums reads it (a repricing run registers one over the products it read).
+    QString weightFunction{};
 };
 
 // TotalizaPedido: in one transaction, deletes the lines without a unit price, sums the lines,

@@ -10,7 +10,9 @@
 #include <array>
 #include <bit>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 namespace orders {
@@ -146,11 +148,28 @@ public:
         return last;
     }
 
+    // A cell as stored: its kind and its number, double's bits or place.
+    enum class Kind : quint8
+    {
+        Null,
+        Integer,
+        Real,
+        Text,
+        Other,
+    };
+    Kind kind(int product, int column) const { return m_kinds[cell(product, column)]; }
+    qint64 payload(int product, int column) const { return m_payloads[cell(product, column)]; }
+    // The text of a Text cell.
+    const QString& text(int product, int column) const
+    {
+        return m_texts[size_t(m_payloads[cell(product, column)])];
+    }
+
     QVariant value(int product, int column) const
     {
-        const size_t cell = size_t(product) * size_t(m_columns) + size_t(column);
-        const Payload payload = m_payloads[cell];
-        switch (m_kinds[cell]) {
+        const size_t place = cell(product, column);
+        const Payload payload = m_payloads[place];
+        switch (m_kinds[place]) {
         case Kind::Null:
             return {};
         case Kind::Integer:
@@ -166,14 +185,11 @@ public:
     }
 
 private:
-    enum class Kind : quint8
+    size_t cell(int product, int column) const
     {
-        Null,
-        Integer,
-        Real,
-        Text,
-        Other,
-    };
+        return size_t(product) * size_t(m_columns) + size_t(column);
+    }
+
     // A number, a double's bits or the place of a text or another value.
     using Payload = qint64;
 
@@ -328,6 +344,97 @@ public:
     QHash<QString, int> byCode;
 };
 
+// The weight of each product code of a run as the totals' weight sub-select reads it: the PESO of
+// the code's product with the lowest IDPRODUTO, NULL for a code without a product. SQLite owns it
+// once it is registered; it shares the run's product cells, so no removal can leave it dangling.
+class RunWeights
+{
+public:
+    using Kind = ProductCells::Kind;
+
+    // Null when a read value is not one the lookup answers exactly for: a code that is no text
+    // or holds a replacement character (its bytes were no UTF-8 and the text would not tell
+    // them apart), an id that is no integer, two products of a code with one id (the engine
+    // would choose), a weight that is neither NULL nor a number.
+    static std::unique_ptr<RunWeights> Make(std::shared_ptr<const ProductCells> products, int codeColumn,
+                                            int idColumn, int weightColumn)
+    {
+        const ProductCells& cells = *products;
+        std::vector<int> first(size_t(cells.rows()));
+        for (int product = 0; product < cells.rows(); ++product) {
+            const Kind weight = cells.kind(product, weightColumn);
+            if (cells.kind(product, codeColumn) != Kind::Text ||
+                cells.kind(product, idColumn) != Kind::Integer ||
+                (weight != Kind::Null && weight != Kind::Integer && weight != Kind::Real) ||
+                cells.text(product, codeColumn).contains(QChar::ReplacementCharacter))
+                return nullptr;
+            first[size_t(product)] = product;
+        }
+        const auto code = [&](int product) -> const QString& { return cells.text(product, codeColumn); };
+        const auto id = [&](int product) { return cells.payload(product, idColumn); };
+        std::sort(first.begin(), first.end(), [&](int a, int b) {
+            const int order = QString::compare(code(a), code(b));
+            return order != 0 ? order < 0 : id(a) < id(b);
+        });
+        for (size_t i = 1; i < first.size(); ++i)
+            if (id(first[i]) == id(first[i - 1]) && code(first[i]) == code(first[i - 1]))
+                return nullptr;
+        first.erase(std::unique(first.begin(), first.end(), [&](int a, int b) { return code(a) == code(b); }),
+                    first.end());
+        first.shrink_to_fit();
+        auto weights = std::make_unique<RunWeights>();
+        weights->m_products = std::move(products);
+        weights->m_first = std::move(first);
+        weights->m_code = codeColumn;
+        weights->m_weight = weightColumn;
+        return weights;
+    }
+
+    // The registered function's body.
+    static void Answer(sqlite3_context* context, int, sqlite3_value** arguments)
+    {
+        static_cast<const RunWeights*>(sqlite3_user_data(context))->answer(context, arguments[0]);
+    }
+    static void Delete(void* weights) { delete static_cast<RunWeights*>(weights); }
+
+private:
+    void answer(sqlite3_context* context, sqlite3_value* argument) const
+    {
+        if (sqlite3_value_type(argument) != SQLITE_TEXT) {
+            sqlite3_result_null(context);
+            return;
+        }
+        // Decoded as the load decoded the codes.
+        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argument)),
+                                              sqlite3_value_bytes(argument));
+        const ProductCells& cells = *m_products;
+        const auto it =
+            std::lower_bound(m_first.begin(), m_first.end(), key, [&](int product, const QString& k) {
+                return QString::compare(cells.text(product, m_code), k) < 0;
+            });
+        if (it == m_first.end() || cells.text(*it, m_code) != key) {
+            sqlite3_result_null(context);
+            return;
+        }
+        switch (cells.kind(*it, m_weight)) {
+        case Kind::Integer:
+            sqlite3_result_int64(context, cells.payload(*it, m_weight));
+            break;
+        case Kind::Real:
+            sqlite3_result_double(context, std::bit_cast<double>(cells.payload(*it, m_weight)));
+            break;
+        default:
+            sqlite3_result_null(context);
+            break;
+        }
+    }
+
+    std::shared_ptr<const ProductCells> m_products;
+    std::vector<int> m_first; // each code's first product, by code
+    int m_code = 0;
+    int m_weight = 0;
+};
+
 } // namespace
 
 struct RepricingCatalogue::Impl
@@ -340,8 +447,8 @@ struct RepricingCatalogue::Impl
     QStringList taxExpressions;
     QString from;
 
-    // The run's products: their product columns.
-    std::optional<ProductCells> products;
+    // The run's products: their product columns, shared with the weight function.
+    std::shared_ptr<ProductCells> products;
     std::vector<qint64> rowIds;
     // The protocol key of each product, as a place in the few distinct keys of the run.
     std::vector<int> protocolKeys;
@@ -354,6 +461,8 @@ struct RepricingCatalogue::Impl
 
     QHash<int, QString> customerQueries; // by price table
     std::unique_ptr<LineUpdate> lineUpdate;
+    sqlite3* connection = nullptr;
+    QString weightFunction;
 
     std::vector<int> taxRowsOf(store::Database& db, const store::ProductQueryParams& params,
                                const std::vector<int>& orderProducts);
@@ -417,13 +526,18 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
         throw LoadError(QStringLiteral("colunas ausentes da consulta de produtos: %1")
                             .arg(QStringList(wanted.begin(), wanted.end()).join(QStringLiteral(", "))));
 
+    // Held with the product columns for the weights, read by no row of an order.
+    const int codeColumn = int(d->productExpressions.indexOf(QStringLiteral("TB_PRODUTO.CODIGO")));
+    const int idColumn = int(d->productExpressions.size());
+    d->productExpressions << QStringLiteral("TB_PRODUTO.IDPRODUTO") << QStringLiteral("TB_PRODUTO.PESO");
+
     // Every product of a line of the orders, once.
     QStringList columns{QStringLiteral("TB_PRODUTO.rowid")};
     columns << d->productExpressions;
     for (const char* key : kProtocolKeyColumns)
         columns << QString::fromLatin1(key);
     const int productColumns = int(d->productExpressions.size());
-    d->products.emplace(productColumns);
+    d->products = std::make_shared<ProductCells>(productColumns);
     // The distinct protocol keys: a key's values with their storage types, so that two keys are
     // one only where every value is the same.
     ProductCells keys(int(std::size(kProtocolKeyColumns)));
@@ -453,9 +567,34 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     }
     d->products->squeeze();
     d->taxRows.emplace(int(d->taxExpressions.size()));
+
+    std::unique_ptr<RunWeights> weights =
+        codeColumn < 0 ? nullptr : RunWeights::Make(d->products, codeColumn, idColumn, idColumn + 1);
+    if (weights) {
+        // Its own name: two catalogues may live on one connection.
+        const QString name = QStringLiteral("PESO_RECALCULO_%1").arg(quintptr(d.get()), 0, 16);
+        // On failure SQLite frees the weights and the totals keep their sub-select.
+        if (sqlite3_create_function_v2(db.handle(), name.toUtf8().constData(), 1, SQLITE_UTF8,
+                                       weights.release(), &RunWeights::Answer, nullptr, nullptr,
+                                       &RunWeights::Delete) == SQLITE_OK) {
+            d->connection = db.handle();
+            d->weightFunction = name;
+        }
+    }
 }
 
-RepricingCatalogue::~RepricingCatalogue() = default;
+RepricingCatalogue::~RepricingCatalogue()
+{
+    // While a statement runs SQLite refuses the removal and keeps the weights to the connection's end.
+    if (d->connection)
+        sqlite3_create_function_v2(d->connection, d->weightFunction.toUtf8().constData(), 1, SQLITE_UTF8,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+const QString& RepricingCatalogue::weightFunction() const
+{
+    return d->weightFunction;
+}
 
 LineUpdate& RepricingCatalogue::lineUpdate(store::Database& db)
 {

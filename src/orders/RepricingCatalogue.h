@@ -57,6 +57,12 @@ public:
     // orders only, so they hold for the whole run.
     const OrderSettings& orderSettings() const;
 
+    // The name of an SQL function of one product code, registered on the connection while the
+    // catalogue lives: the PESO of the code's first product (lowest IDPRODUTO) among the products
+    // read, NULL for a code without one, as the weight sub-select of the order totals reads it.
+    // Empty when a code or a weight read is not a plain text or number (the sub-select is used).
+    const QString& weightFunction() const;
+
     // The statement the run's orders write their repriced lines with, made by the first order.
     LineUpdate& lineUpdate(store::Database& db);
 

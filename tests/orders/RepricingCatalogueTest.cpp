@@ -366,6 +366,51 @@ TEST_F(RepricingCatalogueTest, ARunTotalsEachOrderAsTheOrderAloneDoes)
     EXPECT_GE(weighed, 4) << "orders without weight would compare nothing";
 }
 
+// The run's weight function answers what the totals' weight sub-select reads: the PESO of the
+// code's product with the lowest IDPRODUTO (B110 is held twice), NULL for a code without a
+// product and for a code that is no text. It goes with its catalogue, and a weight that is not
+// a number or a code that is no UTF-8 leaves the totals on the sub-select.
+TEST_F(RepricingCatalogueTest, TheRunsWeightFunctionAnswersAsTheWeightSubSelect)
+{
+    store::Transaction undo(f.db);
+    f.db.exec("UPDATE TB_PRODUTO SET PESO = 0.1 * rowid + 0.013 WHERE CODIGO <> 'A300'");
+    f.db.exec("UPDATE TB_PRODUTO SET PESO = NULL WHERE CODIGO = 'A300'");
+    QString function;
+    {
+        RepricingCatalogue catalogue(f.db, ids);
+        function = catalogue.weightFunction();
+        ASSERT_FALSE(function.isEmpty());
+        int weighed = 0;
+        for (const char* code : {"A100", "A200", "A300", "B110", "D100", "B100", "A200 ", "a100", "ZZZ"}) {
+            SCOPED_TRACE(code);
+            const store::Params params{{":C", QString::fromLatin1(code)}};
+            const QVariant expected = f.db.scalar(
+                "SELECT (SELECT P.PESO FROM TB_PRODUTO P WHERE P.CODIGO = :C ORDER BY P.IDPRODUTO LIMIT 1)",
+                params);
+            const QVariant weight = f.db.scalar("SELECT " + function + "(:C)", params);
+            EXPECT_EQ(weight.isValid(), expected.isValid());
+            EXPECT_EQ(weight.typeId(), expected.typeId());
+            EXPECT_EQ(weight.toDouble(), expected.toDouble());
+            weighed += expected.isValid() ? 1 : 0;
+        }
+        EXPECT_GE(weighed, 4) << "codes without weight would compare nothing";
+        EXPECT_FALSE(f.db.scalar("SELECT " + function + "(NULL)").isValid());
+        EXPECT_FALSE(f.db.scalar("SELECT " + function + "(CAST('A100' AS BLOB))").isValid());
+    }
+    EXPECT_THROW(f.db.scalar("SELECT " + function + "('A100')"), store::DbError);
+
+    f.db.exec("UPDATE TB_PRODUTO SET PESO = 'pesado' WHERE CODIGO = 'A100'");
+    EXPECT_TRUE(RepricingCatalogue(f.db, ids).weightFunction().isEmpty());
+
+    // A code whose bytes are no UTF-8 reads as a text that other bytes could give too.
+    f.db.exec("UPDATE TB_PRODUTO SET PESO = 1 WHERE CODIGO = 'A100'");
+    ASSERT_FALSE(RepricingCatalogue(f.db, ids).weightFunction().isEmpty());
+    f.db.exec("UPDATE TB_PRODUTO SET CODIGO = CAST(X'41FF' AS TEXT) WHERE CODIGO = 'A100'");
+    f.db.exec(
+        "UPDATE TB_ITENS_PEDIDO SET CODIGOPRODUTO = CAST(X'41FF' AS TEXT) WHERE CODIGOPRODUTO = 'A100'");
+    EXPECT_TRUE(RepricingCatalogue(f.db, ids).weightFunction().isEmpty());
+}
+
 // What the load reads: each distinct product of the orders' lines once.
 TEST_F(RepricingCatalogueTest, TheRunReadsEachProductOfTheOrdersOnce)
 {
