@@ -1,5 +1,6 @@
 #include "RepricingCatalogue.h"
 
+#include "CustomerPrice.h"
 #include "LineUpdate.h"
 #include "OrderLines.h"
 #include "common/PriceHelpers.h"
@@ -12,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sqlite3.h>
 #include <vector>
 
@@ -70,6 +72,88 @@ struct Slot
     Source source = Source::Absent;
     int index = 0;
 };
+
+// A customer column of the order query: what it is made of the customer's negotiated row (VALOR,
+// VALOR_OS) and the product's price and promotion of the customer's table.
+enum class CustomerColumn : quint8
+{
+    Price,      // COALESCE(NULLIF(VALOR,0),PRECOn)
+    Promotion,  // PROMOCAOn
+    Negotiated, // COALESCE(VALOR,0)
+    PriceOS,    // COALESCE(NULLIF(VALOR_OS,0),NULLIF(VALOR,0),PRECOn)
+};
+
+// The customer columns of a price table's order query in their order, when every one is an
+// expression known here; nullopt otherwise (the order then reads them with its own query).
+std::optional<std::vector<CustomerColumn>> KnownCustomerColumns(const QStringList& expressions,
+                                                                int priceTable)
+{
+    const QString price = QStringLiteral("TB_PRODUTO.") + TablePriceColumn(priceTable);
+    const std::pair<QString, CustomerColumn> known[] = {
+        {QStringLiteral("COALESCE(NULLIF(TB_NEGOCIADO.VALOR,0),%1) AS PRECO").arg(price),
+         CustomerColumn::Price},
+        {QStringLiteral("TB_PRODUTO.%1 AS PROMOCAO").arg(TablePromotionColumn(priceTable)),
+         CustomerColumn::Promotion},
+        {QStringLiteral("COALESCE(TB_NEGOCIADO.VALOR,0) AS PRECO_NEGOCIADO"), CustomerColumn::Negotiated},
+        {QStringLiteral(
+             "COALESCE(NULLIF(TB_NEGOCIADO.VALOR_OS,0),NULLIF(TB_NEGOCIADO.VALOR,0),%1) AS PRECO_OS")
+             .arg(price),
+         CustomerColumn::PriceOS}};
+    std::vector<CustomerColumn> columns;
+    for (const QString& expression : expressions) {
+        const auto it = std::find_if(std::begin(known), std::end(known),
+                                     [&](const auto& entry) { return entry.first == expression; });
+        if (it == std::end(known))
+            return std::nullopt;
+        columns.push_back(it->second);
+    }
+    return columns;
+}
+
+bool NullOrNumber(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::UnknownType || type == QMetaType::LongLong || type == QMetaType::Double;
+}
+
+// NULLIF(value, 0) for NULL or a number as the engine gives it: NULL for any zero (0, 0.0, -0.0).
+QVariant NullIfZero(const QVariant& value)
+{
+    return value.isValid() && value.toDouble() == 0 ? QVariant() : value;
+}
+
+// COALESCE of two values: the first that is not NULL, as it is.
+QVariant Coalesce(const QVariant& value, const QVariant& otherwise)
+{
+    return value.isValid() ? value : otherwise;
+}
+
+// The place marks of `count` values bound by position.
+QString Marks(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// The price tables of the orders' customers, with table 1 (a new or unknown customer's).
+std::set<int> OrdersPriceTables(store::Database& db, const QList<qint64>& orderIds)
+{
+    std::set<int> tables{1};
+    for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
+        const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
+        store::Statement statement =
+            db.prepare(QStringLiteral("SELECT DISTINCT C.NUMERO_TABELA FROM TB_CLIENTE C WHERE C.CODIGO IN "
+                                      "(SELECT P.CODIGOCLIENTE FROM TB_PEDIDO P WHERE P.IDPEDIDO IN (%1))")
+                           .arg(Marks(count)));
+        for (int i = 0; i < count; ++i)
+            statement.bindInteger(i + 1, orderIds[first + i]);
+        while (statement.step())
+            tables.insert(PriceTableOf(statement.value(0)));
+    }
+    return tables;
+}
 
 store::DbError LoadError(const QString& what)
 {
@@ -459,14 +543,30 @@ struct RepricingCatalogue::Impl
     QHash<QString, int> states;
     QHash<qint64, int> taxRowIndex; // by state and protocol key
 
-    QHash<int, QString> customerQueries; // by price table
+    // The price tables whose price and promotion are read with the products, and what their
+    // customer columns are; an order of a customer of another table reads them with its query.
+    struct TablePrices
+    {
+        int price = 0; // product columns
+        int promotion = 0;
+        std::vector<CustomerColumn> columns;
+    };
+    QHash<int, TablePrices> tablePrices;
+
+    QHash<int, QString> customerQueries;   // by price table
+    QHash<int, QString> negotiatedQueries; // by price table
     std::unique_ptr<LineUpdate> lineUpdate;
     sqlite3* connection = nullptr;
     QString weightFunction;
 
     std::vector<int> taxRowsOf(store::Database& db, const store::ProductQueryParams& params,
                                const std::vector<int>& orderProducts);
+    QStringList customerExpressions(int priceTable) const;
     QString customerQuery(int priceTable);
+    QString negotiatedQuery(int priceTable);
+    bool readCustomerColumns(store::Database& db, const store::ProductQueryParams& params, qint64 orderId,
+                             int priceTable, std::vector<QVariantList>& customer,
+                             std::vector<int>& orderProducts);
 };
 
 RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>& orderIds)
@@ -526,6 +626,19 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
         throw LoadError(QStringLiteral("colunas ausentes da consulta de produtos: %1")
                             .arg(QStringList(wanted.begin(), wanted.end()).join(QStringLiteral(", "))));
 
+    // The price and promotion of each table of the orders' customers, read with the products: an
+    // order then reads only its customer's negotiated prices.
+    for (const int table : OrdersPriceTables(db, orderIds)) {
+        std::optional<std::vector<CustomerColumn>> known =
+            KnownCustomerColumns(d->customerExpressions(table), table);
+        if (!known)
+            continue;
+        const int price = int(d->productExpressions.size());
+        d->productExpressions << QStringLiteral("TB_PRODUTO.") + TablePriceColumn(table)
+                              << QStringLiteral("TB_PRODUTO.") + TablePromotionColumn(table);
+        d->tablePrices.insert(table, {price, price + 1, std::move(*known)});
+    }
+
     // Held with the product columns for the weights, read by no row of an order.
     const int codeColumn = int(d->productExpressions.indexOf(QStringLiteral("TB_PRODUTO.CODIGO")));
     const int idColumn = int(d->productExpressions.size());
@@ -543,13 +656,10 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     ProductCells keys(int(std::size(kProtocolKeyColumns)));
     for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
         const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
-        QStringList marks;
-        for (int i = 0; i < count; ++i)
-            marks << QStringLiteral("?");
         store::Statement statement = db.prepare(
             QStringLiteral("SELECT %1 FROM TB_PRODUTO WHERE (%2) AND TB_PRODUTO.CODIGO IN "
                            "(SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I WHERE I.IDPEDIDO IN (%3))")
-                .arg(columns.join(QStringLiteral(", ")), full.condition, marks.join(QLatin1Char(','))));
+                .arg(columns.join(QStringLiteral(", ")), full.condition, Marks(count)));
         for (int i = 0; i < count; ++i)
             statement.bindInteger(i + 1, orderIds[first + i]);
         while (statement.step()) {
@@ -613,21 +723,97 @@ const OrderSettings& RepricingCatalogue::orderSettings() const
     return d->settings;
 }
 
-QString RepricingCatalogue::Impl::customerQuery(int priceTable)
+QStringList RepricingCatalogue::Impl::customerExpressions(int priceTable) const
 {
-    auto it = customerQueries.find(priceTable);
-    if (it != customerQueries.end())
-        return it.value();
+    const QStringList select = SelectList(OrderProductQuery(priceTable));
+    QStringList expressions;
+    for (const int position : customerPositions)
+        expressions << select.value(position);
+    return expressions;
+}
+
+// The order query over an order's lines with other columns: its joins, condition and order.
+static QString OrderLinesQuery(int priceTable, const QStringList& columns)
+{
     store::QueryParts query = OrderProductQuery(priceTable);
-    const QStringList select = SelectList(query);
-    query.columns = QStringList{QStringLiteral("TB_PRODUTO.rowid")};
-    for (const int position : std::as_const(customerPositions))
-        query.columns << select.value(position);
+    query.columns = QStringList{QStringLiteral("TB_PRODUTO.rowid")} + columns;
     query.priceExpression.clear();
     query.promotionExpression.clear();
     query.trailingColumns.clear();
     query.addCondition(QString::fromLatin1(kOrderLinesCondition));
-    return customerQueries.insert(priceTable, query.text()).value();
+    return query.text();
+}
+
+QString RepricingCatalogue::Impl::customerQuery(int priceTable)
+{
+    auto it = customerQueries.find(priceTable);
+    if (it == customerQueries.end())
+        it = customerQueries.insert(priceTable, OrderLinesQuery(priceTable, customerExpressions(priceTable)));
+    return it.value();
+}
+
+// The negotiated row of each product of the order, as the order query joins it; the product's
+// columns come from the index alone.
+QString RepricingCatalogue::Impl::negotiatedQuery(int priceTable)
+{
+    auto it = negotiatedQueries.find(priceTable);
+    if (it == negotiatedQueries.end())
+        it = negotiatedQueries.insert(priceTable,
+                                      OrderLinesQuery(priceTable, {QStringLiteral("TB_NEGOCIADO.VALOR"),
+                                                                   QStringLiteral("TB_NEGOCIADO.VALOR_OS")}));
+    return it.value();
+}
+
+// The customer columns of the order's products from the prices read with the products and the
+// negotiated rows, in the order query's order; false (nothing kept) when the table's prices were
+// not read or a negotiated value is not NULL nor a number, where the engine's comparison with 0
+// depends on the column's type.
+bool RepricingCatalogue::Impl::readCustomerColumns(store::Database& db,
+                                                   const store::ProductQueryParams& params, qint64 orderId,
+                                                   int priceTable, std::vector<QVariantList>& customer,
+                                                   std::vector<int>& orderProducts)
+{
+    const auto prices = tablePrices.constFind(priceTable);
+    if (prices == tablePrices.cend())
+        return false;
+    store::Database::Cached statement = db.cached(negotiatedQuery(priceTable));
+    store::BindProductParams(*statement, params);
+    statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);
+    while (statement->step()) {
+        const int product = byRowId.value(statement->value(0).toLongLong(), -1);
+        if (product < 0)
+            throw LoadError(QStringLiteral("produto de um item fora da carga dos pedidos"));
+        const QVariant valor = statement->value(1);
+        const QVariant valorOS = statement->value(2);
+        if (!NullOrNumber(valor) || !NullOrNumber(valorOS)) {
+            statement->reset();
+            customer.clear();
+            orderProducts.clear();
+            return false;
+        }
+        const QVariant price = products->value(product, prices->price);
+        QVariantList values;
+        values.reserve(qsizetype(prices->columns.size()));
+        for (const CustomerColumn column : prices->columns) {
+            switch (column) {
+            case CustomerColumn::Price:
+                values << Coalesce(NullIfZero(valor), price);
+                break;
+            case CustomerColumn::Promotion:
+                values << products->value(product, prices->promotion);
+                break;
+            case CustomerColumn::Negotiated:
+                values << Coalesce(valor, QVariant(qlonglong(0)));
+                break;
+            case CustomerColumn::PriceOS:
+                values << Coalesce(NullIfZero(valorOS), Coalesce(NullIfZero(valor), price));
+                break;
+            }
+        }
+        customer.push_back(std::move(values));
+        orderProducts.push_back(product);
+    }
+    return true;
 }
 
 std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
@@ -703,7 +889,7 @@ std::unique_ptr<OrderProductSet> RepricingCatalogue::productsOf(store::Database&
     auto set = std::make_unique<CatalogueProducts>();
     set->settings = settings;
     std::vector<int> products;
-    {
+    if (!d->readCustomerColumns(db, params, orderId, customer.priceTable, set->customer, products)) {
         store::Database::Cached statement = db.cached(d->customerQuery(customer.priceTable));
         store::BindProductParams(*statement, params);
         statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);

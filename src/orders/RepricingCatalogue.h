@@ -30,9 +30,12 @@ public:
 //
 // The order entry's product query reads some 140 columns and a dozen correlated sub-selects per
 // row, for every order again. A run over a few hundred orders reads instead, once, the product
-// columns the repricing uses for the distinct products of all the orders' lines; per order, a
-// small query gives the columns that depend on the customer (its price table and negotiated
-// prices); the tax columns of a state and a fiscal class are read once per run. Every value is
+// columns the repricing uses for the distinct products of all the orders' lines, with the prices
+// and promotions of the customers' price tables; per order, a small query over the product code
+// index gives the customer's negotiated prices, and the columns that depend on the customer are
+// worked out from them as the order query's expressions would (a customer column that is not a
+// known expression keeps the order's own query for them); the tax columns of a state and a fiscal
+// class are read once per run. Every value is
 // the one the order entry's query gives: the same expressions and joins, only fewer of them.
 // A column of that query that the repricing would read but this load lacks is an error (the
 // order keeps its prices), never a silent NULL.

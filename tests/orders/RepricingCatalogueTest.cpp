@@ -429,3 +429,45 @@ TEST_F(RepricingCatalogueTest, TheRunReadsEachProductOfTheOrdersOnce)
 }
 
 } // namespace
+
+// The customer columns a run works out for each product from the prices it read and the
+// customer's negotiated row are those of the order query: negotiated rows with no VALOR, a
+// negative zero, zeros on both prices, a price; customers of tables 5 and 7; and a customer whose
+// negotiated VALOR is a text (compared with 0 as the column's type says, so its orders read the
+// columns with their own query).
+TEST_F(RepricingCatalogueTest, ARunPricesNegotiatedRowsAndOtherTablesAsTheOrderQuery)
+{
+    {
+        store::Transaction tx(f.db);
+        f.db.exec("UPDATE TB_CLIENTE SET NUMERO_TABELA = 5 WHERE CODIGO = '000017'");
+        f.db.exec("UPDATE TB_CLIENTE SET NUMERO_TABELA = 7 WHERE CODIGO = '000013'");
+        f.db.exec("UPDATE TB_PRODUTO SET PRECO5 = PRECO * 1.3 + rowid, PROMOCAO5 = PRECO * 0.9, "
+                  "PRECO7 = PRECO * 0.8, PROMOCAO7 = NULL");
+        const struct
+        {
+            const char* customer;
+            const char* product;
+            QVariant valor, valorOS;
+        } rows[] = {
+            {"000017", "A300", QVariant(), 12.5},  {"000017", "A200", -0.0, QVariant()},
+            {"000017", "D100", 0.0, 0.0},          {"000017", "A500", 44.0, 0.0},
+            {"000017", "A500", 45.0, 46.0},        {"000017", "B110", QVariant(), QVariant()},
+            {"000013", "A300", 18.25, QVariant()}, {"000012", "D100", QStringLiteral("sob consulta"), 5.0},
+            {"000012", "A200", 9.0, 8.0},
+        };
+        for (const auto& row : rows)
+            f.insert("TB_NEGOCIADO", {{"CLIENTE", row.customer},
+                                      {"PRODUTO", row.product},
+                                      {"VALOR", row.valor},
+                                      {"VALOR_OS", row.valorOS}});
+        tx.commit();
+    }
+    ASSERT_EQ(
+        f.db.scalar("SELECT typeof(VALOR) FROM TB_NEGOCIADO WHERE CLIENTE = '000012' AND PRODUTO = 'D100'")
+            .toString(),
+        "text");
+    const Runs r = orderByOrderThenOneRun();
+    expectSameValues(r);
+    EXPECT_EQ(r.runFailed, r.failed);
+    EXPECT_EQ(r.runNotes, r.notes);
+}
