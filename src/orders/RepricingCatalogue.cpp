@@ -128,6 +128,18 @@ QVariant Coalesce(const QVariant& value, const QVariant& otherwise)
     return value.isValid() ? value : otherwise;
 }
 
+// The join of the customer's negotiated row in the order query's FROM, or empty. It joins by
+// rowid on a sub-select, one row or none to each product, as all the query's joins do: without
+// the others the products are the same, in the same order.
+QString NegotiatedJoin(const QString& from)
+{
+    const qsizetype start = from.indexOf(QLatin1String("\nLEFT JOIN TB_NEGOCIADO ON TB_NEGOCIADO.rowid = "));
+    if (!from.startsWith(QLatin1String("TB_PRODUTO\n")) || start < 0)
+        return {};
+    const qsizetype end = from.indexOf(QLatin1String("\nLEFT JOIN "), start + 1);
+    return from.mid(start, end < 0 ? -1 : end - start);
+}
+
 // The place marks of `count` values bound by position.
 QString Marks(int count)
 {
@@ -752,15 +764,26 @@ QString RepricingCatalogue::Impl::customerQuery(int priceTable)
     return it.value();
 }
 
-// The negotiated row of each product of the order, as the order query joins it; the product's
-// columns come from the index alone.
+// The negotiated row of each product of the order, as the order query joins it, with none of
+// the query's other joins: the product's columns then come from the code index alone. Empty when
+// the query has no such join.
 QString RepricingCatalogue::Impl::negotiatedQuery(int priceTable)
 {
     auto it = negotiatedQueries.find(priceTable);
-    if (it == negotiatedQueries.end())
-        it = negotiatedQueries.insert(priceTable,
-                                      OrderLinesQuery(priceTable, {QStringLiteral("TB_NEGOCIADO.VALOR"),
-                                                                   QStringLiteral("TB_NEGOCIADO.VALOR_OS")}));
+    if (it == negotiatedQueries.end()) {
+        store::QueryParts query = OrderProductQuery(priceTable);
+        const QString join = NegotiatedJoin(query.from);
+        if (join.isEmpty())
+            return {};
+        query.from = QStringLiteral("TB_PRODUTO") + join;
+        query.columns = QStringList{QStringLiteral("TB_PRODUTO.rowid"), QStringLiteral("TB_NEGOCIADO.VALOR"),
+                                    QStringLiteral("TB_NEGOCIADO.VALOR_OS")};
+        query.priceExpression.clear();
+        query.promotionExpression.clear();
+        query.trailingColumns.clear();
+        query.addCondition(QString::fromLatin1(kOrderLinesCondition));
+        it = negotiatedQueries.insert(priceTable, query.text());
+    }
     return it.value();
 }
 
@@ -774,9 +797,10 @@ bool RepricingCatalogue::Impl::readCustomerColumns(store::Database& db,
                                                    std::vector<int>& orderProducts)
 {
     const auto prices = tablePrices.constFind(priceTable);
-    if (prices == tablePrices.cend())
+    const QString query = prices == tablePrices.cend() ? QString() : negotiatedQuery(priceTable);
+    if (query.isEmpty())
         return false;
-    store::Database::Cached statement = db.cached(negotiatedQuery(priceTable));
+    store::Database::Cached statement = db.cached(query);
     store::BindProductParams(*statement, params);
     statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);
     while (statement->step()) {
