@@ -209,6 +209,33 @@ public:
         m_payloads.push_back(payload);
     }
 
+    // A column of the row a statement stands on, as Statement::value gives it, with no QVariant
+    // made for a number or a NULL.
+    void append(sqlite3_stmt* row, int column)
+    {
+        switch (sqlite3_column_type(row, column)) {
+        case SQLITE_NULL:
+            push(Kind::Null, 0);
+            break;
+        case SQLITE_INTEGER:
+            push(Kind::Integer, sqlite3_column_int64(row, column));
+            break;
+        case SQLITE_FLOAT:
+            push(Kind::Real, std::bit_cast<qint64>(sqlite3_column_double(row, column)));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+            push(Kind::Text, pooled(QString::fromUtf8(text, sqlite3_column_bytes(row, column))));
+            break;
+        }
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
+            append(QVariant(QByteArray(bytes, sqlite3_column_bytes(row, column))));
+            break;
+        }
+        }
+    }
+
     // Once every row is in: the pool's index is needed no more.
     void squeeze()
     {
@@ -281,6 +308,12 @@ public:
     }
 
 private:
+    void push(Kind kind, qint64 payload)
+    {
+        m_kinds.push_back(kind);
+        m_payloads.push_back(payload);
+    }
+
     size_t cell(int product, int column) const
     {
         return size_t(product) * size_t(m_columns) + size_t(column);
@@ -679,9 +712,9 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             if (d->byRowId.contains(rowId))
                 continue;
             for (int c = 0; c < productColumns; ++c)
-                d->products->append(statement.value(1 + c));
+                d->products->append(statement.handle(), 1 + c);
             for (int k = 0; k < int(std::size(kProtocolKeyColumns)); ++k)
-                keys.append(statement.value(1 + productColumns + k));
+                keys.append(statement.handle(), 1 + productColumns + k);
             d->byRowId.insert(rowId, int(d->rowIds.size()));
             d->rowIds.push_back(rowId);
             d->protocolKeys.push_back(keys.keepDistinctLastRow());
@@ -882,7 +915,7 @@ std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
                 if (product < 0)
                     throw LoadError(QStringLiteral("produto não localizado"));
                 for (int c = 1; c < statement->columnCount(); ++c)
-                    taxRows->append(statement->value(c));
+                    taxRows->append(statement->handle(), c);
                 // Most fiscal classes of a state have the same taxes (no protocol of their own):
                 // held once.
                 taxRowIndex.insert(stateKey | qint64(protocolKeys[size_t(product)]),
