@@ -4,6 +4,7 @@
 #include "LineUpdate.h"
 #include "OrderLines.h"
 #include "common/PriceHelpers.h"
+#include "store/StoredValues.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sqlite3.h>
 #include <vector>
 
 namespace orders {
@@ -211,28 +211,26 @@ public:
 
     // A column of the row a statement stands on, as Statement::value gives it, with no QVariant
     // made for a number or a NULL.
-    void append(sqlite3_stmt* row, int column)
+    void append(const store::Statement& row, int column)
     {
-        switch (sqlite3_column_type(row, column)) {
-        case SQLITE_NULL:
+        switch (store::ColumnType(row, column)) {
+        case store::StoredType::Null:
             push(Kind::Null, 0);
             break;
-        case SQLITE_INTEGER:
-            push(Kind::Integer, sqlite3_column_int64(row, column));
+        case store::StoredType::Integer:
+            push(Kind::Integer, store::ColumnInteger(row, column));
             break;
-        case SQLITE_FLOAT:
-            push(Kind::Real, std::bit_cast<qint64>(sqlite3_column_double(row, column)));
+        case store::StoredType::Real:
+            push(Kind::Real, std::bit_cast<qint64>(store::ColumnReal(row, column)));
             break;
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-            push(Kind::Text, pooled(QString::fromUtf8(text, sqlite3_column_bytes(row, column))));
-            break;
-        }
-        default: {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-            append(QVariant(QByteArray(bytes, sqlite3_column_bytes(row, column))));
+        case store::StoredType::Text: {
+            const QByteArrayView text = store::ColumnUtf8(row, column);
+            push(Kind::Text, pooled(QString::fromUtf8(text)));
             break;
         }
+        case store::StoredType::Blob:
+            append(QVariant(store::ColumnBlob(row, column).toByteArray()));
+            break;
         }
     }
 
@@ -519,45 +517,31 @@ public:
         return weights;
     }
 
-    // The registered function's body.
-    static void Answer(sqlite3_context* context, int, sqlite3_value** arguments)
+    // The weight of a code, as the registered function answers it: NULL for no text or no product.
+    QVariant weightOf(std::optional<QByteArrayView> code) const
     {
-        static_cast<const RunWeights*>(sqlite3_user_data(context))->answer(context, arguments[0]);
-    }
-    static void Delete(void* weights) { delete static_cast<RunWeights*>(weights); }
-
-private:
-    void answer(sqlite3_context* context, sqlite3_value* argument) const
-    {
-        if (sqlite3_value_type(argument) != SQLITE_TEXT) {
-            sqlite3_result_null(context);
-            return;
-        }
+        if (!code)
+            return {};
         // Decoded as the load decoded the codes.
-        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argument)),
-                                              sqlite3_value_bytes(argument));
+        const QString key = QString::fromUtf8(*code);
         const ProductCells& cells = *m_products;
         const auto it =
             std::lower_bound(m_first.begin(), m_first.end(), key, [&](int product, const QString& k) {
                 return QString::compare(cells.text(product, m_code), k) < 0;
             });
-        if (it == m_first.end() || cells.text(*it, m_code) != key) {
-            sqlite3_result_null(context);
-            return;
-        }
+        if (it == m_first.end() || cells.text(*it, m_code) != key)
+            return {};
         switch (cells.kind(*it, m_weight)) {
         case Kind::Integer:
-            sqlite3_result_int64(context, cells.payload(*it, m_weight));
-            break;
+            return QVariant(qlonglong(cells.payload(*it, m_weight)));
         case Kind::Real:
-            sqlite3_result_double(context, std::bit_cast<double>(cells.payload(*it, m_weight)));
-            break;
+            return QVariant(std::bit_cast<double>(cells.payload(*it, m_weight)));
         default:
-            sqlite3_result_null(context);
-            break;
+            return {};
         }
     }
 
+private:
     std::shared_ptr<const ProductCells> m_products;
     std::vector<int> m_first; // each code's first product, by code
     int m_code = 0;
@@ -601,7 +585,7 @@ struct RepricingCatalogue::Impl
     QHash<int, QString> customerQueries;   // by price table
     QHash<int, QString> negotiatedQueries; // by price table
     std::unique_ptr<LineUpdate> lineUpdate;
-    sqlite3* connection = nullptr;
+    store::Database* database = nullptr; // where the weight function is defined
     QString weightFunction;
 
     std::vector<int> taxRowsOf(store::Database& db, const store::ProductQueryParams& params,
@@ -712,9 +696,9 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             if (d->byRowId.contains(rowId))
                 continue;
             for (int c = 0; c < productColumns; ++c)
-                d->products->append(statement.handle(), 1 + c);
+                d->products->append(statement, 1 + c);
             for (int k = 0; k < int(std::size(kProtocolKeyColumns)); ++k)
-                keys.append(statement.handle(), 1 + productColumns + k);
+                keys.append(statement, 1 + productColumns + k);
             d->byRowId.insert(rowId, int(d->rowIds.size()));
             d->rowIds.push_back(rowId);
             d->protocolKeys.push_back(keys.keepDistinctLastRow());
@@ -728,11 +712,11 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     if (weights) {
         // Its own name: two catalogues may live on one connection.
         const QString name = QStringLiteral("PESO_RECALCULO_%1").arg(quintptr(d.get()), 0, 16);
-        // On failure SQLite frees the weights and the totals keep their sub-select.
-        if (sqlite3_create_function_v2(db.handle(), name.toUtf8().constData(), 1, SQLITE_UTF8,
-                                       weights.release(), &RunWeights::Answer, nullptr, nullptr,
-                                       &RunWeights::Delete) == SQLITE_OK) {
-            d->connection = db.handle();
+        // The connection owns the weights; on failure the totals keep their sub-select.
+        std::shared_ptr<const RunWeights> owned = std::move(weights);
+        if (store::DefineTextFunction(
+                db, name, [owned](std::optional<QByteArrayView> code) { return owned->weightOf(code); })) {
+            d->database = &db;
             d->weightFunction = name;
         }
     }
@@ -740,10 +724,8 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
 
 RepricingCatalogue::~RepricingCatalogue()
 {
-    // While a statement runs SQLite refuses the removal and keeps the weights to the connection's end.
-    if (d->connection)
-        sqlite3_create_function_v2(d->connection, d->weightFunction.toUtf8().constData(), 1, SQLITE_UTF8,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (d->database)
+        store::RemoveFunction(*d->database, d->weightFunction);
 }
 
 const QString& RepricingCatalogue::weightFunction() const
@@ -915,7 +897,7 @@ std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
                 if (product < 0)
                     throw LoadError(QStringLiteral("produto não localizado"));
                 for (int c = 1; c < statement->columnCount(); ++c)
-                    taxRows->append(statement->handle(), c);
+                    taxRows->append(*statement, c);
                 // Most fiscal classes of a state have the same taxes (no protocol of their own):
                 // held once.
                 taxRowIndex.insert(stateKey | qint64(protocolKeys[size_t(product)]),

@@ -1,11 +1,11 @@
 #include "sync/ImportMapping.h"
 
 #include "server/ServerError.h"
+#include "store/StoredValues.h"
 
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <sqlite3.h>
 
 namespace datasync {
 
@@ -529,7 +529,7 @@ bool MappedWrite::seekStoredRow(qint64 rowid)
     while (m_storedLeft && m_storedRowid < rowid) {
         m_storedLeft = m_stored.step();
         if (m_storedLeft)
-            m_storedRowid = sqlite3_column_int64(m_stored.handle(), 0);
+            m_storedRowid = store::ColumnInteger(m_stored, 0);
     }
     return m_storedLeft && m_storedRowid == rowid;
 }
@@ -542,28 +542,24 @@ MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, 
     const Converted value =
         AsBound(Convert(*bound.map, *m_set, row, bound.first, bound.second, context, m_compared),
                 bound.map->keepEmptyText);
-    sqlite3_stmt* stored = m_stored.handle();
+    using store::StoredType;
     const int column = int(index) + 1;
-    const int type = sqlite3_column_type(stored, column);
+    const StoredType type = store::ColumnType(m_stored, column);
     const auto same = [](bool equal) { return equal ? Comparison::Same : Comparison::Differs; };
-    const auto storedText = [&] {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stored, column));
-        return QByteArrayView(text, sqlite3_column_bytes(stored, column));
-    };
     // A stored number against an integer, compared by value as SQLite compares numbers.
     const auto sameInteger = [&](qint64 integer) {
-        if (type == SQLITE_INTEGER)
-            return same(sqlite3_column_int64(stored, column) == integer);
-        return same(type == SQLITE_FLOAT && SameNumber(integer, sqlite3_column_double(stored, column)));
+        if (type == StoredType::Integer)
+            return same(store::ColumnInteger(m_stored, column) == integer);
+        return same(type == StoredType::Real && SameNumber(integer, store::ColumnReal(m_stored, column)));
     };
     switch (value.kind) {
     case Converted::Kind::Null:
-        return same(type == SQLITE_NULL);
+        return same(type == StoredType::Null);
     case Converted::Kind::Text:
         // A stored text kept its bytes: a value of the same bytes stays a text in any column.
-        if (type == SQLITE_TEXT)
-            return same(storedText() == value.text);
-        if (bound.affinity != Affinity::Numeric || (type != SQLITE_INTEGER && type != SQLITE_FLOAT))
+        if (type == StoredType::Text)
+            return same(store::ColumnUtf8(m_stored, column) == value.text);
+        if (bound.affinity != Affinity::Numeric || (type != StoredType::Integer && type != StoredType::Real))
             return Comparison::Differs;
         // A numeric column compares a text that reads as a number as that number.
         if (const std::optional<qint64> integer = PlainInteger(value.text))
@@ -571,21 +567,22 @@ MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, 
         return Comparison::Unsure;
     case Converted::Kind::Integer:
         if (bound.affinity == Affinity::Text) {
-            if (type != SQLITE_TEXT)
+            if (type != StoredType::Text)
                 return Comparison::Differs;
             char digits[24];
             const auto written = std::to_chars(digits, digits + sizeof digits, value.integer);
-            return same(storedText() == QByteArrayView(digits, written.ptr - digits));
+            return same(store::ColumnUtf8(m_stored, column) == QByteArrayView(digits, written.ptr - digits));
         }
         return sameInteger(value.integer);
     case Converted::Kind::Real:
         if (std::isnan(value.real))
             return Comparison::Unsure; // bound as NULL
         if (bound.affinity == Affinity::Text)
-            return type == SQLITE_TEXT ? Comparison::Unsure : Comparison::Differs; // its text form
-        if (type == SQLITE_FLOAT)
-            return same(sqlite3_column_double(stored, column) == value.real);
-        return same(type == SQLITE_INTEGER && SameNumber(sqlite3_column_int64(stored, column), value.real));
+            return type == StoredType::Text ? Comparison::Unsure : Comparison::Differs; // its text form
+        if (type == StoredType::Real)
+            return same(store::ColumnReal(m_stored, column) == value.real);
+        return same(type == StoredType::Integer &&
+                    SameNumber(store::ColumnInteger(m_stored, column), value.real));
     }
     return Comparison::Unsure;
 }
@@ -594,7 +591,7 @@ bool MappedWrite::matches(const DataSet& set, qsizetype row, const ImportContext
 {
     Q_ASSERT(set.columnCount() == m_set->columnCount());
     m_set = &set;
-    if (!seekStoredRow(rowid) || sqlite3_column_int(m_stored.handle(), int(m_bound.size()) + 1) == 0)
+    if (!seekStoredRow(rowid) || store::ColumnInteger(m_stored, int(m_bound.size()) + 1) == 0)
         return false;
     for (size_t i = 0; i < m_bound.size(); ++i) {
         switch (compareStored(i, row, context)) {
