@@ -439,6 +439,7 @@ MappedWrite::MappedWrite(store::Database& db, const TableWrite& write, const Dat
     }
     }
     m_statement = db.prepare(sql);
+    m_hasExtra = !extra.sql.isEmpty();
     m_scratch.resize(m_bound.size());
     // Constants are converted once; the extra condition's value stays bound for every row.
     ImportContext none;
@@ -534,23 +535,44 @@ bool MappedWrite::seekStoredRow(qint64 rowid)
     return m_storedLeft && m_storedRowid == rowid;
 }
 
+MappedWrite::StoredCell MappedWrite::CellAt(const store::Statement& statement, int column)
+{
+    StoredCell cell;
+    cell.type = store::ColumnType(statement, column);
+    switch (cell.type) {
+    case store::StoredType::Integer:
+        cell.integer = store::ColumnInteger(statement, column);
+        break;
+    case store::StoredType::Real:
+        cell.real = store::ColumnReal(statement, column);
+        break;
+    case store::StoredType::Text:
+        cell.text = store::ColumnUtf8(statement, column);
+        break;
+    case store::StoredType::Blob:
+    case store::StoredType::Null:
+        break;
+    }
+    return cell;
+}
+
 // The bound value against the stored one as `column IS value COLLATE BINARY` compares them, where
 // that needs none of SQLite's conversions between texts and numbers; the rest is Unsure.
-MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, const ImportContext& context)
+MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, const ImportContext& context,
+                                                   const StoredCell& cell)
 {
     const Bound& bound = m_bound[index];
     const Converted value =
         AsBound(Convert(*bound.map, *m_set, row, bound.first, bound.second, context, m_compared),
                 bound.map->keepEmptyText);
     using store::StoredType;
-    const int column = int(index) + 1;
-    const StoredType type = store::ColumnType(m_stored, column);
+    const StoredType type = cell.type;
     const auto same = [](bool equal) { return equal ? Comparison::Same : Comparison::Differs; };
     // A stored number against an integer, compared by value as SQLite compares numbers.
     const auto sameInteger = [&](qint64 integer) {
         if (type == StoredType::Integer)
-            return same(store::ColumnInteger(m_stored, column) == integer);
-        return same(type == StoredType::Real && SameNumber(integer, store::ColumnReal(m_stored, column)));
+            return same(cell.integer == integer);
+        return same(type == StoredType::Real && SameNumber(integer, cell.real));
     };
     switch (value.kind) {
     case Converted::Kind::Null:
@@ -558,7 +580,7 @@ MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, 
     case Converted::Kind::Text:
         // A stored text kept its bytes: a value of the same bytes stays a text in any column.
         if (type == StoredType::Text)
-            return same(store::ColumnUtf8(m_stored, column) == value.text);
+            return same(cell.text == value.text);
         if (bound.affinity != Affinity::Numeric || (type != StoredType::Integer && type != StoredType::Real))
             return Comparison::Differs;
         // A numeric column compares a text that reads as a number as that number.
@@ -571,7 +593,7 @@ MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, 
                 return Comparison::Differs;
             char digits[24];
             const auto written = std::to_chars(digits, digits + sizeof digits, value.integer);
-            return same(store::ColumnUtf8(m_stored, column) == QByteArrayView(digits, written.ptr - digits));
+            return same(cell.text == QByteArrayView(digits, written.ptr - digits));
         }
         return sameInteger(value.integer);
     case Converted::Kind::Real:
@@ -580,9 +602,8 @@ MappedWrite::Comparison MappedWrite::compareStored(size_t index, qsizetype row, 
         if (bound.affinity == Affinity::Text)
             return type == StoredType::Text ? Comparison::Unsure : Comparison::Differs; // its text form
         if (type == StoredType::Real)
-            return same(store::ColumnReal(m_stored, column) == value.real);
-        return same(type == StoredType::Integer &&
-                    SameNumber(store::ColumnInteger(m_stored, column), value.real));
+            return same(cell.real == value.real);
+        return same(type == StoredType::Integer && SameNumber(cell.integer, value.real));
     }
     return Comparison::Unsure;
 }
@@ -594,7 +615,7 @@ bool MappedWrite::matches(const DataSet& set, qsizetype row, const ImportContext
     if (!seekStoredRow(rowid) || store::ColumnInteger(m_stored, int(m_bound.size()) + 1) == 0)
         return false;
     for (size_t i = 0; i < m_bound.size(); ++i) {
-        switch (compareStored(i, row, context)) {
+        switch (compareStored(i, row, context, CellAt(m_stored, int(i) + 1))) {
         case Comparison::Same:
             continue;
         case Comparison::Differs:
@@ -610,6 +631,136 @@ bool MappedWrite::matches(const DataSet& set, qsizetype row, const ImportContext
         }
     }
     return true;
+}
+
+bool MappedWrite::holdRows(store::Database& db, const TableWrite& write, const QString& resetDiffers)
+{
+    // One text key and no further condition: a key then finds its rows by its bytes, as the
+    // UPDATE's `key = ?` finds them in a text column of the binary collation.
+    if (write.kind != TableWrite::Kind::Update || write.keys.size() != 1 || m_hasExtra ||
+        m_bound.size() != size_t(m_columns.size()) + 1 ||
+        (write.keys.front().conv != Conv::Text && write.keys.front().conv != Conv::TrimmedText))
+        return false;
+    const QString sql =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :NAME"),
+                  {{QStringLiteral(":NAME"), write.table}})
+            .toString()
+            .toUpper();
+    if (sql.isEmpty() || sql.contains(QLatin1String("WITHOUT ROWID")) ||
+        sql.contains(QLatin1String("COLLATE")))
+        return false;
+    const int columns = int(m_columns.size());
+    store::Statement read =
+        db.prepare(QStringLiteral("SELECT rowid, %1, %2, (%3) FROM %4")
+                       .arg(write.keys.front().column, m_columns.join(QLatin1Char(',')),
+                            resetDiffers.isEmpty() ? QStringLiteral("0") : resetDiffers, write.table));
+    if (AffinityOf(read.declaredType(1)) != Affinity::Text)
+        return false;
+    for (int i = 0; i < columns; ++i)
+        m_bound[size_t(i)].affinity = AffinityOf(read.declaredType(i + 2));
+    const auto keepText = [this](QByteArrayView text) {
+        const qsizetype offset = m_heldTexts.size();
+        m_heldTexts.append(text);
+        return offset;
+    };
+    std::vector<std::pair<qsizetype, qsizetype>> keys; // offset and size, offset -1 for no text
+    while (read.step()) {
+        HeldRow held;
+        held.rowid = store::ColumnInteger(read, 0);
+        held.firstCell = qsizetype(m_heldCells.size());
+        held.resetDiffers = store::ColumnInteger(read, columns + 2) != 0;
+        const StoredCell key = CellAt(read, 1);
+        keys.emplace_back(key.type == store::StoredType::Text ? keepText(key.text) : -1, key.text.size());
+        for (int i = 0; i < columns; ++i) {
+            const StoredCell cell = CellAt(read, i + 2);
+            HeldCell kept{cell.type, cell.integer, cell.real, 0, cell.text.size()};
+            if (cell.type == store::StoredType::Text)
+                kept.textOffset = keepText(cell.text);
+            m_heldCells.push_back(kept);
+        }
+        m_held.push_back(held);
+    }
+    // The texts no longer move: the keys can point into them.
+    m_heldKeys.reserve(qsizetype(m_held.size()));
+    for (qsizetype row = qsizetype(m_held.size()) - 1; row >= 0; --row) {
+        const auto [offset, size] = keys[size_t(row)];
+        if (offset < 0)
+            continue; // a NULL or a blob key equals no text
+        const QByteArrayView key(m_heldTexts.constData() + offset, size);
+        const auto found = m_heldKeys.find(key);
+        if (found == m_heldKeys.end()) {
+            m_heldKeys.insert(key, row);
+        } else {
+            m_held[size_t(row)].nextSameKey = *found;
+            *found = row;
+        }
+    }
+    m_heldTable = write.table;
+    m_holding = true;
+    return true;
+}
+
+MappedWrite::StoredCell MappedWrite::heldCell(qsizetype index) const
+{
+    const HeldCell& held = m_heldCells[size_t(index)];
+    StoredCell cell{held.type, held.integer, held.real, {}};
+    if (held.type == store::StoredType::Text)
+        cell.text = QByteArrayView(m_heldTexts.constData() + held.textOffset, held.textSize);
+    return cell;
+}
+
+// Whether every row of the key that starts at `first` holds the answer row's values, as read.
+bool MappedWrite::heldRowsHoldValues(qsizetype first, qsizetype row, const ImportContext& context)
+{
+    for (qsizetype held = first; held >= 0; held = m_held[size_t(held)].nextSameKey) {
+        if (m_held[size_t(held)].written)
+            return false; // the UPDATE decides again
+        for (size_t i = 0; i < size_t(m_columns.size()); ++i)
+            if (compareStored(i, row, context, heldCell(m_held[size_t(held)].firstCell + qsizetype(i))) !=
+                Comparison::Same)
+                return false;
+    }
+    return true;
+}
+
+void MappedWrite::writeChanged(const DataSet& set, qsizetype row, const ImportContext& context)
+{
+    Q_ASSERT(m_holding && set.columnCount() == m_set->columnCount());
+    m_set = &set;
+    const size_t keyIndex = m_bound.size() - 1;
+    const Bound& key = m_bound[keyIndex];
+    const Converted value =
+        AsBound(Convert(*key.map, *m_set, row, key.first, key.second, context, m_scratch[keyIndex]),
+                key.map->keepEmptyText);
+    if (value.kind != Converted::Kind::Text)
+        return; // NULL: `key = NULL` finds no row
+    const auto found = m_heldKeys.constFind(value.text);
+    if (found == m_heldKeys.cend())
+        return; // no row holds the key
+    const qsizetype first = *found;
+    const bool holds = heldRowsHoldValues(first, row, context);
+    for (qsizetype held = first; held >= 0; held = m_held[size_t(held)].nextSameKey) {
+        m_held[size_t(held)].received = true;
+        m_held[size_t(held)].written = m_held[size_t(held)].written || !holds;
+    }
+    if (!holds)
+        write(row, context);
+}
+
+void MappedWrite::resetRowsNotReceived(store::Database& db, const QString& assignments,
+                                       const QString& resetDiffers)
+{
+    Q_ASSERT(m_holding);
+    std::optional<store::Statement> reset;
+    for (const HeldRow& held : m_held) {
+        if (held.received || !held.resetDiffers)
+            continue;
+        if (!reset)
+            reset = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?1 AND (%3)")
+                                   .arg(m_heldTable, assignments, resetDiffers));
+        reset->bindInteger(1, held.rowid);
+        reset->execute();
+    }
 }
 
 void MappedWrite::write(const DataSet& set, qsizetype row, const ImportContext& context)

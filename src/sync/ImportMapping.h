@@ -3,7 +3,9 @@
 #include "common/Text.h"
 #include "server/DataSetContainer.h"
 #include "store/Database.h"
+#include "store/StoredValues.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -129,6 +131,17 @@ public:
     bool matches(const DataSet& set, qsizetype row, const ImportContext& context, qint64 rowid);
     const QStringList& columns() const { return m_columns; }
 
+    // An Update by one text key whose answer brings most rows of the table: the table's keys and
+    // updated columns are read once, and a row runs the UPDATE only when a row of its key may not
+    // hold its values yet. `resetDiffers` is the condition of a row that the reset would change.
+    // False (and nothing held) when the table or the write does not allow it.
+    bool holdRows(store::Database& db, const TableWrite& write, const QString& resetDiffers);
+    // The UPDATE of one answer row, run only when it may change a row (rows held).
+    void writeChanged(const DataSet& set, qsizetype row, const ImportContext& context);
+    // The rows held whose key no answer row brought and that met `resetDiffers` when read get
+    // `assignments` (where they still meet it).
+    void resetRowsNotReceived(store::Database& db, const QString& assignments, const QString& resetDiffers);
+
 private:
     // How a column converts a value compared with it: to a text, to a number when it reads as one,
     // or not at all.
@@ -151,13 +164,44 @@ private:
         Differs,
         Unsure // left to SQLite: its conversions decide
     };
+    // A stored value: the bytes of a text are borrowed from a statement's row or from m_heldTexts.
+    struct StoredCell
+    {
+        store::StoredType type = store::StoredType::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView text;
+    };
+    // A row read by holdRows: its rowid, its first cell in m_heldCells, the next row of its key
+    // (-1 for none), whether the reset would change it, and what the load did with its key.
+    struct HeldRow
+    {
+        qint64 rowid = 0;
+        qsizetype firstCell = 0;
+        qsizetype nextSameKey = -1;
+        bool resetDiffers = false;
+        bool received = false; // an answer row brought its key
+        bool written = false;  // the UPDATE ran for its key: the cells held may be old
+    };
+    struct HeldCell
+    {
+        store::StoredType type = store::StoredType::Null;
+        qint64 integer = 0;
+        double real = 0;
+        qsizetype textOffset = 0;
+        qsizetype textSize = 0;
+    };
     static Affinity AffinityOf(const QString& declaredType);
+    static StoredCell CellAt(const store::Statement& statement, int column);
+    StoredCell heldCell(qsizetype index) const;
+    bool heldRowsHoldValues(qsizetype first, qsizetype row, const ImportContext& context);
     bool addBound(const ColumnMap& map);
     void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
     void bindRow(qsizetype row, const ImportContext& context);
     void prepareStoredRows(store::Database& db, const TableWrite& write, const QString& condition);
     bool seekStoredRow(qint64 rowid);
-    Comparison compareStored(size_t index, qsizetype row, const ImportContext& context);
+    Comparison compareStored(size_t index, qsizetype row, const ImportContext& context,
+                             const StoredCell& cell);
 
     store::Statement m_statement;
     const DataSet* m_set;
@@ -170,6 +214,14 @@ private:
     store::Statement m_stored;
     qint64 m_storedRowid = 0;
     bool m_storedLeft = true;
+    // The rows holdRows read, and their keys' first rows (views into m_heldTexts).
+    bool m_hasExtra = false;
+    bool m_holding = false;
+    QString m_heldTable;
+    std::vector<HeldRow> m_held;
+    std::vector<HeldCell> m_heldCells;
+    QByteArray m_heldTexts;
+    QHash<QByteArrayView, qsizetype> m_heldKeys;
 };
 
 // Progress of a load: rows written so far.

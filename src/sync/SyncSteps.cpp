@@ -265,7 +265,8 @@ std::vector<TableStep> BuildSteps()
                    "Erro importação dos estoques"},
          .write = tables::Estoque,
          .fetch = [](C c, R r, S s) { c.AtualizaEstoqueJSON(r.seller, kV, s); },
-         .reset = {"ESTOQUE = 0", "ESTOQUE IS NOT 0"}},
+         .reset = {"ESTOQUE = 0", "ESTOQUE IS NOT 0"},
+         .readTableFirst = true}, // a stock row for every product
         {.name = "AtualizaUltimasVendasJSON",
          .method = "AtualizaUltimasVendasJSON",
          .table = "TB_ULTIMASVENDAS",
@@ -483,6 +484,8 @@ void TableLoader::begin(int index, const DataSet& set)
     for (const Column& column : set.columns())
         m_first.addColumn(column.name, column.type, column.size);
     m_write.emplace(m_db, m_step.write(), set); // a missing field fails here, before any row
+    m_holding = m_step.readTableFirst &&
+                m_write->holdRows(m_db, m_step.write(), QString::fromLatin1(m_step.reset.differs));
     if (const std::optional<KeptRowsPlan> plan = PlanKeptRows(m_db, m_step, *m_write)) {
         m_sameWrite = m_step.write();
         m_sameWrite.kind = TableWrite::Kind::Match;
@@ -491,7 +494,7 @@ void TableLoader::begin(int index, const DataSet& set)
     } else if (m_step.strategy == Strategy::A || m_step.strategy == Strategy::B) {
         DeleteStepRows(m_db, m_step); // whatever the answer holds
     }
-    if (m_step.reset.assignments) {
+    if (m_step.reset.assignments && !m_holding) {
         // The key columns with their types, so that the keys compare as the table's own do.
         const TableWrite& write = m_step.write();
         m_db.exec(
@@ -517,7 +520,10 @@ void TableLoader::row(int, const DataSet& set, qsizetype row)
         if (!m_same || !m_same->matches(set, row, m_context, position)) {
             if (m_same)
                 keepRowsBefore(position);
-            m_write->write(set, row, m_context);
+            if (m_holding)
+                m_write->writeChanged(set, row, m_context);
+            else
+                m_write->write(set, row, m_context);
         }
         if (m_keys)
             m_keys->write(set, row, m_context);
@@ -574,6 +580,9 @@ void TableLoader::finish()
     if (m_same && (m_step.strategy != Strategy::C || m_rows > 0))
         keepRowsBefore(m_written + 1);
     m_same.reset();
+    if (m_holding && m_step.reset.assignments)
+        return m_write->resetRowsNotReceived(m_db, QString::fromLatin1(m_step.reset.assignments),
+                                             QString::fromLatin1(m_step.reset.differs));
     if (!m_keys)
         return;
     const TableWrite& write = m_step.write();

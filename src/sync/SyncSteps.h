@@ -75,6 +75,9 @@ struct TableStep
     // Calls the server method; the answer's rows reach the sink as they arrive.
     void (*fetch)(const TSMClient& client, const StepRequest& request, RowSink& sink) = nullptr;
     RowReset reset{}; // steps that update rows in place: the rows the answer leaves out
+    // An UPDATE step whose answer brings nearly every row of its table: the table is read once
+    // beforehand and only the rows that change are written (MappedWrite::holdRows).
+    bool readTableFirst = false;
     // Rows to write (all when null); the context holds the row's position in the answer.
     bool (*accept)(const DataSet& set, qsizetype row, const ImportContext& context) = nullptr;
     void (*afterRows)(StepScope& scope) = nullptr;   // inside the transaction, after the rows
@@ -146,6 +149,7 @@ private:
     QString m_keptColumns;             // the table's columns besides the rowid, quoted
     TableWrite m_keysWrite;            // the keys of the rows written, when the step resets others
     std::optional<MappedWrite> m_keys;
+    bool m_holding = false; // m_write holds the table's rows (readTableFirst)
     DataSet m_first;
     bool m_begun = false;
     qsizetype m_rows = 0;
