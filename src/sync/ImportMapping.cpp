@@ -3,8 +3,10 @@
 #include "server/ServerError.h"
 #include "store/StoredValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace datasync {
@@ -663,61 +665,97 @@ bool MappedWrite::holdRows(store::Database& db, const TableWrite& write, const Q
         m_heldTexts.append(text);
         return offset;
     };
-    std::vector<std::pair<qsizetype, qsizetype>> keys; // offset and size, offset -1 for no text
     while (read.step()) {
         HeldRow held;
         held.rowid = store::ColumnInteger(read, 0);
-        held.firstCell = qsizetype(m_heldCells.size());
         held.resetDiffers = store::ColumnInteger(read, columns + 2) != 0;
         const StoredCell key = CellAt(read, 1);
-        keys.emplace_back(key.type == store::StoredType::Text ? keepText(key.text) : -1, key.text.size());
+        // A NULL, a blob or an empty key equals no key an answer row binds.
+        if (key.type == store::StoredType::Text && !key.text.isEmpty()) {
+            if (key.text.size() > std::numeric_limits<quint16>::max())
+                return forgetHeldRows();
+            held.keyOffset = quint32(keepText(key.text));
+            held.keySize = quint16(key.text.size());
+        }
         for (int i = 0; i < columns; ++i) {
             const StoredCell cell = CellAt(read, i + 2);
-            HeldCell kept{cell.type, cell.integer, cell.real, 0, cell.text.size()};
-            if (cell.type == store::StoredType::Text)
+            HeldCell kept;
+            kept.type = cell.type;
+            kept.integer = cell.integer;
+            if (cell.type == store::StoredType::Real)
+                kept.real = cell.real;
+            if (cell.type == store::StoredType::Text) {
                 kept.textOffset = keepText(cell.text);
+                kept.textSize = quint32(cell.text.size());
+            }
             m_heldCells.push_back(kept);
         }
         m_held.push_back(held);
     }
-    // The texts no longer move: the keys can point into them.
-    m_heldKeys.reserve(qsizetype(m_held.size()));
-    for (qsizetype row = qsizetype(m_held.size()) - 1; row >= 0; --row) {
-        const auto [offset, size] = keys[size_t(row)];
-        if (offset < 0)
-            continue; // a NULL or a blob key equals no text
-        const QByteArrayView key(m_heldTexts.constData() + offset, size);
-        const auto found = m_heldKeys.find(key);
-        if (found == m_heldKeys.end()) {
-            m_heldKeys.insert(key, row);
-        } else {
-            m_held[size_t(row)].nextSameKey = *found;
-            *found = row;
-        }
-    }
+    if (m_heldTexts.size() > std::numeric_limits<quint32>::max() ||
+        m_held.size() > size_t(std::numeric_limits<qint32>::max()))
+        return forgetHeldRows();
+    for (qint32 held = 0; held < qint32(m_held.size()); ++held)
+        if (m_held[size_t(held)].keySize > 0)
+            m_heldByKey.push_back(held);
+    std::stable_sort(m_heldByKey.begin(), m_heldByKey.end(),
+                     [this](qint32 a, qint32 b) { return heldKey(a) < heldKey(b); });
     m_heldTable = write.table;
     m_holding = true;
     return true;
 }
 
+// Too much to hold with the offsets kept: the rows go and the load runs every UPDATE.
+bool MappedWrite::forgetHeldRows()
+{
+    m_held = {};
+    m_heldCells = {};
+    m_heldTexts = {};
+    return false;
+}
+
+QByteArrayView MappedWrite::heldKey(qint32 held) const
+{
+    const HeldRow& row = m_held[size_t(held)];
+    return QByteArrayView(m_heldTexts.constData() + row.keyOffset, row.keySize);
+}
+
+std::pair<const qint32*, const qint32*> MappedWrite::heldRowsOf(QByteArrayView key) const
+{
+    const auto [first, last] =
+        std::equal_range(m_heldByKey.data(), m_heldByKey.data() + m_heldByKey.size(), key,
+                         [this](const auto& a, const auto& b) {
+                             if constexpr (std::is_same_v<std::decay_t<decltype(a)>, qint32>)
+                                 return heldKey(a) < b;
+                             else
+                                 return a < heldKey(b);
+                         });
+    return {first, last};
+}
+
 MappedWrite::StoredCell MappedWrite::heldCell(qsizetype index) const
 {
     const HeldCell& held = m_heldCells[size_t(index)];
-    StoredCell cell{held.type, held.integer, held.real, {}};
-    if (held.type == store::StoredType::Text)
+    StoredCell cell{held.type, 0, 0, {}};
+    if (held.type == store::StoredType::Integer)
+        cell.integer = held.integer;
+    else if (held.type == store::StoredType::Real)
+        cell.real = held.real;
+    else if (held.type == store::StoredType::Text)
         cell.text = QByteArrayView(m_heldTexts.constData() + held.textOffset, held.textSize);
     return cell;
 }
 
-// Whether every row of the key that starts at `first` holds the answer row's values, as read.
-bool MappedWrite::heldRowsHoldValues(qsizetype first, qsizetype row, const ImportContext& context)
+// Whether every row of a key holds the answer row's values, as read.
+bool MappedWrite::heldRowsHoldValues(const qint32* first, const qint32* last, qsizetype row,
+                                     const ImportContext& context)
 {
-    for (qsizetype held = first; held >= 0; held = m_held[size_t(held)].nextSameKey) {
-        if (m_held[size_t(held)].written)
+    const qsizetype columns = m_columns.size();
+    for (const qint32* held = first; held != last; ++held) {
+        if (m_held[size_t(*held)].written)
             return false; // the UPDATE decides again
-        for (size_t i = 0; i < size_t(m_columns.size()); ++i)
-            if (compareStored(i, row, context, heldCell(m_held[size_t(held)].firstCell + qsizetype(i))) !=
-                Comparison::Same)
+        for (qsizetype i = 0; i < columns; ++i)
+            if (compareStored(size_t(i), row, context, heldCell(*held * columns + i)) != Comparison::Same)
                 return false;
     }
     return true;
@@ -734,14 +772,13 @@ void MappedWrite::writeChanged(const DataSet& set, qsizetype row, const ImportCo
                 key.map->keepEmptyText);
     if (value.kind != Converted::Kind::Text)
         return; // NULL: `key = NULL` finds no row
-    const auto found = m_heldKeys.constFind(value.text);
-    if (found == m_heldKeys.cend())
+    const auto [first, last] = heldRowsOf(value.text);
+    if (first == last)
         return; // no row holds the key
-    const qsizetype first = *found;
-    const bool holds = heldRowsHoldValues(first, row, context);
-    for (qsizetype held = first; held >= 0; held = m_held[size_t(held)].nextSameKey) {
-        m_held[size_t(held)].received = true;
-        m_held[size_t(held)].written = m_held[size_t(held)].written || !holds;
+    const bool holds = heldRowsHoldValues(first, last, row, context);
+    for (const qint32* held = first; held != last; ++held) {
+        m_held[size_t(*held)].received = true;
+        m_held[size_t(*held)].written = m_held[size_t(*held)].written || !holds;
     }
     if (!holds)
         write(row, context);

@@ -5,7 +5,6 @@
 #include "store/Database.h"
 #include "store/StoredValues.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -172,29 +171,39 @@ private:
         double real = 0;
         QByteArrayView text;
     };
-    // A row read by holdRows: its rowid, its first cell in m_heldCells, the next row of its key
-    // (-1 for none), whether the reset would change it, and what the load did with its key.
+    // A row read by holdRows: its rowid, where its key's text is in m_heldTexts (no key: size 0),
+    // whether the reset would change it, and what the load did with its key. Its cells follow
+    // those of the rows before it in m_heldCells. Kept small: a table may hold many rows.
     struct HeldRow
     {
         qint64 rowid = 0;
-        qsizetype firstCell = 0;
-        qsizetype nextSameKey = -1;
-        bool resetDiffers = false;
-        bool received = false; // an answer row brought its key
-        bool written = false;  // the UPDATE ran for its key: the cells held may be old
+        quint32 keyOffset = 0;
+        quint16 keySize = 0;
+        bool resetDiffers : 1 = false;
+        bool received : 1 = false; // an answer row brought its key
+        bool written : 1 = false;  // the UPDATE ran for its key: the cells held may be old
     };
+    static_assert(sizeof(HeldRow) == 16);
     struct HeldCell
     {
         store::StoredType type = store::StoredType::Null;
-        qint64 integer = 0;
-        double real = 0;
-        qsizetype textOffset = 0;
-        qsizetype textSize = 0;
+        quint32 textSize = 0;
+        union {
+            qint64 integer;
+            double real;
+            qint64 textOffset;
+        };
     };
+    static_assert(sizeof(HeldCell) == 16);
     static Affinity AffinityOf(const QString& declaredType);
     static StoredCell CellAt(const store::Statement& statement, int column);
     StoredCell heldCell(qsizetype index) const;
-    bool heldRowsHoldValues(qsizetype first, qsizetype row, const ImportContext& context);
+    bool forgetHeldRows();
+    QByteArrayView heldKey(qint32 held) const;
+    // The held rows of a key, in m_heldByKey: [first, last).
+    std::pair<const qint32*, const qint32*> heldRowsOf(QByteArrayView key) const;
+    bool heldRowsHoldValues(const qint32* first, const qint32* last, qsizetype row,
+                            const ImportContext& context);
     bool addBound(const ColumnMap& map);
     void bindValue(int parameter, size_t index, qsizetype row, const ImportContext& context);
     void bindRow(qsizetype row, const ImportContext& context);
@@ -214,14 +223,14 @@ private:
     store::Statement m_stored;
     qint64 m_storedRowid = 0;
     bool m_storedLeft = true;
-    // The rows holdRows read, and their keys' first rows (views into m_heldTexts).
+    // The rows holdRows read, and their positions ordered by key.
     bool m_hasExtra = false;
     bool m_holding = false;
     QString m_heldTable;
     std::vector<HeldRow> m_held;
     std::vector<HeldCell> m_heldCells;
     QByteArray m_heldTexts;
-    QHash<QByteArrayView, qsizetype> m_heldKeys;
+    std::vector<qint32> m_heldByKey;
 };
 
 // Progress of a load: rows written so far.
