@@ -223,8 +223,8 @@ private:
     store::Statement m_stored;
     qint64 m_storedRowid = 0;
     bool m_storedLeft = true;
+    bool m_hasExtra = false; // an UPDATE or DELETE with a further condition
     // The rows holdRows read, and their positions ordered by key.
-    bool m_hasExtra = false;
     bool m_holding = false;
     QString m_heldTable;
     std::vector<HeldRow> m_held;
