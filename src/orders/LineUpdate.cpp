@@ -1,5 +1,7 @@
 #include "LineUpdate.h"
 
+#include "OrderLines.h"
+
 namespace orders {
 
 namespace {
@@ -9,54 +11,48 @@ QString TwoDigits(int i)
     return QString::number(i).rightJustified(2, QLatin1Char('0'));
 }
 
-// Each name once, so the n-th value is the n-th parameter and the line id the last one.
-int SlotOf(store::Params& values, const QString& name)
+// The place of a name among the line's values.
+int SlotOf(const QStringList& names, const QString& name)
 {
-    for (int i = 0; i < values.size(); ++i)
-        if (values[i].first == name)
-            return i;
-    values.append({name, QVariant()});
-    return int(values.size()) - 1;
+    const int slot = int(names.indexOf(name));
+    if (slot < 0)
+        throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
+    return slot;
 }
 
 } // namespace
 
-void LineUpdate::run(qint64 lineId, store::Params values, double promotion, const LineDiscounts& discounts)
+void LineUpdate::run(qint64 lineId, QVariantList values, double promotion, const LineDiscounts& discounts)
 {
     if (!m_statement)
-        prepare(values);
-    else if (values.size() != m_names.size())
+        prepare();
+    if (values.size() != m_columns)
         throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
-    values[m_promotionSlot].second = promotion;
+    values[m_promotionSlot] = promotion;
     for (size_t d = 0; d < 7; ++d) {
-        values[m_nfSlots[d]].second = discounts.nf[d];
-        values[m_osSlots[d]].second = discounts.os[d];
+        values[m_nfSlots[d]] = discounts.nf[d];
+        values[m_osSlots[d]] = discounts.os[d];
     }
-    for (int i = 0; i < values.size(); ++i) {
-        if (values[i].first != m_names[i])
-            throw store::DbError(QStringLiteral("valores de item inesperados no recálculo"), 0);
-        (*m_statement)->bindValue(i + 1, values[i].second);
-    }
-    (*m_statement)->bindInteger(int(values.size()) + 1, lineId);
+    for (int i = 0; i < m_columns; ++i)
+        (*m_statement)->bindValue(i + 1, values[i]);
+    (*m_statement)->bindInteger(m_columns + 1, lineId);
     (*m_statement)->execute();
 }
 
-void LineUpdate::prepare(store::Params& values)
+void LineUpdate::prepare()
 {
     // Kept only when complete: a run's later orders must not write with half a statement.
-    const int promotionSlot = SlotOf(values, QStringLiteral(":PROMOCAOPEDIDO"));
+    const QStringList& names = LineColumnNames();
+    const int promotionSlot = SlotOf(names, QStringLiteral(":PROMOCAOPEDIDO"));
     std::array<int, 7> nfSlots{};
     std::array<int, 7> osSlots{};
     for (int d = 0; d < 7; ++d) {
-        nfSlots[size_t(d)] = SlotOf(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 1));
-        osSlots[size_t(d)] = SlotOf(values, QStringLiteral(":DESCONTO") + TwoDigits(d + 11));
+        nfSlots[size_t(d)] = SlotOf(names, QStringLiteral(":DESCONTO") + TwoDigits(d + 1));
+        osSlots[size_t(d)] = SlotOf(names, QStringLiteral(":DESCONTO") + TwoDigits(d + 11));
     }
-    QStringList names;
     QStringList sets;
-    for (const auto& v : values) {
-        names << v.first;
-        sets << v.first.mid(1) + QStringLiteral(" = ") + v.first;
-    }
+    for (const QString& name : names)
+        sets << name.mid(1) + QStringLiteral(" = ") + name;
     // Kept prepared by the database: every order of a run writes its lines with it.
     store::Database::Cached statement =
         m_db.cached(QStringLiteral("UPDATE TB_ITENS_PEDIDO SET %1 WHERE IDITENSPEDIDO = :LINHA")
@@ -64,7 +60,7 @@ void LineUpdate::prepare(store::Params& values)
     if (statement->parameterCount() != names.size() + 1)
         throw store::DbError(QStringLiteral("parâmetros inesperados no recálculo dos itens"), 0);
     m_statement.emplace(std::move(statement));
-    m_names = std::move(names);
+    m_columns = int(names.size());
     m_promotionSlot = promotionSlot;
     m_nfSlots = nfSlots;
     m_osSlots = osSlots;

@@ -9,24 +9,24 @@
 
 namespace orders {
 
-// Writes repriced lines with one prepared UPDATE bound by position. The values of every line
-// come from LineColumnValues, always the same names in the same order; the first line fixes the
-// statement and the slots of the values the repricing replaces. A run keeps one for all its
-// orders (RepricingCatalogue::lineUpdate); an order repriced alone makes its own.
+// Writes repriced lines with one prepared UPDATE bound by position: the values of every line
+// come from LineColumnList, in the order of LineColumnNames(), with the slots of the values the
+// repricing replaces found once. A run keeps one for all its orders
+// (RepricingCatalogue::lineUpdate); an order repriced alone makes its own.
 class LineUpdate
 {
 public:
     explicit LineUpdate(store::Database& db) : m_db(db) {}
 
     // The line's values with the promotional price and the discounts as the repricing stores them.
-    void run(qint64 lineId, store::Params values, double promotion, const LineDiscounts& discounts);
+    void run(qint64 lineId, QVariantList values, double promotion, const LineDiscounts& discounts);
 
 private:
-    void prepare(store::Params& values);
+    void prepare();
 
     store::Database& m_db;
     std::optional<store::Database::Cached> m_statement;
-    QStringList m_names;
+    int m_columns = 0;
     int m_promotionSlot = -1;
     std::array<int, 7> m_nfSlots{};
     std::array<int, 7> m_osSlots{};

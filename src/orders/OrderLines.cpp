@@ -52,9 +52,9 @@ QVariant customerNumber(const CustomerProfile& customer)
 
 } // namespace
 
-store::Params LineColumnValues(const PricedLine& p, const ColumnValues& product, double quantity)
+const QStringList& LineColumnNames()
 {
-    // The parameter names, made once: the repricing of a run writes thousands of lines.
+    // Made once: the repricing of a run writes thousands of lines.
     static const QStringList names = [] {
         QStringList result{":QUANTIDADE",   ":VALORUNITARIO", ":VALORUNITARIO_NF", ":VALORUNITARIO_OS",
                            ":VALORLIQUIDO", ":QUANTIDADENF",  ":VALORNF",          ":QUANTIDADEOS",
@@ -76,14 +76,28 @@ store::Params LineColumnValues(const PricedLine& p, const ColumnValues& product,
                << ":PROMOCAOPEDIDO";
         return result;
     }();
+    return names;
+}
+
+QVariantList LineColumnList(const PricedLine& p, const ColumnValues& product, double quantity)
+{
     const ItemPriceResult& r = p.result;
-    QVariantList values{quantity, p.unitNF, p.unitNF, p.unitOS,    r.VlrLiq,   r.QtdeNF,
-                        r.VlrNF,  r.QtdeOS, r.VlrOS,  p.despesaNF, p.despesaOS};
+    QVariantList values;
+    values.reserve(LineColumnNames().size());
+    values << quantity << p.unitNF << p.unitNF << p.unitOS << r.VlrLiq << r.QtdeNF << r.VlrNF << r.QtdeOS
+           << r.VlrOS << p.despesaNF << p.despesaOS;
     for (size_t i = 0; i < 7; ++i)
         values << p.discounts.nf[i] << p.discounts.os[i];
     values << p.cashDiscount << 0.0 << p.stateDiscount << p.cashDiscount << 0.0 << p.stateDiscount << p.ipi
            << p.st << product.value(QStringLiteral("IDTABELA")) << product.value(QStringLiteral("IDPROMOCAO"))
            << product.value(QStringLiteral("DESCONTOAVULSO")) << p.listPrice << p.input.ValorPromocao;
+    return values;
+}
+
+store::Params LineColumnValues(const PricedLine& p, const ColumnValues& product, double quantity)
+{
+    const QStringList& names = LineColumnNames();
+    const QVariantList values = LineColumnList(p, product, quantity);
     store::Params v;
     v.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)

@@ -124,6 +124,9 @@ struct LineSaveResult
 // The TB_ITENS_PEDIDO values of a priced line (":QUANTIDADE", ":VALORNF", ... ":PROMOCAOPEDIDO"),
 // as an INSERT or UPDATE of the line binds them.
 store::Params LineColumnValues(const PricedLine& priced, const ColumnValues& product, double quantity);
+// The same values without their names, in the order of LineColumnNames().
+QVariantList LineColumnList(const PricedLine& priced, const ColumnValues& product, double quantity);
+const QStringList& LineColumnNames();
 
 // Stores a line for a product (GravaItemPedido) with the header it belongs to, in one
 // transaction: the header is saved first (a new order is created), then the product's line is

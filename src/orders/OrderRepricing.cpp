@@ -206,7 +206,7 @@ RepricingResult Reprice(store::Database& db, qint64 orderId, const RepricingOpti
             if (priced.unitNF > 0) {
                 // The promotional price is recorded even where the order does not apply it, and
                 // the default discounts are stored as given, also on promotional lines.
-                update.run(lineId, LineColumnValues(priced, product, quantity), priced.productPromotion,
+                update.run(lineId, LineColumnList(priced, product, quantity), priced.productPromotion,
                            discounts);
                 ++result.repriced;
             } else {
