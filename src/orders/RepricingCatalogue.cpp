@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace orders {
@@ -472,21 +473,26 @@ public:
 };
 
 // The weight of each product code of a run as the totals' weight sub-select reads it: the PESO of
-// the code's product with the lowest IDPRODUTO, NULL for a code without a product. SQLite owns it
-// once it is registered; it shares the run's product cells, so no removal can leave it dangling.
+// the code's product with the lowest IDPRODUTO, NULL for a code without a product. The codes are
+// compared by their bytes, as the engine compares two texts. SQLite owns it once it is
+// registered; it shares the run's product cells, so no removal can leave it dangling.
 class RunWeights
 {
 public:
     using Kind = ProductCells::Kind;
 
-    // Null when a read value is not one the lookup answers exactly for: a code that is no text
-    // or holds a replacement character (its bytes were no UTF-8 and the text would not tell
-    // them apart), an id that is no integer, two products of a code with one id (the engine
-    // would choose), a weight that is neither NULL nor a number.
-    static std::unique_ptr<RunWeights> Make(std::shared_ptr<const ProductCells> products, int codeColumn,
-                                            int idColumn, int weightColumn)
+    // `codes` holds the bytes of each product's code as the load read them. Null when a read
+    // value is not one the lookup answers exactly for: a code that is no text, an id that is no
+    // integer, two products of a code with one id (the engine would choose), a weight that is
+    // neither NULL nor a number; a code that is no UTF-8 (a replacement character in its text)
+    // also leaves the totals on the sub-select.
+    static std::unique_ptr<RunWeights> Make(std::shared_ptr<const ProductCells> products,
+                                            std::vector<QByteArray> codes, int codeColumn, int idColumn,
+                                            int weightColumn)
     {
         const ProductCells& cells = *products;
+        if (codes.size() != size_t(cells.rows()))
+            return nullptr;
         std::vector<int> first(size_t(cells.rows()));
         for (int product = 0; product < cells.rows(); ++product) {
             const Kind weight = cells.kind(product, weightColumn);
@@ -497,10 +503,10 @@ public:
                 return nullptr;
             first[size_t(product)] = product;
         }
-        const auto code = [&](int product) -> const QString& { return cells.text(product, codeColumn); };
+        const auto code = [&](int product) { return Bytes(codes[size_t(product)]); };
         const auto id = [&](int product) { return cells.payload(product, idColumn); };
         std::sort(first.begin(), first.end(), [&](int a, int b) {
-            const int order = QString::compare(code(a), code(b));
+            const int order = code(a).compare(code(b));
             return order != 0 ? order < 0 : id(a) < id(b);
         });
         for (size_t i = 1; i < first.size(); ++i)
@@ -508,11 +514,14 @@ public:
                 return nullptr;
         first.erase(std::unique(first.begin(), first.end(), [&](int a, int b) { return code(a) == code(b); }),
                     first.end());
-        first.shrink_to_fit();
         auto weights = std::make_unique<RunWeights>();
+        weights->m_codes.reserve(first.size());
+        weights->m_weights.reserve(first.size());
+        for (const int product : first) {
+            weights->m_codes.push_back(std::move(codes[size_t(product)]));
+            weights->m_weights.push_back(product);
+        }
         weights->m_products = std::move(products);
-        weights->m_first = std::move(first);
-        weights->m_code = codeColumn;
         weights->m_weight = weightColumn;
         return weights;
     }
@@ -522,29 +531,34 @@ public:
     {
         if (!code)
             return {};
-        // Decoded as the load decoded the codes.
-        const QString key = QString::fromUtf8(*code);
-        const ProductCells& cells = *m_products;
+        const std::string_view key(code->data(), size_t(code->size()));
         const auto it =
-            std::lower_bound(m_first.begin(), m_first.end(), key, [&](int product, const QString& k) {
-                return QString::compare(cells.text(product, m_code), k) < 0;
-            });
-        if (it == m_first.end() || cells.text(*it, m_code) != key)
+            std::lower_bound(m_codes.begin(), m_codes.end(), key,
+                             [](const QByteArray& c, std::string_view k) { return Bytes(c) < k; });
+        if (it == m_codes.end() || Bytes(*it) != key)
             return {};
-        switch (cells.kind(*it, m_weight)) {
+        const int product = m_weights[size_t(it - m_codes.begin())];
+        const ProductCells& cells = *m_products;
+        switch (cells.kind(product, m_weight)) {
         case Kind::Integer:
-            return QVariant(qlonglong(cells.payload(*it, m_weight)));
+            return QVariant(qlonglong(cells.payload(product, m_weight)));
         case Kind::Real:
-            return QVariant(std::bit_cast<double>(cells.payload(*it, m_weight)));
+            return QVariant(std::bit_cast<double>(cells.payload(product, m_weight)));
         default:
             return {};
         }
     }
 
 private:
+    // Compared as unsigned bytes, as memcmp and the engine's binary collation compare them.
+    static std::string_view Bytes(const QByteArray& bytes)
+    {
+        return std::string_view(bytes.constData(), size_t(bytes.size()));
+    }
+
     std::shared_ptr<const ProductCells> m_products;
-    std::vector<int> m_first; // each code's first product, by code
-    int m_code = 0;
+    std::vector<QByteArray> m_codes; // each code once, in byte order
+    std::vector<int> m_weights;      // the product whose weight each code takes
     int m_weight = 0;
 };
 
@@ -571,6 +585,8 @@ struct RepricingCatalogue::Impl
     std::optional<ProductCells> taxRows;
     QHash<QString, int> states;
     QHash<qint64, int> taxRowIndex; // by state and protocol key
+    QString taxQuery;               // the tax columns of some products, by their rowid
+    QStringList taxMarks;           // its parameters
 
     // The price tables whose price and promotion are read with the products, and what their
     // customer columns are; an order of a customer of another table reads them with its query.
@@ -683,6 +699,7 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     // The distinct protocol keys: a key's values with their storage types, so that two keys are
     // one only where every value is the same.
     ProductCells keys(int(std::size(kProtocolKeyColumns)));
+    std::vector<QByteArray> codes;
     for (qsizetype first = 0; first < orderIds.size(); first += kOrdersPerLoad) {
         const int count = int(std::min<qsizetype>(kOrdersPerLoad, orderIds.size() - first));
         store::Statement statement = db.prepare(
@@ -702,13 +719,19 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             d->byRowId.insert(rowId, int(d->rowIds.size()));
             d->rowIds.push_back(rowId);
             d->protocolKeys.push_back(keys.keepDistinctLastRow());
+            // The code's bytes for the weights; a code that is no text leaves them on the sub-select.
+            if (codeColumn >= 0)
+                codes.push_back(store::ColumnType(statement, 1 + codeColumn) == store::StoredType::Text
+                                    ? store::ColumnUtf8(statement, 1 + codeColumn).toByteArray()
+                                    : QByteArray());
         }
     }
     d->products->squeeze();
     d->taxRows.emplace(int(d->taxExpressions.size()));
 
     std::unique_ptr<RunWeights> weights =
-        codeColumn < 0 ? nullptr : RunWeights::Make(d->products, codeColumn, idColumn, idColumn + 1);
+        codeColumn < 0 ? nullptr
+                       : RunWeights::Make(d->products, std::move(codes), codeColumn, idColumn, idColumn + 1);
     if (weights) {
         // Its own name: two catalogues may live on one connection.
         const QString name = QStringLiteral("PESO_RECALCULO_%1").arg(quintptr(d.get()), 0, 16);
@@ -875,12 +898,16 @@ std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
         }
     }
     if (!missing.empty()) {
-        QStringList marks;
-        for (int i = 0; i < kTaxProductsPerRead; ++i)
-            marks << QStringLiteral(":PRODUTO_RECALCULO%1").arg(i);
-        store::Database::Cached statement = db.cached(
-            QStringLiteral("SELECT TB_PRODUTO.rowid, %1 FROM %2 WHERE TB_PRODUTO.rowid IN (%3)")
-                .arg(taxExpressions.join(QStringLiteral(", ")), from, marks.join(QLatin1Char(','))));
+        // The statement's text and marks, made once a run.
+        if (taxMarks.isEmpty()) {
+            for (int i = 0; i < kTaxProductsPerRead; ++i)
+                taxMarks << QStringLiteral(":PRODUTO_RECALCULO%1").arg(i);
+            taxQuery =
+                QStringLiteral("SELECT TB_PRODUTO.rowid, %1 FROM %2 WHERE TB_PRODUTO.rowid IN (%3)")
+                    .arg(taxExpressions.join(QStringLiteral(", ")), from, taxMarks.join(QLatin1Char(',')));
+        }
+        const QStringList& marks = taxMarks;
+        store::Database::Cached statement = db.cached(taxQuery);
         if (statement->columnCount() != int(taxExpressions.size()) + 1)
             throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
         store::BindProductParams(*statement, params);
