@@ -411,6 +411,53 @@ TEST_F(RepricingCatalogueTest, TheRunsWeightFunctionAnswersAsTheWeightSubSelect)
     EXPECT_TRUE(RepricingCatalogue(f.db, ids).weightFunction().isEmpty());
 }
 
+// The weight function finds a code by its bytes, as the sub-select compares texts: codes with
+// letters beyond ASCII among plain ones (one beyond the 16-bit range, which sorts apart in UTF-16
+// and in UTF-8), a code that is the prefix of another, and the same letters composed otherwise,
+// which is another code.
+TEST_F(RepricingCatalogueTest, TheRunsWeightFunctionFindsCodesWithLettersBeyondAscii)
+{
+    store::Transaction undo(f.db);
+    const QStringList codes = {QStringLiteral("\u00C7APA1"),
+                               QStringLiteral("\u00C9MBOLO"),
+                               QStringLiteral("A\u00C7O"),
+                               QStringLiteral("A\u00C7O2"),
+                               QStringLiteral("\u03A99"),
+                               QStringLiteral("Z300"),
+                               QStringLiteral("\u00E7APA1"),
+                               QStringLiteral("\uFF10\uFF11"),
+                               QString::fromUtf8("\xF0\x9F\x94\xA7"
+                                                 "01")};
+    int number = 500;
+    for (int i = 0; i < codes.size(); ++i) {
+        f.insert("TB_PRODUTO", {{"CODIGO", codes[i]}, {"DESCRICAO", "PECA"}, {"PRECO", 10.0 + i}});
+        f.insert("TB_ITENS_PEDIDO", {{"IDPEDIDO", ids.first()},
+                                     {"CODIGOPRODUTO", codes[i]},
+                                     {"NUMEROITEM", ++number},
+                                     {"QUANTIDADE", 1.0}});
+    }
+    f.db.exec("UPDATE TB_PRODUTO SET PESO = 0.25 * rowid + 0.011");
+    RepricingCatalogue catalogue(f.db, ids);
+    const QString function = catalogue.weightFunction();
+    ASSERT_FALSE(function.isEmpty());
+    QStringList probes = codes;
+    probes << QStringLiteral("C\u0327APA1") << QStringLiteral("\u00C7APA") << QStringLiteral("\u00C7APA1 ")
+           << QStringLiteral("A100") << QStringLiteral("\u00FF");
+    int weighed = 0;
+    for (const QString& code : std::as_const(probes)) {
+        SCOPED_TRACE(code.toStdString());
+        const store::Params params{{":C", code}};
+        const QVariant expected = f.db.scalar(
+            "SELECT (SELECT P.PESO FROM TB_PRODUTO P WHERE P.CODIGO = :C ORDER BY P.IDPRODUTO LIMIT 1)",
+            params);
+        const QVariant weight = f.db.scalar("SELECT " + function + "(:C)", params);
+        EXPECT_EQ(weight.isValid(), expected.isValid());
+        EXPECT_EQ(weight.toDouble(), expected.toDouble());
+        weighed += expected.isValid() ? 1 : 0;
+    }
+    EXPECT_EQ(weighed, codes.size() + 1) << "each code of a line weighs its own";
+}
+
 // What the load reads: each distinct product of the orders' lines once.
 TEST_F(RepricingCatalogueTest, TheRunReadsEachProductOfTheOrdersOnce)
 {
