@@ -141,6 +141,11 @@ QString NegotiatedJoin(const QString& from)
     return from.mid(start, end < 0 ? -1 : end - start);
 }
 
+// The join of the customer's negotiated row that negotiatedByCode works out without the engine.
+const char* const kNegotiatedJoin =
+    "\nLEFT JOIN TB_NEGOCIADO ON TB_NEGOCIADO.rowid = (SELECT N.rowid FROM TB_NEGOCIADO N\n"
+    "    WHERE N.PRODUTO = TB_PRODUTO.CODIGO AND N.CLIENTE = :CLIENTE ORDER BY N.rowid LIMIT 1)";
+
 // The place marks of `count` values bound by position.
 QString Marks(int count)
 {
@@ -609,6 +614,18 @@ struct RepricingCatalogue::Impl
     QStringList customerExpressions(int priceTable) const;
     QString customerQuery(int priceTable);
     QString negotiatedQuery(int priceTable);
+    struct NegotiatedRow
+    {
+        int product = 0;
+        QVariant valor, valorOS;
+    };
+    // The products read for the run by the bytes of their code, each code's in rowid order; none
+    // when a code read is not a text.
+    std::optional<QHash<QByteArray, std::vector<int>>> productsByCode;
+    QString productCondition;              // of the run's load
+    QHash<int, bool> knownNegotiatedJoins; // by price table: whether negotiatedByCode may answer
+    bool negotiatedByCode(store::Database& db, const store::ProductQueryParams& params, qint64 orderId,
+                          int priceTable, std::vector<NegotiatedRow>& rows);
     bool readCustomerColumns(store::Database& db, const store::ProductQueryParams& params, qint64 orderId,
                              int priceTable, std::vector<QVariantList>& customer,
                              std::vector<int>& orderProducts);
@@ -728,6 +745,21 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     }
     d->products->squeeze();
     d->taxRows.emplace(int(d->taxExpressions.size()));
+    d->productCondition = full.condition;
+    if (codeColumn >= 0) {
+        QHash<QByteArray, std::vector<int>> byCode;
+        bool texts = true;
+        for (int product = 0; texts && product < int(codes.size()); ++product) {
+            texts = d->products->kind(product, codeColumn) == ProductCells::Kind::Text;
+            byCode[codes[size_t(product)]].push_back(product);
+        }
+        if (texts) {
+            for (auto it = byCode.begin(); it != byCode.end(); ++it)
+                std::sort(it.value().begin(), it.value().end(),
+                          [&](int a, int b) { return d->rowIds[size_t(a)] < d->rowIds[size_t(b)]; });
+            d->productsByCode = std::move(byCode);
+        }
+    }
 
     std::unique_ptr<RunWeights> weights =
         codeColumn < 0 ? nullptr
@@ -835,20 +867,28 @@ bool RepricingCatalogue::Impl::readCustomerColumns(store::Database& db,
                                                    std::vector<int>& orderProducts)
 {
     const auto prices = tablePrices.constFind(priceTable);
-    const QString query = prices == tablePrices.cend() ? QString() : negotiatedQuery(priceTable);
-    if (query.isEmpty())
+    if (prices == tablePrices.cend())
         return false;
-    store::Database::Cached statement = db.cached(query);
-    store::BindProductParams(*statement, params);
-    statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);
-    while (statement->step()) {
-        const int product = byRowId.value(statement->value(0).toLongLong(), -1);
-        if (product < 0)
-            throw LoadError(QStringLiteral("produto de um item fora da carga dos pedidos"));
-        const QVariant valor = statement->value(1);
-        const QVariant valorOS = statement->value(2);
+    std::vector<NegotiatedRow> rows;
+    if (!negotiatedByCode(db, params, orderId, priceTable, rows)) {
+        const QString query = negotiatedQuery(priceTable);
+        if (query.isEmpty())
+            return false;
+        store::Database::Cached statement = db.cached(query);
+        store::BindProductParams(*statement, params);
+        statement->bind(QStringLiteral(":PEDIDO_LINHAS"), orderId);
+        while (statement->step()) {
+            const int product = byRowId.value(statement->value(0).toLongLong(), -1);
+            if (product < 0)
+                throw LoadError(QStringLiteral("produto de um item fora da carga dos pedidos"));
+            rows.push_back({product, statement->value(1), statement->value(2)});
+        }
+    }
+    for (const NegotiatedRow& row : rows) {
+        const int product = row.product;
+        const QVariant& valor = row.valor;
+        const QVariant& valorOS = row.valorOS;
         if (!NullOrNumber(valor) || !NullOrNumber(valorOS)) {
-            statement->reset();
             customer.clear();
             orderProducts.clear();
             return false;
@@ -874,6 +914,91 @@ bool RepricingCatalogue::Impl::readCustomerColumns(store::Database& db,
         }
         customer.push_back(std::move(values));
         orderProducts.push_back(product);
+    }
+    return true;
+}
+
+// The order query's products and negotiated rows worked out from the codes' bytes: the products
+// read for the run whose code is the code of one of the order's lines, by code and then by rowid
+// (the order of the code index the query walks), each with the oldest negotiated row of the
+// customer for its code. Two texts are equal for the engine where their bytes are, so this is
+// the query's answer while every code compared is a text (a NULL matches nothing) and the
+// negotiated join is the one known here; false otherwise, and the query answers.
+bool RepricingCatalogue::Impl::negotiatedByCode(store::Database& db, const store::ProductQueryParams& params,
+                                                qint64 orderId, int priceTable,
+                                                std::vector<NegotiatedRow>& rows)
+{
+    if (!productsByCode)
+        return false;
+    auto known = knownNegotiatedJoins.find(priceTable);
+    if (known == knownNegotiatedJoins.end()) {
+        const store::QueryParts query = OrderProductQuery(priceTable);
+        const bool same = query.from.startsWith(QLatin1String("TB_PRODUTO\n")) &&
+                          NegotiatedJoin(query.from) == QLatin1String(kNegotiatedJoin) &&
+                          query.condition == productCondition &&
+                          query.ordering == QLatin1String("TB_PRODUTO.CODIGO");
+        known = knownNegotiatedJoins.insert(priceTable, same);
+    }
+    if (!known.value())
+        return false;
+
+    std::vector<QByteArray> codes;
+    {
+        store::Database::Cached lines =
+            db.cached(QStringLiteral("SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I WHERE I.IDPEDIDO = ?"));
+        lines->bindInteger(1, orderId);
+        while (lines->step()) {
+            switch (store::ColumnType(*lines, 0)) {
+            case store::StoredType::Null:
+                break;
+            case store::StoredType::Text:
+                codes.push_back(store::ColumnUtf8(*lines, 0).toByteArray());
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    const auto bytes = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
+    std::sort(codes.begin(), codes.end(),
+              [&](const QByteArray& a, const QByteArray& b) { return bytes(a) < bytes(b); });
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+
+    // The customer's negotiated rows, the oldest of each of the order's codes.
+    std::vector<std::optional<std::pair<QVariant, QVariant>>> negotiated(codes.size());
+    {
+        store::Database::Cached statement =
+            db.cached(QStringLiteral("SELECT N.PRODUTO, N.VALOR, N.VALOR_OS FROM TB_NEGOCIADO N WHERE "
+                                     "N.CLIENTE = :CLIENTE ORDER BY N.rowid"));
+        store::BindProductParams(*statement, params);
+        while (statement->step()) {
+            switch (store::ColumnType(*statement, 0)) {
+            case store::StoredType::Null:
+                continue;
+            case store::StoredType::Text:
+                break;
+            default:
+                return false;
+            }
+            const QByteArrayView text = store::ColumnUtf8(*statement, 0);
+            const std::string_view code(text.data(), size_t(text.size()));
+            const auto it =
+                std::lower_bound(codes.begin(), codes.end(), code,
+                                 [&](const QByteArray& c, std::string_view k) { return bytes(c) < k; });
+            if (it == codes.end() || bytes(*it) != code)
+                continue;
+            auto& first = negotiated[size_t(it - codes.begin())];
+            if (!first)
+                first.emplace(statement->value(1), statement->value(2));
+        }
+    }
+    for (size_t c = 0; c < codes.size(); ++c) {
+        const auto it = productsByCode->constFind(codes[c]);
+        if (it == productsByCode->cend())
+            continue;
+        for (const int product : it.value())
+            rows.push_back({product, negotiated[c] ? negotiated[c]->first : QVariant(),
+                            negotiated[c] ? negotiated[c]->second : QVariant()});
     }
     return true;
 }

@@ -31,8 +31,10 @@ public:
 // The order entry's product query reads some 140 columns and a dozen correlated sub-selects per
 // row, for every order again. A run over a few hundred orders reads instead, once, the product
 // columns the repricing uses for the distinct products of all the orders' lines, with the prices
-// and promotions of the customers' price tables; per order, a small query over the product code
-// index gives the customer's negotiated prices, and the columns that depend on the customer are
+// and promotions of the customers' price tables; per order, the products of its lines' codes are
+// found by the codes' bytes and the customer's negotiated prices are read with one small query
+// (where a code is no text, the order query's negotiated join over the product code index gives
+// them instead), and the columns that depend on the customer are
 // worked out from them as the order query's expressions would (a customer column that is not a
 // known expression keeps the order's own query for them); the tax columns of a state and a fiscal
 // class are read once per run. Every value is

@@ -518,3 +518,94 @@ TEST_F(RepricingCatalogueTest, ARunPricesNegotiatedRowsAndOtherTablesAsTheOrderQ
     EXPECT_EQ(r.runFailed, r.failed);
     EXPECT_EQ(r.runNotes, r.notes);
 }
+
+// A run finds each order's products and its customer's negotiated rows by the codes' bytes, as
+// the order query compares them: negotiated rows whose code differs from a product's only by its
+// case, a trailing space or the composition of a letter take no product, nor does a row of
+// another customer's code with a trailing space; of two rows of one product the oldest (lowest
+// rowid, not the first written) counts; a code held twice takes the row the code index gives
+// first; a line without a code finds nothing.
+TEST_F(RepricingCatalogueTest, ARunMatchesProductsAndNegotiatedRowsByTheCodesBytes)
+{
+    {
+        store::Transaction tx(f.db);
+        f.insert("TB_PRODUTO", {{"CODIGO", QStringLiteral("\u00C7100")},
+                                {"DESCRICAO", "CAPA"},
+                                {"PRECO", 40.0},
+                                {"PRECO3", 44.0},
+                                {"LIBERADO", "S"}});
+        // A300 held twice, the copy before the first in rowid.
+        f.insert("TB_PRODUTO", {{"IDPRODUTO", -7},
+                                {"CODIGO", "A300"},
+                                {"DESCRICAO", "COPIA"},
+                                {"PRECO", 77.0},
+                                {"PRECO3", 79.0},
+                                {"LIBERADO", "S"}});
+        const struct
+        {
+            int rowid;
+            QVariant customer, product;
+            double valor;
+        } rows[] = {
+            {0, "000016", "a300", 11.0},
+            {0, "000016", "D100 ", 12.0},
+            {0, "000016 ", "A200", 13.0},
+            {0, "000016", QVariant(), 14.0},
+            {0, "000016", QStringLiteral("C\u0327100"), 15.0},
+            {0, "000016", QStringLiteral("\u00C7100"), 16.0},
+            {900, "000016", "A400", 50.0},
+            {800, "000016", "A400", 60.0},
+            {0, "000012", "A300", 21.0},
+            {0, "000012", "a300", 22.0},
+        };
+        for (const auto& row : rows) {
+            QVariantHash values{{"CLIENTE", row.customer}, {"PRODUTO", row.product}, {"VALOR", row.valor}};
+            if (row.rowid)
+                values.insert("rowid", row.rowid);
+            f.insert("TB_NEGOCIADO", values);
+        }
+        int number = 700;
+        for (const qint64 id : {ids[0], ids[3]})
+            for (const QVariant& code :
+                 {QVariant(QStringLiteral("\u00C7100")), QVariant("A400"), QVariant("A300"), QVariant()})
+                f.insert("TB_ITENS_PEDIDO", {{"IDPEDIDO", id},
+                                             {"CODIGOPRODUTO", code},
+                                             {"NUMEROITEM", ++number},
+                                             {"QUANTIDADE", 2.0},
+                                             {"VALORUNITARIO", 1.0}});
+        tx.commit();
+    }
+    ASSERT_EQ(
+        f.db.scalar("SELECT CODIGOCLIENTE FROM TB_PEDIDO WHERE IDPEDIDO = :ID", {{":ID", ids[3]}}).toString(),
+        "000016");
+    const Runs r = orderByOrderThenOneRun();
+    expectSameValues(r);
+    EXPECT_EQ(r.runFailed, r.failed);
+    EXPECT_EQ(r.runNotes, r.notes);
+    // The cases above are the ones priced: the negotiated rows that match, and the copy of A300.
+    const struct
+    {
+        qint64 order;
+        QString code;
+        double listPrice;
+    } priced[] = {{ids[3], "A400", 60.0},
+                  {ids[3], QStringLiteral("\u00C7100"), 16.0},
+                  {ids[3], "A300", 79.0},
+                  {ids[0], "A300", 21.0}};
+    for (const auto& line : priced) {
+        SCOPED_TRACE(line.code.toStdString());
+        const store::Params params{{":ID", line.order}, {":C", line.code}};
+        EXPECT_GE(f.count("SELECT COUNT(*) FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND CODIGOPRODUTO = :C",
+                          params),
+                  1);
+        const QVariant price = f.db.scalar(
+            "SELECT MIN(TABELAPEDIDO) FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND CODIGOPRODUTO = :C",
+            params);
+        EXPECT_EQ(price.toDouble(), line.listPrice);
+        EXPECT_EQ(f.db.scalar("SELECT MAX(TABELAPEDIDO) FROM TB_ITENS_PEDIDO WHERE IDPEDIDO = :ID AND "
+                              "CODIGOPRODUTO = :C",
+                              params)
+                      .toDouble(),
+                  line.listPrice);
+    }
+}
