@@ -42,6 +42,12 @@ const char* const kOrderLinesCondition =
     "TB_PRODUTO.CODIGO IN (SELECT I.CODIGOPRODUTO FROM TB_ITENS_PEDIDO I "
     "WHERE I.IDPEDIDO = :PEDIDO_LINHAS)";
 
+// Two comparisons in one, for equal_range.
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+
 // Order ids bound per statement of the run's product load.
 constexpr int kOrdersPerLoad = 500;
 // Products whose tax columns one statement reads.
@@ -231,7 +237,22 @@ public:
             break;
         case store::StoredType::Text: {
             const QByteArrayView text = store::ColumnUtf8(row, column);
-            push(Kind::Text, pooled(QString::fromUtf8(text)));
+            // The bytes of a text the column gave lately are the same text, decoded once.
+            ColumnPool& pool = poolOfNextCell();
+            const auto seen = std::find(pool.recentBytes.begin(), pool.recentBytes.end(), text);
+            if (seen != pool.recentBytes.end() &&
+                pool.recentPlaces[size_t(seen - pool.recentBytes.begin())] >= 0) {
+                ++pool.texts;
+                push(Kind::Text, pool.recentPlaces[size_t(seen - pool.recentBytes.begin())]);
+                break;
+            }
+            const Payload place = pooled(QString::fromUtf8(text));
+            if (!pool.unique()) {
+                pool.recentBytes[pool.nextBytes] = text.toByteArray();
+                pool.recentPlaces[pool.nextBytes] = int(place);
+                pool.nextBytes = (pool.nextBytes + 1) % pool.recentBytes.size();
+            }
+            push(Kind::Text, place);
             break;
         }
         case store::StoredType::Blob:
@@ -333,16 +354,26 @@ private:
     {
         std::array<int, 4> recent{-1, -1, -1, -1};
         size_t next = 0;
+        // The bytes of the texts read from the engine lately, with their places.
+        std::array<QByteArray, 4> recentBytes;
+        std::array<int, 4> recentPlaces{-1, -1, -1, -1};
+        size_t nextBytes = 0;
         int texts = 0;
         int added = 0;
         bool unique() const { return texts >= 64 && added * 10 >= texts * 9; }
     };
 
-    Payload pooled(const QString& text)
+    // The pool of the column of the cell appended next.
+    ColumnPool& poolOfNextCell()
     {
         if (m_pools.empty())
             m_pools.resize(size_t(std::max(1, m_columns)));
-        ColumnPool& pool = m_pools[m_kinds.size() % m_pools.size()];
+        return m_pools[m_kinds.size() % m_pools.size()];
+    }
+
+    Payload pooled(const QString& text)
+    {
+        ColumnPool& pool = poolOfNextCell();
         ++pool.texts;
         for (const int place : pool.recent)
             if (place >= 0 && m_texts[size_t(place)] == text)
@@ -621,7 +652,13 @@ struct RepricingCatalogue::Impl
     };
     // The products read for the run by the bytes of their code, each code's in rowid order; none
     // when a code read is not a text.
-    std::optional<QHash<QByteArray, std::vector<int>>> productsByCode;
+    std::optional<std::vector<int>> productsByCode;
+    std::vector<QByteArray> codeBytes; // of each product, with productsByCode
+    std::string_view codeOf(int product) const
+    {
+        const QByteArray& code = codeBytes[size_t(product)];
+        return std::string_view(code.constData(), size_t(code.size()));
+    }
     QString productCondition;              // of the run's load
     QHash<int, bool> knownNegotiatedJoins; // by price table: whether negotiatedByCode may answer
     bool negotiatedByCode(store::Database& db, const store::ProductQueryParams& params, qint64 orderId,
@@ -747,16 +784,18 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
     d->taxRows.emplace(int(d->taxExpressions.size()));
     d->productCondition = full.condition;
     if (codeColumn >= 0) {
-        QHash<QByteArray, std::vector<int>> byCode;
         bool texts = true;
-        for (int product = 0; texts && product < int(codes.size()); ++product) {
+        for (int product = 0; texts && product < int(codes.size()); ++product)
             texts = d->products->kind(product, codeColumn) == ProductCells::Kind::Text;
-            byCode[codes[size_t(product)]].push_back(product);
-        }
         if (texts) {
-            for (auto it = byCode.begin(); it != byCode.end(); ++it)
-                std::sort(it.value().begin(), it.value().end(),
-                          [&](int a, int b) { return d->rowIds[size_t(a)] < d->rowIds[size_t(b)]; });
+            d->codeBytes = codes;
+            std::vector<int> byCode(codes.size());
+            for (size_t product = 0; product < byCode.size(); ++product)
+                byCode[product] = int(product);
+            std::sort(byCode.begin(), byCode.end(), [&](int a, int b) {
+                const int order = d->codeOf(a).compare(d->codeOf(b));
+                return order != 0 ? order < 0 : d->rowIds[size_t(a)] < d->rowIds[size_t(b)];
+            });
             d->productsByCode = std::move(byCode);
         }
     }
@@ -993,11 +1032,12 @@ bool RepricingCatalogue::Impl::negotiatedByCode(store::Database& db, const store
         }
     }
     for (size_t c = 0; c < codes.size(); ++c) {
-        const auto it = productsByCode->constFind(codes[c]);
-        if (it == productsByCode->cend())
-            continue;
-        for (const int product : it.value())
-            rows.push_back({product, negotiated[c] ? negotiated[c]->first : QVariant(),
+        const auto [first, last] = std::equal_range(
+            productsByCode->begin(), productsByCode->end(), bytes(codes[c]),
+            Overloaded{[&](int product, std::string_view code) { return codeOf(product) < code; },
+                       [&](std::string_view code, int product) { return code < codeOf(product); }});
+        for (auto it = first; it != last; ++it)
+            rows.push_back({*it, negotiated[c] ? negotiated[c]->first : QVariant(),
                             negotiated[c] ? negotiated[c]->second : QVariant()});
     }
     return true;
