@@ -541,10 +541,13 @@ public:
         }
         const auto code = [&](int product) { return Bytes(codes[size_t(product)]); };
         const auto id = [&](int product) { return cells.payload(product, idColumn); };
-        std::sort(first.begin(), first.end(), [&](int a, int b) {
+        const auto before = [&](int a, int b) {
             const int order = code(a).compare(code(b));
             return order != 0 ? order < 0 : id(a) < id(b);
-        });
+        };
+        // The load walks the code index: its rows mostly come in this order already.
+        if (!std::is_sorted(first.begin(), first.end(), before))
+            std::sort(first.begin(), first.end(), before);
         for (size_t i = 1; i < first.size(); ++i)
             if (id(first[i]) == id(first[i - 1]) && code(first[i]) == code(first[i - 1]))
                 return nullptr;
@@ -620,9 +623,10 @@ struct RepricingCatalogue::Impl
     // Tax columns by state and protocol key; a deque keeps the rows in place as it grows.
     std::optional<ProductCells> taxRows;
     QHash<QString, int> states;
-    QHash<qint64, int> taxRowIndex; // by state and protocol key
-    QString taxQuery;               // the tax columns of some products, by their rowid
-    QStringList taxMarks;           // its parameters
+    QHash<qint64, int> taxRowIndex;  // by state and protocol key
+    QString taxQuery;                // the tax columns of some products, by their rowid
+    QStringList taxMarks;            // its parameters
+    std::vector<int> taxMarkIndexes; // and their places in it
 
     // The price tables whose price and promotion are read with the products, and what their
     // customer columns are; an order of a customer of another table reads them with its query.
@@ -792,10 +796,13 @@ RepricingCatalogue::RepricingCatalogue(store::Database& db, const QList<qint64>&
             std::vector<int> byCode(codes.size());
             for (size_t product = 0; product < byCode.size(); ++product)
                 byCode[product] = int(product);
-            std::sort(byCode.begin(), byCode.end(), [&](int a, int b) {
+            const auto before = [&](int a, int b) {
                 const int order = d->codeOf(a).compare(d->codeOf(b));
                 return order != 0 ? order < 0 : d->rowIds[size_t(a)] < d->rowIds[size_t(b)];
-            });
+            };
+            // The load walks the code index: its rows mostly come in this order already.
+            if (!std::is_sorted(byCode.begin(), byCode.end(), before))
+                std::sort(byCode.begin(), byCode.end(), before);
             d->productsByCode = std::move(byCode);
         }
     }
@@ -1071,17 +1078,21 @@ std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
                 QStringLiteral("SELECT TB_PRODUTO.rowid, %1 FROM %2 WHERE TB_PRODUTO.rowid IN (%3)")
                     .arg(taxExpressions.join(QStringLiteral(", ")), from, taxMarks.join(QLatin1Char(',')));
         }
-        const QStringList& marks = taxMarks;
         store::Database::Cached statement = db.cached(taxQuery);
+        // The products' places, found once: a name is looked up among all of the statement's.
+        if (taxMarkIndexes.empty())
+            for (const QString& mark : std::as_const(taxMarks))
+                taxMarkIndexes.push_back(statement->parameterIndex(mark));
         if (statement->columnCount() != int(taxExpressions.size()) + 1)
             throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
         store::BindProductParams(*statement, params);
         for (size_t first = 0; first < missing.size(); first += kTaxProductsPerRead) {
             for (int i = 0; i < kTaxProductsPerRead; ++i) {
                 if (first + size_t(i) < missing.size())
-                    statement->bind(marks[i], rowIds[size_t(missing[first + size_t(i)])]);
+                    statement->bindInteger(taxMarkIndexes[size_t(i)],
+                                           rowIds[size_t(missing[first + size_t(i)])]);
                 else
-                    statement->bindNull(marks[i]);
+                    statement->bindNull(taxMarkIndexes[size_t(i)]);
             }
             int read = 0;
             while (statement->step()) {
