@@ -1082,7 +1082,7 @@ std::vector<int> RepricingCatalogue::Impl::taxRowsOf(store::Database& db,
         // The products' places, found once: a name is looked up among all of the statement's.
         if (taxMarkIndexes.empty())
             for (const QString& mark : std::as_const(taxMarks))
-                taxMarkIndexes.push_back(statement->parameterIndex(mark));
+                taxMarkIndexes.push_back(store::ParameterPosition(*statement, mark));
         if (statement->columnCount() != int(taxExpressions.size()) + 1)
             throw LoadError(QStringLiteral("colunas inesperadas nos impostos do produto"));
         store::BindProductParams(*statement, params);

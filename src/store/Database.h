@@ -80,8 +80,6 @@ public:
     // text is bound as it is, empty included: the caller keeps its bytes alive and unchanged
     // until the statement has run (or until the next bind of that position).
     int parameterCount() const;
-    // The position of a named parameter; throws when the statement has none of that name.
-    int parameterIndex(const QString& name) const;
     void bindUtf8(int index, QByteArrayView utf8);
     void bindInteger(int index, qint64 value);
     void bindReal(int index, double value);
@@ -119,6 +117,7 @@ public:
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
+    int parameterIndex(const QString& name) const;
     void bindCopy(int index, const QByteArray& bytes, bool asText); // empty -> NULL
     [[noreturn]] void fail(int rc) const;
 

@@ -42,6 +42,15 @@ QByteArrayView ColumnBlob(const Statement& statement, int column)
     return QByteArrayView(bytes, sqlite3_column_bytes(statement.handle(), column));
 }
 
+int ParameterPosition(const Statement& statement, const QString& name)
+{
+    const int position =
+        statement.handle() ? sqlite3_bind_parameter_index(statement.handle(), name.toUtf8().constData()) : 0;
+    if (position == 0)
+        throw DbError(QStringLiteral("parâmetro inexistente: %1").arg(name), SQLITE_RANGE);
+    return position;
+}
+
 namespace {
 
 void CallTextFunction(sqlite3_context* context, int, sqlite3_value** arguments)

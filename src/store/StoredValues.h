@@ -25,6 +25,9 @@ double ColumnReal(const Statement& statement, int column);
 // The bytes of a text or a blob, valid until the statement steps or resets.
 QByteArrayView ColumnUtf8(const Statement& statement, int column);
 QByteArrayView ColumnBlob(const Statement& statement, int column);
+// The position of a named parameter (":NAME"), to bind it by position in a loop; throws DbError
+// when the statement has none of that name.
+int ParameterPosition(const Statement& statement, const QString& name);
 
 // A function of one argument that the connection's statements may call by `name`. It gets the
 // argument's UTF-8 text (nothing when the argument is not a text) and answers an integer, a double
