@@ -643,11 +643,7 @@ bool MappedWrite::holdRows(store::Database& db, const TableWrite& write, const Q
         m_bound.size() != size_t(m_columns.size()) + 1 ||
         (write.keys.front().conv != Conv::Text && write.keys.front().conv != Conv::TrimmedText))
         return false;
-    const QString sql =
-        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :NAME"),
-                  {{QStringLiteral(":NAME"), write.table}})
-            .toString()
-            .toUpper();
+    const QString sql = TableDefinition(db, write.table);
     if (sql.isEmpty() || sql.contains(QLatin1String("WITHOUT ROWID")) ||
         sql.contains(QLatin1String("COLLATE")))
         return false;
@@ -824,6 +820,15 @@ qsizetype LoadRows(store::Database& db, const TableWrite& write, const DataSet& 
             progress(row + 1);
     }
     return written;
+}
+
+QString TableDefinition(store::Database& db, const QString& table)
+{
+    return db
+        .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :NAME"),
+                {{QStringLiteral(":NAME"), table}})
+        .toString()
+        .toUpper();
 }
 
 QVariant MappedValue(const ColumnMap& map, const DataSet& set, qsizetype row, const ImportContext& context)

@@ -243,6 +243,10 @@ using RowFilter = std::function<bool(const DataSet& set, qsizetype row)>;
 qsizetype LoadRows(store::Database& db, const TableWrite& write, const DataSet& set, ImportContext context,
                    const RowProgress& progress = {}, const RowFilter& filter = {});
 
+// The CREATE statement of a table, in capitals (empty when there is no such table): what a load
+// checks before it compares rows itself.
+QString TableDefinition(store::Database& db, const QString& table);
+
 // The value a mapping gives for one row, as it would be bound (tests and diagnostics).
 QVariant MappedValue(const ColumnMap& map, const DataSet& set, qsizetype row, const ImportContext& context);
 

@@ -430,11 +430,7 @@ std::optional<KeptRowsPlan> PlanKeptRows(store::Database& db, const TableStep& s
     if (step.strategy == Strategy::Keep || step.reset.assignments ||
         step.write().kind != TableWrite::Kind::Insert)
         return std::nullopt;
-    const QString sql =
-        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :NAME"),
-                  {{QStringLiteral(":NAME"), step.table}})
-            .toString()
-            .toUpper();
+    const QString sql = TableDefinition(db, step.table);
     if (sql.isEmpty() || sql.contains(QLatin1String("WITHOUT ROWID")) ||
         (sql.contains(QLatin1String("AUTOINCREMENT")) && !step.resetSequence))
         return std::nullopt;

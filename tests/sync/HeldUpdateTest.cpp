@@ -2,6 +2,7 @@
 // read its table first and write only the rows that change. It must leave the table exactly as
 // the UPDATE of every answer row followed by the reset does: both loads run on copies of the same
 // file and the tables are compared row by row (rowid, every value and its type).
+#include "SyncTestSupport.h"
 #include "support/FreshDatabase.h"
 #include "sync/SyncSteps.h"
 
@@ -59,18 +60,6 @@ DataSet Answer(const std::vector<AnswerRow>& rows)
         set.set(row, "SEM_TIPO", r.untyped);
     }
     return set;
-}
-
-void Load(store::Database& db, const TableStep& step, const DataSet& answer)
-{
-    store::Transaction transaction(db);
-    TableLoader loader(db, step, {}, {});
-    loader.begin(0, answer);
-    for (qsizetype row = 0; row < answer.rowCount(); ++row)
-        loader.row(0, answer, row);
-    loader.end(0, answer.rowCount());
-    loader.finish();
-    transaction.commit();
 }
 
 QList<QVariantList> TableState(store::Database& db)
@@ -159,8 +148,8 @@ TEST_P(HeldUpdate, LeavesTheTableAsTheRowByRowUpdates)
     store::Database reference = store::Database::open(copyPath);
 
     const DataSet answer = Answer(GetParam().answer);
-    Load(reference, StockStep(false), answer);
-    Load(dir.db, StockStep(true), answer);
+    synctest::LoadTableStep(reference, StockStep(false), answer);
+    synctest::LoadTableStep(dir.db, StockStep(true), answer);
 
     const QList<QVariantList> expected = TableState(reference);
     const QList<QVariantList> got = TableState(dir.db);
@@ -182,7 +171,7 @@ TEST_F(HeldUpdate, TheSameRowsWriteNothing)
         QStringLiteral("DELETE FROM %1 WHERE CODIGO IS NULL OR typeof(CODIGO) = 'blob' OR CODIGO = 'D'")
             .arg(kTable));
     const qint64 before = dir.db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
-    Load(dir.db, StockStep(true), Answer(With({{"A4", "abc"}, {"ZZ", 1}})));
+    synctest::LoadTableStep(dir.db, StockStep(true), Answer(With({{"A4", "abc"}, {"ZZ", 1}})));
     EXPECT_EQ(dir.db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), before);
 }
 

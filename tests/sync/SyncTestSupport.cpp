@@ -137,4 +137,16 @@ QVariant Scalar(store::Database& db, const QString& sql)
     return db.scalar(sql);
 }
 
+void LoadTableStep(store::Database& db, const datasync::TableStep& step, const DataSet& answer)
+{
+    store::Transaction transaction(db);
+    datasync::TableLoader loader(db, step, {}, {});
+    loader.begin(0, answer);
+    for (qsizetype row = 0; row < answer.rowCount(); ++row)
+        loader.row(0, answer, row);
+    loader.end(0, answer.rowCount());
+    loader.finish();
+    transaction.commit();
+}
+
 } // namespace synctest

@@ -5,6 +5,7 @@
 #include "support/FreshDatabase.h"
 #include "support/SalesServerProcess.h"
 #include "sync/SyncRun.h"
+#include "sync/SyncSteps.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -59,5 +60,8 @@ store::Database OpenServerDatabase(const testsupport::SalesServerProcess& server
 
 // One value of a query.
 QVariant Scalar(store::Database& db, const QString& sql);
+
+// Loads `answer` as the table step does, row by row, inside a transaction of its own.
+void LoadTableStep(store::Database& db, const datasync::TableStep& step, const DataSet& answer);
 
 } // namespace synctest

@@ -2,6 +2,7 @@
 // must leave the table exactly as deleting every row and inserting the answer did: both are run on
 // copies of the same file here and compared row by row (rowid, every value and its type) together
 // with the table's sequence.
+#include "SyncTestSupport.h"
 #include "support/FreshDatabase.h"
 #include "sync/SyncSteps.h"
 
@@ -63,18 +64,6 @@ DataSet Answer(const std::vector<AnswerRow>& rows)
             set.set(row, "DATA", QString::fromLatin1(r.date));
     }
     return set;
-}
-
-void Load(store::Database& db, const TableStep& step, const DataSet& answer)
-{
-    store::Transaction transaction(db);
-    TableLoader loader(db, step, {}, {});
-    loader.begin(0, answer);
-    for (qsizetype row = 0; row < answer.rowCount(); ++row)
-        loader.row(0, answer, row);
-    loader.end(0, answer.rowCount());
-    loader.finish();
-    transaction.commit();
 }
 
 // The load as the plain delete and inserts, kept here as the reference.
@@ -215,7 +204,7 @@ TEST_P(TableReload, LeavesTheTableAsTheDeleteAndTheInserts)
 {
     const auto& [how, c] = GetParam();
     const TableStep step = TestStep(how.strategy, how.resetSequence);
-    Load(dir.db, step, Answer(Yesterday()));
+    synctest::LoadTableStep(dir.db, step, Answer(Yesterday()));
     if (*c.meanwhile)
         dir.db.exec(QString::fromLatin1(c.meanwhile));
 
@@ -228,7 +217,7 @@ TEST_P(TableReload, LeavesTheTableAsTheDeleteAndTheInserts)
     const DataSet today = Answer(c.today);
     DeleteAndInsert(reference, step, today);
     const qint64 changesBefore = Changes(dir.db);
-    Load(dir.db, step, today);
+    synctest::LoadTableStep(dir.db, step, today);
 
     const QList<QVariantList> expected = TableState(reference);
     const QList<QVariantList> got = TableState(dir.db);
